@@ -1,0 +1,298 @@
+#include "platform/headless/headless_platform.h"
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+
+#include "platform/win_codes.h"
+
+namespace vokra::platform {
+
+using namespace win;
+
+namespace {
+
+struct NamedKey {
+  const char* name;
+  int vk;
+};
+
+constexpr NamedKey kNamedKeys[] = {
+    {"Esc", VK_ESCAPE},       {"Escape", VK_ESCAPE}, {"Enter", VK_RETURN},
+    {"Return", VK_RETURN},    {"Space", VK_SPACE},   {"Backspace", VK_BACK},
+    {"Tab", VK_TAB},          {"Insert", VK_INSERT}, {"Delete", VK_DELETE},
+    {"Home", VK_HOME},        {"End", VK_END},       {"PageUp", VK_PRIOR},
+    {"PageDown", VK_NEXT},    {"Left", VK_LEFT},     {"Up", VK_UP},
+    {"Right", VK_RIGHT},      {"Down", VK_DOWN},     {"Add", VK_ADD},
+    {"Subtract", VK_SUBTRACT}, {"Shift", VK_SHIFT},  {"Ctrl", VK_CONTROL},
+    {"Alt", VK_MENU},         {"Win", VK_LWIN},
+};
+
+bool EqualNoCase(const std::string& a, const char* b) {
+  if (a.size() != std::strlen(b)) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+}  // namespace
+
+int HeadlessKeyCode(const std::string& name) {
+  if (name.size() == 1) {
+    const char c = static_cast<char>(
+        std::toupper(static_cast<unsigned char>(name[0])));
+    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return c;
+    return -1;
+  }
+  if ((name[0] == 'F' || name[0] == 'f') && name.size() <= 3) {
+    int n = 0;
+    for (size_t i = 1; i < name.size(); ++i) {
+      if (!std::isdigit(static_cast<unsigned char>(name[i]))) return -1;
+      n = n * 10 + (name[i] - '0');
+    }
+    if (n >= 1 && n <= 12) return VK_F1 + n - 1;
+    return -1;
+  }
+  if (name.size() > 3 && EqualNoCase(name.substr(0, 3), "vk:")) {
+    char* end = nullptr;
+    const long v = std::strtol(name.c_str() + 3, &end, 0);
+    if (*end != '\0' || v <= 0 || v > 0xFF) return -1;
+    return static_cast<int>(v);
+  }
+  for (const NamedKey& k : kNamedKeys)
+    if (EqualNoCase(name, k.name)) return k.vk;
+  return -1;
+}
+
+int ScanCodeOfKey(int vk) {
+  // Set-1 scan codes; 0x80 marks the extended keys as the keyboard device
+  // numbers them.
+  static const std::array<uint8_t, 256> table = [] {
+    std::array<uint8_t, 256> t{};
+    const char* row1 = "QWERTYUIOP";
+    const char* row2 = "ASDFGHJKL";
+    const char* row3 = "ZXCVBNM";
+    for (int i = 0; row1[i]; ++i) t[static_cast<uint8_t>(row1[i])] = 0x10 + i;
+    for (int i = 0; row2[i]; ++i) t[static_cast<uint8_t>(row2[i])] = 0x1E + i;
+    for (int i = 0; row3[i]; ++i) t[static_cast<uint8_t>(row3[i])] = 0x2C + i;
+    t['1'] = 0x02;
+    for (int d = 2; d <= 9; ++d) t['0' + d] = static_cast<uint8_t>(0x01 + d);
+    t['0'] = 0x0B;
+    for (int f = 0; f < 10; ++f) t[VK_F1 + f] = static_cast<uint8_t>(0x3B + f);
+    t[VK_F1 + 10] = 0x57;
+    t[VK_F1 + 11] = 0x58;
+    t[VK_ESCAPE] = 0x01;
+    t[VK_BACK] = 0x0E;
+    t[VK_TAB] = 0x0F;
+    t[VK_RETURN] = 0x1C;
+    t[VK_CONTROL] = 0x1D;
+    t[VK_SHIFT] = 0x2A;
+    t[VK_MENU] = 0x38;
+    t[VK_SPACE] = 0x39;
+    t[VK_SUBTRACT] = 0x4A;
+    t[VK_ADD] = 0x4E;
+    t[VK_HOME] = 0xC7;
+    t[VK_UP] = 0xC8;
+    t[VK_PRIOR] = 0xC9;
+    t[VK_LEFT] = 0xCB;
+    t[VK_RIGHT] = 0xCD;
+    t[VK_END] = 0xCF;
+    t[VK_DOWN] = 0xD0;
+    t[VK_NEXT] = 0xD1;
+    t[VK_INSERT] = 0xD2;
+    t[VK_DELETE] = 0xD3;
+    t[VK_LWIN] = 0xDB;
+    t[VK_RWIN] = 0xDC;
+    return t;
+  }();
+  return (vk >= 0 && vk < 256) ? table[static_cast<size_t>(vk)] : 0;
+}
+
+HeadlessPlatform::HeadlessPlatform(HeadlessOptions options)
+    : options_(options) {}
+
+HeadlessPlatform::~HeadlessPlatform() {
+  if (lockSocket_ >= 0) close(lockSocket_);
+}
+
+void HeadlessPlatform::Emit(const std::string& line) {
+  if (output) output(line);
+}
+
+bool HeadlessPlatform::AcquireSingleInstance(const std::string& name) {
+  // One instance per game directory, so that scripted runs in different
+  // directories do not stand in each other's way.
+  std::error_code ec;
+  const std::string dir = std::filesystem::current_path(ec).string();
+  const std::string key = name + ":headless:" + dir;
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const size_t n = std::min(key.size(), sizeof(addr.sun_path) - 2);
+  std::memcpy(addr.sun_path + 1, key.data(), n);  // abstract namespace
+  lockSocket_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (lockSocket_ < 0) return true;  // no lock to be had: do not refuse
+  const auto len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + n);
+  if (bind(lockSocket_, reinterpret_cast<sockaddr*>(&addr), len) != 0) {
+    const bool taken = errno == EADDRINUSE;
+    close(lockSocket_);
+    lockSocket_ = -1;
+    return !taken;
+  }
+  return true;
+}
+
+void HeadlessPlatform::ExitProcess(int code) {
+  Emit("exit " + std::to_string(code));
+  std::fflush(stdout);
+  std::_Exit(code & 0xFF);
+}
+
+bool HeadlessPlatform::HighResFrequency(int64_t& unitsPerSecond) {
+  if (!options_.highResTimer) return false;
+  unitsPerSecond = 1000000;
+  return true;
+}
+
+int64_t HeadlessPlatform::HighResCounter() {
+  return options_.highResTimer ? static_cast<int64_t>(ticks_) * 1000 : 0;
+}
+
+LocalTime HeadlessPlatform::GetLocalTime() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_wday,
+          tm.tm_hour,        tm.tm_min,     tm.tm_sec};
+}
+
+bool HeadlessPlatform::CreateMainWindow(const std::string&, int left, int top,
+                                        int width, int height) {
+  window_ = {left, top, width, height, ShowState::Hidden, false};
+  return true;
+}
+
+void HeadlessPlatform::MoveWindow(int left, int top, int width, int height) {
+  window_.left = left;
+  window_.top = top;
+  window_.width = width;
+  window_.height = height;
+}
+
+void HeadlessPlatform::ShowWindow(ShowState state) {
+  const ShowState before = window_.state;
+  window_.state = state;
+  // As on Windows, minimising deactivates with the minimised bit and
+  // restoring activates again.
+  if (state == ShowState::Minimized && before != ShowState::Minimized) {
+    active_ = false;
+    PushEvent({WM_ACTIVATE, WA_INACTIVE | (1u << 16), 0});
+    PushEvent({WM_ACTIVATEAPP, 0, 0});
+  } else if (state == ShowState::Normal && before == ShowState::Minimized) {
+    active_ = true;
+    PushEvent({WM_ACTIVATEAPP, 1, 0});
+    PushEvent({WM_ACTIVATE, WA_ACTIVE, 0});
+    PushEvent({WM_PAINT, 0, 0});
+  }
+}
+
+void HeadlessPlatform::UserShowWindow(ShowState state) { ShowWindow(state); }
+
+void HeadlessPlatform::UserActivate(bool active) {
+  if (active == active_) return;
+  active_ = active;
+  if (active) {
+    PushEvent({WM_ACTIVATEAPP, 1, 0});
+    PushEvent({WM_ACTIVATE, WA_ACTIVE, 0});
+  } else {
+    PushEvent({WM_ACTIVATE, WA_INACTIVE, 0});
+    PushEvent({WM_ACTIVATEAPP, 0, 0});
+  }
+}
+
+bool HeadlessPlatform::PollEvent(Message& out) {
+  if (events_.empty()) return false;
+  out = events_.front();
+  events_.pop_front();
+  return true;
+}
+
+void HeadlessPlatform::SetKeyHeld(int vk, bool held) {
+  if (held)
+    held_.insert(vk);
+  else
+    held_.erase(vk);
+}
+
+int16_t HeadlessPlatform::AsyncKeyState(int vk) {
+  return IsKeyHeld(vk) ? static_cast<int16_t>(0x8000) : 0;
+}
+
+void HeadlessPlatform::KeyboardState(uint8_t state[256]) {
+  std::memset(state, 0, 256);
+  for (int vk : held_)
+    if (vk >= 0 && vk < 256) state[vk] = 0x80;
+}
+
+bool HeadlessPlatform::RegisterHotKey(int id, uint32_t modifiers, int vk) {
+  hotKeyRegistered_ = true;
+  hotKeyId_ = id;
+  hotKeyModifiers_ = modifiers;
+  hotKeyVk_ = vk;
+  return true;
+}
+
+bool HeadlessPlatform::HotKeyRegistered(int& id, uint32_t& modifiers,
+                                        int& vk) const {
+  id = hotKeyId_;
+  modifiers = hotKeyModifiers_;
+  vk = hotKeyVk_;
+  return hotKeyRegistered_;
+}
+
+bool HeadlessPlatform::InitKeyboardDevice() {
+  keyboardDevice_ = options_.keyboardDevice;
+  return keyboardDevice_;
+}
+
+bool HeadlessPlatform::ReadKeyboardDevice(uint8_t snapshot[256]) {
+  if (!keyboardDevice_ || !active_) return false;
+  std::memset(snapshot, 0, 256);
+  for (int vk : held_) {
+    const int scan = ScanCodeOfKey(vk);
+    if (scan) snapshot[scan] = 0x80;
+  }
+  return true;
+}
+
+void HeadlessPlatform::Present(const uint8_t* frame, int pitch,
+                               const uint8_t* paletteRgb) {
+  for (int y = 0; y < 200; ++y)
+    std::memcpy(&screen_[static_cast<size_t>(y) * 320],
+                frame + static_cast<ptrdiff_t>(y) * pitch, 320);
+  std::memcpy(palette_.data(), paletteRgb, 768);
+}
+
+void HeadlessPlatform::MessageBox(const std::string& caption,
+                                  const std::string& text, BoxStyle) {
+  std::string escaped;
+  for (char c : text) {
+    if (c == '\n')
+      escaped += "\\n";
+    else
+      escaped += c;
+  }
+  Emit("messagebox " + caption + ": " + escaped);
+}
+
+void HeadlessPlatform::Beep() { Emit("beep"); }
+
+}  // namespace vokra::platform

@@ -1,0 +1,124 @@
+// The headless back end: no window at all. Its clock is virtual and moves
+// only when the driver says so, input comes from the driver, and every
+// presented frame is kept so that it can be written out.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace vokra::platform {
+
+struct HeadlessOptions {
+  Size screen{1920, 1080};
+  bool highResTimer = true;
+  bool win9x = false;
+  bool fullScreen = true;
+  bool keyboardDevice = true;
+};
+
+class HeadlessPlatform : public Platform {
+ public:
+  explicit HeadlessPlatform(HeadlessOptions options);
+  ~HeadlessPlatform() override;
+
+  // --- the driver's side ------------------------------------------------
+  // Where event lines ("messagebox ...", "beep", "exit ...") go.
+  std::function<void(const std::string&)> output;
+  void AdvanceClock(uint32_t ms) { ticks_ += ms; }
+  void PushEvent(const Message& m) { events_.push_back(m); }
+  void SetKeyHeld(int vk, bool held);
+  bool IsKeyHeld(int vk) const { return held_.count(vk) != 0; }
+  bool HotKeyRegistered(int& id, uint32_t& modifiers, int& vk) const;
+  // Minimises or restores as the user would, with the messages it causes.
+  void UserShowWindow(ShowState state);
+  void UserActivate(bool active);
+  // What the screen shows now: 320x200 indices and the palette.
+  const std::array<uint8_t, 64000>& ScreenPixels() const { return screen_; }
+  const std::array<uint8_t, 768>& ScreenPalette() const { return palette_; }
+  struct WindowInfo {
+    int left = 0, top = 0, width = 0, height = 0;
+    ShowState state = ShowState::Normal;
+    bool fullScreen = false;
+  };
+  WindowInfo Window() const { return window_; }
+
+  // --- Platform ---------------------------------------------------------
+  bool AcquireSingleInstance(const std::string& name) override;
+  bool IsWinNT() override { return !options_.win9x; }
+  [[noreturn]] void ExitProcess(int code) override;
+  uint32_t TickCount() override { return ticks_; }
+  bool HighResFrequency(int64_t& unitsPerSecond) override;
+  int64_t HighResCounter() override;
+  LocalTime GetLocalTime() override;
+  void Sleep(uint32_t) override {}
+  Size ScreenSize() override { return options_.screen; }
+  bool CreateMainWindow(const std::string& title, int left, int top, int width,
+                        int height) override;
+  void DestroyMainWindow() override {}
+  void MoveWindow(int left, int top, int width, int height) override;
+  void SetTopmost() override {}
+  void ShowWindow(ShowState state) override;
+  ShowState GetShowState() override { return window_.state; }
+  void SetMouseCapture(bool) override {}
+  void ShowCursor(bool) override {}
+  void SetBusyCursor() override {}
+  void SetFocus() override {}
+  bool IsActiveWindow() override { return active_; }
+  bool PollEvent(Message& out) override;
+  void WaitForEvent(int64_t) override {}
+  int16_t AsyncKeyState(int vk) override;
+  void KeyboardState(uint8_t state[256]) override;
+  bool RegisterHotKey(int id, uint32_t modifiers, int vk) override;
+  void SetFastKeyRepeat(bool) override {}
+  bool InitKeyboardDevice() override;
+  bool ReadKeyboardDevice(uint8_t snapshot[256]) override;
+  void ReleaseKeyboardDevice() override { keyboardDevice_ = false; }
+  void Present(const uint8_t* frame, int pitch,
+               const uint8_t* paletteRgb) override;
+  void MessageBox(const std::string& caption, const std::string& text,
+                  BoxStyle style) override;
+  void Beep() override;
+  bool LoadDisplayLibrary() override { return options_.fullScreen; }
+  bool EnterFullScreen() override { return false; }
+  void LeaveFullScreen() override {}
+  bool LockBackSurface(uint8_t*&, int&) override { return false; }
+  void UnlockBackSurface() override {}
+  void LoadScreenPalette(const uint8_t*) override {}
+  void WaitVerticalBlank() override {}
+  void CopyBackToScreen() override {}
+  void RestoreSurfaces() override {}
+
+ private:
+  void Emit(const std::string& line);
+
+  HeadlessOptions options_;
+  uint32_t ticks_ = 0;
+  std::deque<Message> events_;
+  std::set<int> held_;
+  std::array<uint8_t, 64000> screen_{};
+  std::array<uint8_t, 768> palette_{};
+  WindowInfo window_;
+  bool active_ = true;
+  bool keyboardDevice_ = false;
+  bool hotKeyRegistered_ = false;
+  int hotKeyId_ = 0;
+  uint32_t hotKeyModifiers_ = 0;
+  int hotKeyVk_ = 0;
+  int lockSocket_ = -1;
+};
+
+// Virtual-key code of a headless key name ("A", "F10", "PageUp", "Add",
+// "vk:0x41", ...); -1 when unknown. Case is ignored.
+int HeadlessKeyCode(const std::string& name);
+// The set-1 scan code of a virtual key (with 0x80 for extended keys, as the
+// keyboard device numbers them); 0 when it has none.
+int ScanCodeOfKey(int vk);
+
+}  // namespace vokra::platform

@@ -1,0 +1,143 @@
+// The shell: the mode table, the process-wide flags and display state, the
+// core's own message queue and window timers, and the window procedure.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/win_codes.h"
+#include "shell/frame.h"
+
+namespace vokra {
+
+// Application flags.
+inline constexpr uint32_t AF_FULLSCREEN = 0x01;
+inline constexpr uint32_t AF_TERMINATING = 0x04;
+inline constexpr uint32_t AF_UNSAVED = 0x08;
+inline constexpr uint32_t AF_MINIMIZED = 0x10;
+inline constexpr uint32_t AF_HELP = 0x20;
+inline constexpr uint32_t AF_WINNT = 0x40;
+inline constexpr uint32_t AF_KEYBOARD_DEVICE = 0x80;
+
+// Private window messages.
+inline constexpr uint32_t MSG_SAVE_ALL_SPRITES = win::WM_USER + 1000;
+inline constexpr uint32_t MSG_INSERT_ALL_SPRITES = win::WM_USER + 1001;
+
+inline constexpr int HOTKEY_MINIMIZE = 0xBEEF;
+inline constexpr int kModeCount = 6;
+inline constexpr int kWindowWidth = 1280;
+inline constexpr int kWindowHeight = 800;
+
+inline constexpr const char* kProgramTitle = "VOKRA Picture Editor";
+inline constexpr const char* kProgramVersion = "v0.91";
+
+// One editor mode: ten fields in a fixed order. No operation is ever empty;
+// a mode that does not need one has a routine that does nothing.
+struct EditorMode {
+  int (*init)();
+  void (*enter)(int previousMode);
+  void (*leave)(int nextMode);
+  int (*key)(uint32_t vk, uint32_t keyData);
+  uint8_t* (*draw)(uint8_t* frame, int pitch);
+  const GamePalette* (*palette)();
+  const char* helpText;
+  const char* name;
+  uint32_t activationKey;
+  uint32_t modifierMask;
+};
+
+using TimerProc = void (*)();
+
+// A display bitmap: 320x200 pixels and the colour table it was made with.
+struct FrameSurface {
+  std::array<uint8_t, kFrameWidth * kFrameHeight> pixels{};
+  GamePalette colours{};
+};
+
+struct WindowRectangle {
+  int left = 0, top = 0, width = kWindowWidth, height = kWindowHeight;
+};
+
+struct ShellState {
+  platform::Platform* platform = nullptr;
+  std::array<EditorMode, kModeCount> modes{};
+  std::array<uint8_t, 256> modeKeyTable{};
+  int currentMode = 0;
+  uint32_t appFlags = 0;
+  bool exitPending = false;
+  bool windowCreated = false;
+  WindowRectangle windowRect;
+  platform::Size screen;
+  int grabX = 0, grabY = 0;
+
+  // Display.
+  uint8_t* currentFrame = nullptr;
+  const GamePalette* currentPalette = nullptr;
+  const GamePalette* pendingPalette = nullptr;
+  std::unique_ptr<FrameSurface> displaySurface;
+
+  // Message queue and timers of the one window.
+  struct Timer {
+    int id;
+    uint32_t period;
+    uint32_t due;  // tick count
+    TimerProc proc;
+    bool pending;  // a WM_TIMER is waiting in the queue
+  };
+  std::vector<platform::Message> queue;
+  std::vector<Timer> timers;
+  bool paintPending = false;
+  bool quit = false;
+  int exitCode = 0;
+};
+
+ShellState& Shell();
+// Back to the state of a fresh process (for tests).
+void ResetShellState();
+
+platform::Platform& Platform();
+
+// Messages of the main window.
+void PostAppMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam);
+intptr_t SendAppMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam);
+void PostQuitMessage(int code);
+void SetAppTimer(int id, uint32_t periodMs, TimerProc proc);
+void KillAppTimer(int id);
+// The window procedure.
+intptr_t WindowProc(uint32_t msg, uintptr_t wparam, intptr_t lparam);
+
+void SwitchMode(int mode);
+int BuildModeKeyTable();
+// The shell's key-down routing (without the default handling).
+void RouteKeyDown(uint32_t vk, uint32_t keyData);
+bool KeyHeld(int vk);
+
+// Display.
+void SetPalette(const GamePalette* palette, uint8_t** frameSlot, int force);
+uint8_t* CreateFrameSurface(const GamePalette* palette);
+void RequestRedraw();
+void PresentFrame();
+// Builds the help overlay text for the active mode.
+std::string BuildHelpText(const EditorMode& mode);
+
+// Start-up error text.
+void ResetInitErrorText();
+void ReportInitError(const std::string& reason);
+const std::string& InitErrorText();
+
+// Runs an allocation whose failure the caller reports itself: false when
+// memory ran out (one attempt, no retries).
+bool TryAllocate(const std::function<void()>& allocate);
+// Ends the program after "Out of memory!"; never returns.
+[[noreturn]] void OutOfMemory();
+
+// printf-style formatting into a std::string.
+std::string Format(const char* pattern, ...)
+    __attribute__((format(printf, 1, 2)));
+
+}  // namespace vokra

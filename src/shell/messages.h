@@ -1,0 +1,41 @@
+// The status message, the yes/no question and number prompt that take over
+// the keyboard until answered, the key-capture slot, and the exit question.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vokra {
+
+using KeyCaptureProc = int (*)(uint32_t vk, uint32_t keyData);
+using YesAction = void (*)();
+using NumberAction = int (*)(int value);
+
+struct MessageState {
+  std::string text;  // at most 2047 characters
+  bool visible = false;
+  int placement = 0;
+  bool timerRunning = false;
+  KeyCaptureProc keyCapture = nullptr;
+  YesAction yesAction = nullptr;
+  const char* numberPrompt = "";
+  int maxDigits = 0;
+  std::string digits;
+  NumberAction numberAction = nullptr;
+};
+
+MessageState& Messages();
+void ResetMessageState();
+
+// The start-up step that prepares the message text.
+int InitStatusMessage();
+void ShowMessage(const std::string& text, uint32_t durationMs, int placement);
+void AskYesNo(const char* question, YesAction action);
+void AskNumber(const char* prompt, uint8_t maxDigits, NumberAction action);
+KeyCaptureProc SetKeyCapture(KeyCaptureProc handler);
+int HandleExitKey(uint32_t vk);
+// The Y answer of the exit question: writes every changed file. 0 when a
+// write failed (its message is shown and nothing was replaced).
+int SaveAllChanges();
+
+}  // namespace vokra

@@ -1,0 +1,27 @@
+// The program entry, split so that a back end with a real event loop and the
+// scripted headless runner can both drive it.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+namespace vokra {
+
+// Start-up up to the main loop. False when the program has already ended
+// (second instance, failed window creation); the code is in ExitCode().
+bool ProgramStart(platform::Platform& platform);
+// Dispatches everything that is ready now without waiting: input events,
+// posted messages, a pending paint, due timers and due frames. False once
+// the program has ended.
+bool ProgramPump();
+// Microseconds until the core next has something to do by itself (a timer
+// or a frame), or -1 when only a new event can wake it.
+int64_t ProgramIdleTimeout();
+int ProgramExitCode();
+
+// Start-up and the main loop until the program ends: the whole program for
+// a back end whose WaitForEvent really sleeps. Returns the exit code.
+int RunProgram(platform::Platform& platform);
+
+}  // namespace vokra

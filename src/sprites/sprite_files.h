@@ -1,0 +1,80 @@
+// The sprite index and the seven sprite data files, loaded into one table of
+// 1334 sprites at start-up and written back on a confirmed exit.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "shell/files.h"
+#include "sprites/sprite_record.h"
+
+namespace vokra {
+
+inline constexpr int kSpriteFileCount = 7;
+inline constexpr int kSpriteIndexSize = 5340;
+inline constexpr int kTeamFileEntry = 3;
+
+struct SpriteFileEntry {
+  std::string name;
+  GameFile handle;
+  uint32_t count = 0;
+  uint32_t first = 0;
+  uint32_t size = 0;      // the length the file will have when written
+  uint32_t capacity = 0;  // length of the image held in memory
+  std::vector<uint8_t> image;
+  bool modified = false;
+};
+
+struct SpriteState {
+  std::vector<SpriteRecord> table = std::vector<SpriteRecord>(kSpriteCount);
+  std::array<SpriteFileEntry, kSpriteFileCount> files;
+  GameFile indexFile;
+  std::vector<uint8_t> index;
+};
+
+SpriteState& Sprites();
+void ResetSpriteState();
+
+// The fixed run of sprite numbers and the file of each entry.
+struct SpriteFileLayout {
+  const char* name;
+  uint32_t count;
+  uint32_t first;
+};
+extern const std::array<SpriteFileLayout, kSpriteFileCount> kSpriteFileLayout;
+
+// Whether any entry is marked modified (the sprite-modified state).
+bool SpriteFilesModified();
+
+// SPRITE MODE's init: 1 when everything loaded, else 0 after one reason was
+// given to ReportInitError.
+int LoadSpriteFiles();
+// Builds the records of one entry from its image (pixels left planar). fresh
+// gives every sprite a new buffer. False when the image holds fewer bytes
+// than its sprites need; no record is changed then.
+bool ParseSpriteFile(int entry, bool fresh);
+// Rebuilds the image of a modified entry from its (planar) records.
+uint32_t BuildSpriteFileImage(int entry, uint32_t base);
+// Writes every modified data file and SPRITE.DAT. 1 = nothing needed saving
+// or everything was written; 0 = a write failed and nothing was replaced.
+int SaveSpriteFiles();
+
+// --- the on-disk format, shared with the demo game writer ---------------
+
+// Reads the 24-byte header at data[0..23] into record (pixels untouched).
+void ReadSpriteHeader(std::span<const uint8_t> header, SpriteRecord& record);
+// Writes a 24-byte header with the given dataPosition.
+void WriteSpriteHeader(const SpriteRecord& record, uint32_t dataPosition,
+                       std::span<uint8_t> header);
+// The bytes of a sprite data file holding the given records, whose pixels
+// must be planar; dataPosition values start from base.
+std::vector<uint8_t> SerializeSpriteFile(std::span<const SpriteRecord> records,
+                                         uint32_t base);
+// The 5340-byte index for the whole table (sizes from each record's
+// dataSize).
+std::vector<uint8_t> BuildSpriteIndex(std::span<const SpriteRecord> table);
+
+}  // namespace vokra

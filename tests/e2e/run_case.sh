@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Runs one scripted case: a fresh demo game directory, the case's setup
+# lines, vokra-script, then its output lines and every frame it shot
+# compared with the expected ones. VOKRA_UPDATE_GOLDEN=1 rewrites them.
+#
+# Case file directives (comment lines at the top):
+#   # options: ARGS        extra vokra-script options
+#   # setup: SHELL LINE    run in the game directory before the script
+#   # status: N            expected exit status (default 0)
+set -euo pipefail
+case_file="$1"
+name="$(basename "$case_file" .vks)"
+src_dir="$(cd "$(dirname "$case_file")" && pwd)"
+golden_dir="$VOKRA_SOURCE/tests/golden/$name"
+expected_out="$src_dir/$name.out"
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/game" "$work/shots"
+"$VOKRA_BUILD/vokra-mkgame" "$work/game" >/dev/null
+
+options=()
+status_expected=0
+while IFS= read -r line; do
+  case "$line" in
+    "# options: "*) read -r -a more <<<"${line#\# options: }"; options+=("${more[@]}") ;;
+    "# setup: "*) (cd "$work/game" && bash -c "${line#\# setup: }") ;;
+    "# status: "*) status_expected="${line#\# status: }" ;;
+  esac
+done <"$case_file"
+
+set +e
+(cd "$work/shots" && "$VOKRA_BUILD/vokra-script" --dir "$work/game" \
+  "${options[@]}" "$case_file") >"$work/out.txt" 2>"$work/err.txt"
+status=$?
+set -e
+
+failed=0
+if [ "$status" != "$status_expected" ]; then
+  echo "exit status $status, expected $status_expected"; cat "$work/err.txt"
+  failed=1
+fi
+
+if [ "${VOKRA_UPDATE_GOLDEN:-}" = 1 ]; then
+  cp "$work/out.txt" "$expected_out"
+  rm -rf "$golden_dir"
+  if compgen -G "$work/shots/*.bmp" >/dev/null; then
+    mkdir -p "$golden_dir"
+    cp "$work/shots/"*.bmp "$golden_dir/"
+  fi
+  exit $failed
+fi
+
+if ! diff -u "$expected_out" "$work/out.txt"; then
+  echo "output lines differ"; failed=1
+fi
+for shot in "$work/shots/"*.bmp; do
+  [ -e "$shot" ] || continue
+  base="$(basename "$shot")"
+  if [ ! -f "$golden_dir/$base" ]; then
+    echo "no expected frame for $base"; failed=1
+  elif ! cmp -s "$shot" "$golden_dir/$base"; then
+    echo "frame $base differs from tests/golden/$name/$base"
+    keep="$VOKRA_BUILD/e2e-failures/$name"; mkdir -p "$keep"; cp "$shot" "$keep/"
+    failed=1
+  fi
+done
+if [ -d "$golden_dir" ]; then
+  for expected in "$golden_dir/"*.bmp; do
+    [ -e "$work/shots/$(basename "$expected")" ] || { echo "frame $(basename "$expected") was not shot"; failed=1; }
+  done
+fi
+exit $failed

@@ -1,0 +1,166 @@
+// A small game directory written by the tests themselves, and the whole
+// program running in it on the headless back end.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/headless/headless_platform.h"
+#include "platform/win_codes.h"
+#include "shell/program.h"
+#include "sprites/bitplanes.h"
+#include "sprites/sprite_files.h"
+
+namespace vokra::testing {
+
+// The packed pixel value the fixture gives sprite n at (x, y).
+inline uint8_t FixturePixel(int n, int x, int y) {
+  return static_cast<uint8_t>((x + 2 * y + n) % 15 + 1);
+}
+
+// A sprite of the fixture: glyphs have the font's sizes, every other sprite
+// a size of its own.
+inline SpriteRecord FixtureSprite(int n) {
+  SpriteRecord r;
+  if (n < 57) {
+    r.width = 5, r.height = 6;
+  } else if (n < 114) {
+    r.width = 7, r.height = 8;
+  } else {
+    r.width = static_cast<int16_t>(1 + n % 23);
+    r.height = static_cast<int16_t>(1 + n % 9);
+  }
+  r.units = static_cast<int16_t>((r.width + 15) / 16);
+  r.dataSize = static_cast<int16_t>(r.height * r.units * 8);
+  r.centreX = static_cast<int16_t>(n % 3);
+  r.centreY = static_cast<int16_t>(n % 4);
+  r.headerByte9 = static_cast<uint8_t>(n);
+  r.headerByte20 = static_cast<uint8_t>(n * 7);
+  r.quarterHeight = static_cast<uint8_t>(r.height / 4);
+  r.ordinal = static_cast<int16_t>(n);
+  r.pixels.assign(static_cast<size_t>(r.dataSize), 0);
+  const int rowBytes = r.units * 8;
+  for (int y = 0; y < r.height; ++y) {
+    for (int x = 0; x < r.width; ++x) {
+      const uint8_t v = FixturePixel(n, x, y);
+      uint8_t& b = r.pixels[static_cast<size_t>(y * rowBytes + x / 2)];
+      b = (x & 1) ? static_cast<uint8_t>((b & 0xF0) | v)
+                  : static_cast<uint8_t>((b & 0x0F) | (v << 4));
+    }
+  }
+  return r;
+}
+
+inline void WriteFile(const std::filesystem::path& path,
+                      const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// The bytes of the fixture's sprite data file for one entry (planar).
+inline std::vector<uint8_t> FixtureSpriteFile(int entry) {
+  const auto& layout = kSpriteFileLayout[entry];
+  std::vector<SpriteRecord> records;
+  for (uint32_t i = 0; i < layout.count; ++i) {
+    records.push_back(FixtureSprite(static_cast<int>(layout.first + i)));
+    ChunkyToPlanar(&records.back());
+  }
+  return SerializeSpriteFile(records, 0);
+}
+
+// A temporary game directory that is the current directory while it lives.
+class GameDir {
+ public:
+  GameDir() {
+    path_ = std::filesystem::temp_directory_path() /
+            ("vokra-test-" + std::to_string(::testing::UnitTest::GetInstance()
+                                                ->random_seed()) +
+             "-" + std::to_string(counter_++) + "-" +
+             std::to_string(reinterpret_cast<uintptr_t>(this)));
+    std::filesystem::create_directories(path_);
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(path_);
+  }
+  ~GameDir() {
+    std::filesystem::current_path(previous_);
+    std::error_code ec;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+  // SPRITE.DAT and the seven data files (and TEAM2.DAT, a copy of the team
+  // file with other header bytes).
+  void WriteSprites() {
+    WriteFile(path_ / "SPRITE.DAT", std::vector<uint8_t>(kSpriteIndexSize, 0));
+    for (int e = 0; e < kSpriteFileCount; ++e) {
+      if (e == 5) continue;  // the second run of GOAL1.DAT
+      WriteFile(path_ / kSpriteFileLayout[e].name, FixtureSpriteFile(e));
+    }
+  }
+
+ private:
+  static inline int counter_ = 0;
+  std::filesystem::path path_;
+  std::filesystem::path previous_;
+};
+
+// The whole program on the headless back end, with its output lines.
+class Program {
+ public:
+  explicit Program(platform::HeadlessOptions options = {})
+      : platform_(options) {
+    platform_.output = [this](const std::string& line) {
+      lines.push_back(line);
+    };
+  }
+  bool Start() {
+    running_ = ProgramStart(platform_) && ProgramPump();
+    return running_;
+  }
+  bool running() const { return running_; }
+
+  // Presses and releases a key with the given modifiers held.
+  void Key(int vk, std::vector<int> modifiers = {}) {
+    using namespace win;
+    for (int m : modifiers) platform_.SetKeyHeld(m, true);
+    platform_.SetKeyHeld(vk, true);
+    platform_.PushEvent({WM_KEYDOWN, static_cast<uintptr_t>(vk), 1});
+    Pump();
+    platform_.PushEvent({WM_KEYUP, static_cast<uintptr_t>(vk),
+                         static_cast<intptr_t>(0xC0000001u)});
+    platform_.SetKeyHeld(vk, false);
+    for (int m : modifiers) platform_.SetKeyHeld(m, false);
+    Pump();
+  }
+  void Wait(int ms) {
+    for (int i = 0; i < ms && running_; ++i) {
+      platform_.AdvanceClock(1);
+      Pump();
+    }
+  }
+  void Pump() {
+    if (running_) running_ = ProgramPump();
+  }
+  platform::HeadlessPlatform& platform() { return platform_; }
+  const std::array<uint8_t, 64000>& Screen() const {
+    return platform_.ScreenPixels();
+  }
+
+  std::vector<std::string> lines;
+
+ private:
+  platform::HeadlessPlatform platform_;
+  bool running_ = false;
+};
+
+}  // namespace vokra::testing

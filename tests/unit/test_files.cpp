@@ -1,0 +1,112 @@
+// Game files: case-insensitive names, the file flags, the safe commit of a
+// set of files, and the start-up error text.
+#include <gtest/gtest.h>
+
+#include "game_fixture.h"
+#include "shell/app.h"
+#include "shell/files.h"
+
+namespace vokra {
+namespace {
+
+using testing::GameDir;
+using testing::ReadFile;
+using testing::WriteFile;
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> Bytes(const std::string& s) {
+  return std::vector<uint8_t>(s.begin(), s.end());
+}
+
+TEST(GameFiles, NamesMatchIgnoringCaseAndCreateTakesTheExistingName) {
+  GameDir dir;
+  WriteFile("Pitch1.Dat", Bytes("abc"));
+  GameFile f = OpenGameFile("PITCH1.DAT", GF_READ);
+  ASSERT_TRUE(f.Valid());
+  EXPECT_EQ(f.Size(), 3u);
+  f.Close();
+  GameFile c = CreateGameFile("pitch1.dat", GF_WRITE);  // truncates it
+  ASSERT_TRUE(c.Valid());
+  ASSERT_TRUE(c.Write(Bytes("xy")));
+  c.Close();
+  EXPECT_EQ(ReadFile("Pitch1.Dat"), Bytes("xy"));
+  EXPECT_FALSE(fs::exists("pitch1.dat") && !fs::equivalent("pitch1.dat", "Pitch1.Dat"));
+  // Missing: open fails, open-always creates it empty.
+  EXPECT_FALSE(OpenGameFile("errlog.txt", GF_WRITE).Valid());
+  EXPECT_TRUE(OpenGameFile("errlog.txt", GF_WRITE | GF_OPEN_ALWAYS).Valid());
+  EXPECT_EQ(fs::file_size("errlog.txt"), 0u);
+}
+
+TEST(GameFiles, PatternsMatchIgnoringCase) {
+  EXPECT_TRUE(MatchNoCase("*.256", "STAD.256"));
+  EXPECT_TRUE(MatchNoCase("spr????.bmp", "SPR0007.BMP"));
+  EXPECT_FALSE(MatchNoCase("spr????.bmp", "spr007.bmp"));
+  EXPECT_TRUE(MatchNoCase("*.hil", "a.b.HIL"));
+  EXPECT_FALSE(MatchNoCase("*.hil", "x.hilx"));
+}
+
+TEST(CommitFiles, WritesAllOrNothing) {
+  GameDir dir;
+  WriteFile("A.DAT", Bytes("old a"));
+  WriteFile("B.DAT", Bytes("old b that is long"));
+  WriteFile("C.DAT", Bytes("old c"));
+  fs::permissions("C.DAT", fs::perms::owner_read | fs::perms::group_read,
+                  fs::perm_options::replace);
+  const auto a = Bytes("new a"), b = Bytes("short"), c = Bytes("new c");
+  std::vector<PendingWrite> writes = {{"a.dat", a}, {"B.DAT", b}, {"C.DAT", c}};
+  std::string failed;
+  EXPECT_FALSE(CommitFiles(writes, failed));
+  EXPECT_EQ(failed, "C.DAT");
+  EXPECT_EQ(ReadFile("A.DAT"), Bytes("old a"));
+  EXPECT_EQ(ReadFile("B.DAT"), Bytes("old b that is long"));
+  int entries = 0;
+  for (const auto& e : fs::directory_iterator(".")) (void)e, ++entries;
+  EXPECT_EQ(entries, 3);  // no temporary file left
+
+  writes.pop_back();
+  ASSERT_TRUE(CommitFiles(writes, failed));
+  EXPECT_EQ(ReadFile("A.DAT"), a);  // the existing name is kept
+  EXPECT_FALSE(fs::exists("a.dat") && !fs::equivalent("a.dat", "A.DAT"));
+  EXPECT_EQ(ReadFile("B.DAT"), b);  // a shorter file ends where its data ends
+}
+
+TEST(CommitFiles, KeepsPermissionsAndRefusesADirectory) {
+  GameDir dir;
+  WriteFile("A.DAT", Bytes("old"));
+  fs::permissions("A.DAT", fs::perms::owner_read | fs::perms::owner_write |
+                               fs::perms::others_read,
+                  fs::perm_options::replace);
+  const auto a = Bytes("new");
+  std::string failed;
+  ASSERT_TRUE(CommitFiles(std::vector<PendingWrite>{{"A.DAT", a}}, failed));
+  EXPECT_EQ(fs::status("A.DAT").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+  fs::create_directory("D.DAT");
+  EXPECT_FALSE(CommitFiles(std::vector<PendingWrite>{{"A.DAT", a}, {"D.DAT", a}},
+                           failed));
+  EXPECT_EQ(failed, "D.DAT");
+}
+
+TEST(InitErrorText, OneReasonALineAndTheWholeTextWithin1024Bytes) {
+  ResetInitErrorText();
+  ReportInitError("stad.256 missing!");
+  ReportInitError("fill.256 missing!");
+  EXPECT_EQ(InitErrorText(),
+            "Can't init!\n\nReason:\nstad.256 missing!\nReason:\nfill.256 "
+            "missing!\n");
+  ResetInitErrorText();
+  ReportInitError(std::string(2000, 'x'));
+  EXPECT_EQ(InitErrorText().size() + 1, 1024u);  // with the terminator
+  EXPECT_EQ(InitErrorText().back(), '\n');
+  ReportInitError("dropped");
+  EXPECT_EQ(InitErrorText().size() + 1, 1024u);
+  // Fewer than 9 bytes left: the reason goes in without its "Reason:" line.
+  ResetInitErrorText();
+  ReportInitError(std::string(1022 - 13 - 8 - 1 - 5, 'y'));
+  const size_t before = InitErrorText().size();
+  ReportInitError("abc");
+  EXPECT_EQ(InitErrorText().substr(before), "abc\n");
+}
+
+}  // namespace
+}  // namespace vokra

@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "shell/strings.h"
+
+namespace vokra {
+namespace {
+
+int Sign(int v) { return (v > 0) - (v < 0); }
+
+TEST(CompareNoCase, FoldsOnlyLatinLettersAndComparesSignedBytes) {
+  const struct {
+    const char* a;
+    const char* b;
+    int sign;
+  } cases[] = {
+      {"abc", "ABD", -1},
+      {"ABC", "abc", 0},
+      {"AB", "ABC", -1},
+      {"ABC", "AB", 1},
+      {"", "", 0},
+      {"", "A", -1},
+      {"pitch1.BMP", "PITCH1.bmp", 0},
+      // '_' (0x5F) lies between the capitals and the small letters: it must
+      // sort after 'a' because 'a' is compared as 'A'.
+      {"_", "a", 1},
+      {"[", "z", 1},
+      // Bytes from 0x80 up are negative, so they sort before ASCII, and they
+      // are never folded.
+      {"\xE9", "A", -1},
+      {"A", "\xE9", 1},
+      {"\xE0", "\xC0", 1},
+      {"\xFA", "\xDA", 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Sign(CompareNoCase(c.a, c.b)), c.sign)
+        << '"' << c.a << "\" vs \"" << c.b << '"';
+  }
+}
+
+TEST(CompareNoCase, ReturnsTheDifferenceOfTheFirstDifferingBytes) {
+  EXPECT_EQ(CompareNoCase("abc", "ABD"), 'C' - 'D');
+  EXPECT_EQ(CompareNoCase("AB", "ABC"), -'C');
+  EXPECT_EQ(CompareNoCase("\x80", "A"), -128 - 'A');
+}
+
+TEST(SortNamesNoCase, SortsAscendingIgnoringCase) {
+  std::vector<std::string> names = {"b.hil", "A.hil", "c.HIL"};
+  SortNamesNoCase(names);
+  EXPECT_EQ(names, (std::vector<std::string>{"A.hil", "b.hil", "c.HIL"}));
+
+  std::vector<std::string> longer = {"zeta.rpl", "Alpha.rpl", "\xE9t\xE9.rpl",
+                                     "beta.rpl", "ALPHA.RPL", "_x.rpl"};
+  SortNamesNoCase(longer);
+  EXPECT_EQ(longer,
+            (std::vector<std::string>{"\xE9t\xE9.rpl", "Alpha.rpl", "ALPHA.RPL",
+                                      "beta.rpl", "zeta.rpl", "_x.rpl"}));
+}
+
+TEST(SortNamesNoCase, EqualNamesKeepTheirOrder) {
+  std::vector<std::string> names = {"b", "A", "B", "a", "b"};
+  SortNamesNoCase(names);
+  EXPECT_EQ(names, (std::vector<std::string>{"A", "a", "b", "B", "b"}));
+
+  std::vector<std::string> empty;
+  SortNamesNoCase(empty);
+  EXPECT_TRUE(empty.empty());
+  std::vector<std::string> one = {"x"};
+  SortNamesNoCase(one);
+  EXPECT_EQ(one, std::vector<std::string>{"x"});
+}
+
+TEST(BoundedCopy, StopsAtTheLimitWithoutTerminator) {
+  char dest[16];
+  std::memset(dest, '#', sizeof dest);
+  BoundedCopy(dest, "PITCH12.BMP", 8);
+  EXPECT_EQ(std::string(dest, 8), "PITCH12.");
+  EXPECT_EQ(dest[8], '#');
+}
+
+TEST(BoundedCopy, CopiesTheTerminatorAndNothingAfterIt) {
+  char dest[16];
+  std::memset(dest, '#', sizeof dest);
+  BoundedCopy(dest, "ABC", 12);
+  EXPECT_STREQ(dest, "ABC");
+  EXPECT_EQ(dest[4], '#');
+
+  // A limit of exactly length + 1 still fits the terminator.
+  std::memset(dest, '#', sizeof dest);
+  BoundedCopy(dest, "ABC", 4);
+  EXPECT_STREQ(dest, "ABC");
+
+  std::memset(dest, '#', sizeof dest);
+  BoundedCopy(dest, "ABC", 0);
+  EXPECT_EQ(dest[0], '#');
+}
+
+TEST(ParseDecimal, ReadsLeadingDigitsOnly) {
+  const struct {
+    const char* text;
+    uint32_t value;
+  } cases[] = {
+      {"0042.bmp", 42},  {"spr0042.bmp", 0}, {"", 0},
+      {"7", 7},          {"12 34", 12},      {"-5", 0},
+      {"+5", 0},         {" 5", 0},          {"4294967295", 4294967295u},
+      {"4294967296", 0}, {"4294967306", 10},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ParseDecimal(c.text), c.value) << '"' << c.text << '"';
+  }
+}
+
+TEST(IntSqrt, GivesTheLargestRootNotAboveN) {
+  const struct {
+    uint32_t n;
+    uint32_t root;
+  } cases[] = {{0, 0},
+               {1, 1},
+               {3, 1},
+               {4, 2},
+               {3 * 255 * 255, 441},
+               {193600, 440},
+               {193599, 439},
+               {4294836224u, 65534},
+               {4294836225u, 65535},
+               {4294967295u, 65535}};
+  for (const auto& c : cases) EXPECT_EQ(IntSqrt(c.n), c.root) << c.n;
+
+  // The whole range the callers use: three squared 8-bit components.
+  for (uint32_t n = 0; n <= 3 * 255 * 255; ++n) {
+    const uint64_t k = IntSqrt(n);
+    ASSERT_LE(k * k, n);
+    ASSERT_GT((k + 1) * (k + 1), n);
+  }
+}
+
+}  // namespace
+}  // namespace vokra
