@@ -379,6 +379,9 @@ intptr_t WindowProc(uint32_t msg, uintptr_t wparam, intptr_t lparam) {
         SendAppMessage(WM_KEYDOWN, VK_F10, lparam);
         return 0;
       }
+      // The system's default handling: Alt+F4 asks the window to close.
+      if (wparam == VK_F4 && (static_cast<uint32_t>(lparam) & KF_ALTDOWN_BIT))
+        PostAppMessage(WM_CLOSE, 0, 0);
       return 0;
     case WM_LBUTTONDOWN:
       if (!fullScreen) {

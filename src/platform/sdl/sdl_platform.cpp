@@ -1,0 +1,804 @@
+#include "platform/sdl/sdl_platform.h"
+
+#include <SDL.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "platform/scaling.h"
+#include "platform/sdl/key_repeat.h"
+#include "platform/sdl/sdl_keymap.h"
+#include "platform/sdl/x11_desktop.h"
+#include "platform/win_codes.h"
+
+namespace vokra::platform {
+namespace {
+
+using namespace win;
+using sdlkeys::HeldKey;
+
+// Mouse key-state bits the core has no name for.
+constexpr uint32_t kMkRButton = 0x0002;
+constexpr uint32_t kMkShift = 0x0004;
+constexpr int kVkLButton = 0x01;
+constexpr int kVkRButton = 0x02;
+
+struct SdlFree {
+  void operator()(SDL_Window* p) const { SDL_DestroyWindow(p); }
+  void operator()(SDL_Renderer* p) const { SDL_DestroyRenderer(p); }
+  void operator()(SDL_Texture* p) const { SDL_DestroyTexture(p); }
+  void operator()(SDL_PixelFormat* p) const { SDL_FreeFormat(p); }
+  void operator()(SDL_Cursor* p) const { SDL_FreeCursor(p); }
+};
+template <typename T>
+using SdlPtr = std::unique_ptr<T, SdlFree>;
+
+// SDL from start to SDL_Quit; the first member of the platform, so that it
+// ends after everything made with it.
+class SdlSession {
+ public:
+  SdlSession() {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    // Ctrl+C and kill end the program as they end any other; SDL would
+    // turn them into a close request, which the editor answers with its
+    // exit question.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // One close request per close: otherwise closing the only window also
+    // sends SDL_QUIT, and two requests answer a pending prompt as well.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // The first click on an inactive window starts a drag, as on Windows.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    ok_ = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) == 0;
+    if (!ok_) std::fprintf(stderr, "vokra-editor: %s\n", SDL_GetError());
+  }
+  ~SdlSession() { SDL_Quit(); }
+  SdlSession(const SdlSession&) = delete;
+  SdlSession& operator=(const SdlSession&) = delete;
+
+  bool ok() const { return ok_; }
+
+ private:
+  bool ok_ = false;
+};
+
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  ~UniqueFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  UniqueFd(UniqueFd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  UniqueFd& operator=(UniqueFd&& other) noexcept {
+    if (this != &other) {
+      if (fd_ >= 0) ::close(fd_);
+      fd_ = other.fd_;
+      other.fd_ = -1;
+    }
+    return *this;
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
+
+int64_t NowMicros() {
+  static const uint64_t frequency = SDL_GetPerformanceFrequency();
+  const uint64_t counter = SDL_GetPerformanceCounter();
+  return static_cast<int64_t>(counter / frequency * 1'000'000 +
+                              counter % frequency * 1'000'000 / frequency);
+}
+
+// When SDL took an event in, on the clock of NowMicros.
+int64_t EventMicros(uint32_t timestamp) {
+  const uint32_t ageMs = SDL_GetTicks() - timestamp;
+  return NowMicros() - static_cast<int64_t>(ageMs) * 1000;
+}
+
+// A 32-bit format the renderer takes directly, so that the palette lookup
+// is the only conversion.
+uint32_t ChooseTextureFormat(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) == 0) {
+    for (uint32_t i = 0; i < info.num_texture_formats; ++i) {
+      const uint32_t format = info.texture_formats[i];
+      if (!SDL_ISPIXELFORMAT_FOURCC(format) && SDL_BYTESPERPIXEL(format) == 4 &&
+          !SDL_ISPIXELFORMAT_INDEXED(format)) {
+        return format;
+      }
+    }
+  }
+  return SDL_PIXELFORMAT_ARGB8888;
+}
+
+class SdlPlatform final : public Platform {
+ public:
+  // --- process -----------------------------------------------------------
+
+  // An abstract-namespace socket: the kernel releases the name when the
+  // process ends, however it ends, so a crash leaves no stale lock. The
+  // user id and the display keep apart the editors of different users and
+  // desktops, as the sessions of Windows keep their mutexes apart.
+  bool AcquireSingleInstance(const std::string& name) override {
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (fd.get() < 0) return true;  // cannot tell: let this one run
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr) display = std::getenv("WAYLAND_DISPLAY");
+    std::string key = name + "." + std::to_string(::getuid()) + "." +
+                      (display != nullptr ? display : "");
+    key.resize(std::min(key.size(), sizeof(address.sun_path) - 1));
+    std::memcpy(address.sun_path + 1, key.data(), key.size());
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) +
+                                               1 + key.size());
+    if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), length) !=
+        0) {
+      return errno != EADDRINUSE;
+    }
+    instanceLock_ = std::move(fd);
+    return true;
+  }
+
+  bool IsWinNT() override { return true; }
+
+  [[noreturn]] void ExitProcess(int code) override {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    SDL_Quit();
+    std::_Exit(code & 0xFF);
+  }
+
+  // --- time --------------------------------------------------------------
+
+  uint32_t TickCount() override { return SDL_GetTicks(); }
+
+  bool HighResFrequency(int64_t& unitsPerSecond) override {
+    unitsPerSecond = static_cast<int64_t>(SDL_GetPerformanceFrequency());
+    return unitsPerSecond > 0;
+  }
+
+  int64_t HighResCounter() override {
+    return static_cast<int64_t>(SDL_GetPerformanceCounter());
+  }
+
+  LocalTime GetLocalTime() override {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_wday,
+            tm.tm_hour,        tm.tm_min,     tm.tm_sec};
+  }
+
+  void Sleep(uint32_t ms) override { SDL_Delay(ms); }
+
+  // --- window ------------------------------------------------------------
+
+  // The primary display, as Windows' screen metrics give it. After the X
+  // server reports a resize of a one-display screen, its new size.
+  Size ScreenSize() override {
+    if (resizedScreen_ && SDL_GetNumVideoDisplays() <= 1)
+      return *resizedScreen_;
+    SDL_Rect bounds{};
+    if (!session_.ok() || SDL_GetDisplayBounds(0, &bounds) != 0) {
+      return WindowClientSize();
+    }
+    return {bounds.w, bounds.h};
+  }
+
+  bool CreateMainWindow(const std::string& title, int left, int top, int width,
+                        int height) override {
+    if (!session_.ok()) return false;
+    window_.reset(SDL_CreateWindow(title.c_str(), left, top, width, height,
+                                   SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN));
+    if (!window_) return Fail("window");
+    renderer_.reset(
+        SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_ACCELERATED));
+    if (!renderer_) {
+      renderer_.reset(
+          SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
+    }
+    if (!renderer_) return Fail("renderer");
+    const uint32_t format = ChooseTextureFormat(renderer_.get());
+    textureFormat_.reset(SDL_AllocFormat(format));
+    texture_.reset(SDL_CreateTexture(renderer_.get(), format,
+                                     SDL_TEXTUREACCESS_STREAMING, kFrameWidth,
+                                     kFrameHeight));
+    if (!textureFormat_ || !texture_) return Fail("texture");
+    SDL_SetTextureBlendMode(texture_.get(), SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(texture_.get(), SDL_ScaleModeNearest);
+    // The program reads keys, never text: no input method between them.
+    SDL_StopTextInput();
+    desktop_ = X11Desktop::ForWindow(window_.get());
+    screen_ = ScreenSize();
+    return true;
+  }
+
+  void DestroyMainWindow() override {
+    desktop_.reset();
+    texture_.reset();
+    textureFormat_.reset();
+    renderer_.reset();
+    window_.reset();
+    presented_ = false;
+  }
+
+  void MoveWindow(int left, int top, int width, int height) override {
+    if (!window_) return;
+    SDL_SetWindowPosition(window_.get(), left, top);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_.get(), &w, &h);
+    if (w != width || h != height)
+      SDL_SetWindowSize(window_.get(), width, height);
+  }
+
+  void SetTopmost() override {
+    if (window_) SDL_SetWindowAlwaysOnTop(window_.get(), SDL_TRUE);
+  }
+
+  void ShowWindow(ShowState state) override {
+    if (!window_) return;
+    switch (state) {
+      case ShowState::Normal:
+        // As SW_SHOWNORMAL: shown, restored and activated, then painted.
+        SDL_ShowWindow(window_.get());
+        if ((SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_MINIMIZED) != 0) {
+          SDL_RestoreWindow(window_.get());
+        }
+        SetFocus();
+        PushPaint();
+        break;
+      case ShowState::Minimized:
+        SDL_MinimizeWindow(window_.get());
+        break;
+      case ShowState::Hidden:
+        SDL_HideWindow(window_.get());
+        break;
+    }
+  }
+
+  ShowState GetShowState() override {
+    if (!window_) return ShowState::Hidden;
+    const uint32_t flags = SDL_GetWindowFlags(window_.get());
+    if ((flags & SDL_WINDOW_MINIMIZED) != 0) return ShowState::Minimized;
+    if ((flags & SDL_WINDOW_SHOWN) == 0) return ShowState::Hidden;
+    return ShowState::Normal;
+  }
+
+  void SetMouseCapture(bool on) override {
+    SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE);
+  }
+
+  void ShowCursor(bool show) override {
+    SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+  }
+
+  // Like the Windows busy arrow: it stays until the pointer next moves,
+  // when the window's own arrow comes back.
+  void SetBusyCursor() override {
+    if (!busyCursor_) {
+      busyCursor_.reset(SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_WAITARROW));
+    }
+    if (busyCursor_) {
+      SDL_SetCursor(busyCursor_.get());
+      busyCursorShown_ = true;
+    }
+  }
+
+  void SetFocus() override {
+    if (!window_ ||
+        (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_SHOWN) == 0) {
+      return;
+    }
+    SDL_RaiseWindow(window_.get());
+    SDL_SetWindowInputFocus(window_.get());
+  }
+
+  bool IsActiveWindow() override {
+    return window_ && SDL_GetKeyboardFocus() == window_.get();
+  }
+
+  // --- input -------------------------------------------------------------
+
+  // SDL events are translated one at a time, only when the core has taken
+  // everything translated before: the key state the core reads while it
+  // handles a key is then the state at that key, not at some later one.
+  bool PollEvent(Message& out) override {
+    if (pending_.empty() && fastRepeat_ && repeater_.NextDue()) {
+      // A key event still in SDL's queue (the release, above all) comes
+      // before any repeat: a slow frame must not make a key repeat that
+      // was already let go.
+      SDL_PumpEvents();
+      SDL_Event key;
+      if (SDL_PeepEvents(&key, 1, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYUP) == 0) {
+        if (std::optional<HeldKey> held = repeater_.Due(NowMicros())) {
+          PushKey(*held, /*up=*/false, /*repeat=*/true);
+        }
+      }
+    }
+    SDL_Event event;
+    while (pending_.empty() && SDL_PollEvent(&event) != 0) Translate(event);
+    if (pending_.empty()) return false;
+    out = pending_.front();
+    pending_.pop_front();
+    return true;
+  }
+
+  // Sleeps in SDL for the whole milliseconds and yields for the rest, so
+  // that a frame due in 13.3 ms comes on time without a core spinning.
+  void WaitForEvent(int64_t timeoutMicros) override {
+    if (!pending_.empty()) return;
+    const int64_t now = NowMicros();
+    if (fastRepeat_) {
+      if (std::optional<int64_t> due = repeater_.NextDue()) {
+        const int64_t untilRepeat = std::max<int64_t>(0, *due - now);
+        if (timeoutMicros < 0 || untilRepeat < timeoutMicros) {
+          timeoutMicros = untilRepeat;
+        }
+      }
+    }
+    if (timeoutMicros < 0) {
+      SDL_WaitEvent(nullptr);
+      return;
+    }
+    const int64_t deadline = now + timeoutMicros;
+    const int wholeMs = static_cast<int>(timeoutMicros / 1000);
+    if (wholeMs > 0 && SDL_WaitEventTimeout(nullptr, wholeMs) != 0) return;
+    while (NowMicros() < deadline) {
+      SDL_PumpEvents();
+      if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+      std::this_thread::yield();
+    }
+  }
+
+  int16_t AsyncKeyState(int vk) override {
+    return IsDown(vk) ? static_cast<int16_t>(0x8000) : int16_t{0};
+  }
+
+  void KeyboardState(uint8_t state[256]) override {
+    for (int vk = 0; vk < 256; ++vk) state[vk] = IsDown(vk) ? 0x80 : 0x00;
+    // The low bit of a lock key is its toggle, as GetKeyboardState has it.
+    const SDL_Keymod mods = SDL_GetModState();
+    if ((mods & KMOD_CAPS) != 0) state[sdlkeys::kVkCapital] |= 0x01;
+    if ((mods & KMOD_NUM) != 0) state[sdlkeys::kVkNumLock] |= 0x01;
+    if ((mods & KMOD_SCROLL) != 0) state[sdlkeys::kVkScroll] |= 0x01;
+  }
+
+  bool RegisterHotKey(int id, uint32_t modifiers, int vk) override {
+    return desktop_ && desktop_->GrabHotKey({id, modifiers, vk});
+  }
+
+  // Off: the desktop's own repeat, as SDL reports it, is passed on.
+  void SetFastKeyRepeat(bool on) override {
+    fastRepeat_ = on;
+    if (!on) repeater_.Stop();
+  }
+
+  bool InitKeyboardDevice() override {
+    keyboardDevice_ = true;
+    return true;
+  }
+
+  // Like a foreground keyboard device: no snapshot while the window does
+  // not have the keyboard.
+  bool ReadKeyboardDevice(uint8_t snapshot[256]) override {
+    if (!keyboardDevice_ || !IsActiveWindow()) return false;
+    SDL_PumpEvents();
+    int count = 0;
+    const uint8_t* keys = SDL_GetKeyboardState(&count);
+    std::memset(snapshot, 0, 256);
+    for (int scancode = 0; scancode < count && scancode < 256; ++scancode) {
+      const uint8_t dik = sdlkeys::DikForScancode(scancode);
+      if (keys[scancode] != 0 && dik != 0) snapshot[dik] = 0x80;
+    }
+    return true;
+  }
+
+  void ReleaseKeyboardDevice() override { keyboardDevice_ = false; }
+
+  // --- output ------------------------------------------------------------
+
+  void Present(const uint8_t* frame, int pitch,
+               const uint8_t* paletteRgb) override {
+    if (!texture_) return;
+    std::array<uint32_t, 256> colours{};
+    for (int i = 0; i < 256; ++i) {
+      colours[i] = SDL_MapRGB(textureFormat_.get(), paletteRgb[3 * i],
+                              paletteRgb[3 * i + 1], paletteRgb[3 * i + 2]);
+    }
+    void* pixels = nullptr;
+    int texturePitch = 0;
+    if (SDL_LockTexture(texture_.get(), nullptr, &pixels, &texturePitch) != 0) {
+      return;
+    }
+    for (int y = 0; y < kFrameHeight; ++y) {
+      const uint8_t* source = frame + static_cast<ptrdiff_t>(y) * pitch;
+      auto* target = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) +
+                                                 y * texturePitch);
+      for (int x = 0; x < kFrameWidth; ++x) target[x] = colours[source[x]];
+    }
+    SDL_UnlockTexture(texture_.get());
+    presented_ = true;
+    ShowTexture();
+  }
+
+  void MessageBox(const std::string& caption, const std::string& text,
+                  BoxStyle style) override {
+    uint32_t flags = SDL_MESSAGEBOX_INFORMATION;
+    if (style.icon == BoxIcon::Error) flags = SDL_MESSAGEBOX_ERROR;
+    if (style.icon == BoxIcon::Warning) flags = SDL_MESSAGEBOX_WARNING;
+    SDL_Window* owner = style.taskModal ? window_.get() : nullptr;
+    if (SDL_ShowSimpleMessageBox(flags, caption.c_str(), text.c_str(), owner) !=
+        0) {
+      // No desktop to show it on: the terminal is the next best place.
+      std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    }
+  }
+
+  void Beep() override {
+    if (desktop_) {
+      desktop_->Bell();
+    } else {
+      std::fputs("\a", stderr);
+      std::fflush(stderr);
+    }
+  }
+
+  // --- optional full-screen display -------------------------------------
+  // The desktop's full-screen mode is always there with SDL. Entering it is
+  // not built yet, so EnterFullScreen fails and the core stays windowed
+  // with its "Can't go fullscreen!" box; the back surface below (a pitch
+  // other than 320, as the drawing code must expect) and its presentation
+  // through the integer fit are ready for it.
+
+  bool LoadDisplayLibrary() override { return true; }
+
+  bool EnterFullScreen() override { return false; }
+
+  void LeaveFullScreen() override { fullScreen_.reset(); }
+
+  bool LockBackSurface(uint8_t*& frame, int& pitch) override {
+    if (!fullScreen_) return false;
+    frame = fullScreen_->back.data();
+    pitch = FullScreen::kPitch;
+    return true;
+  }
+
+  void UnlockBackSurface() override {}
+
+  void LoadScreenPalette(const uint8_t* paletteRgb) override {
+    if (fullScreen_) std::memcpy(fullScreen_->palette.data(), paletteRgb, 768);
+  }
+
+  void WaitVerticalBlank() override {}
+
+  void CopyBackToScreen() override {
+    if (fullScreen_) {
+      Present(fullScreen_->back.data(), FullScreen::kPitch,
+              fullScreen_->palette.data());
+    }
+  }
+
+  void RestoreSurfaces() override {}
+
+ private:
+  struct FullScreen {
+    static constexpr int kPitch = 352;
+    std::array<uint8_t, kPitch * kFrameHeight> back{};
+    std::array<uint8_t, 768> palette{};
+  };
+
+  bool Fail(const char* what) {
+    std::fprintf(stderr, "vokra-editor: cannot create the %s: %s\n", what,
+                 SDL_GetError());
+    DestroyMainWindow();
+    return false;
+  }
+
+  void Push(uint32_t msg, uintptr_t wparam, intptr_t lparam) {
+    pending_.push_back({msg, wparam, lparam});
+  }
+
+  // The core coalesces paints itself; one waiting here is enough.
+  void PushPaint() {
+    for (const Message& m : pending_) {
+      if (m.msg == WM_PAINT) return;
+    }
+    Push(WM_PAINT, 0, 0);
+  }
+
+  // Shows the texture again as it is. Without a compositor a window's
+  // contents are lost when it is mapped or uncovered, and the core's paint
+  // comes only after the messages before it.
+  void ShowTexture() {
+    if (!renderer_ || !presented_) return;
+    int width = 0, height = 0;
+    SDL_GetRendererOutputSize(renderer_.get(), &width, &height);
+    const FrameRect fit = FitFrame({width, height});
+    const SDL_Rect target{fit.left, fit.top, fit.width, fit.height};
+    SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+    SDL_RenderClear(renderer_.get());
+    SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, &target);
+    SDL_RenderPresent(renderer_.get());
+  }
+
+  bool IsDown(int vk) const {
+    switch (vk) {
+      case VK_SHIFT:
+        return keyDown_[VK_LSHIFT] || keyDown_[VK_RSHIFT];
+      case VK_CONTROL:
+        return keyDown_[VK_LCONTROL] || keyDown_[VK_RCONTROL];
+      case VK_MENU:
+        return keyDown_[VK_LMENU] || keyDown_[VK_RMENU];
+      case kVkLButton:
+        return (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) != 0;
+      case kVkRButton:
+        return (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_RMASK) != 0;
+      default:
+        return vk > 0 && vk < 256 && keyDown_[vk];
+    }
+  }
+
+  void PushKey(const HeldKey& key, bool up, bool repeat) {
+    const bool alt = IsDown(VK_MENU);
+    const bool ctrl = IsDown(VK_CONTROL);
+    const int vk = sdlkeys::GenericVk(key.vk);
+    Push(sdlkeys::KeyMessage(vk, up, alt, ctrl), static_cast<uintptr_t>(vk),
+         static_cast<intptr_t>(sdlkeys::KeyData(key.dik, up, repeat, alt)));
+  }
+
+  void TranslateKey(const SDL_KeyboardEvent& event) {
+    const int vk = sdlkeys::VkFor(event.keysym.sym, event.keysym.scancode);
+    if (vk == 0) return;
+    const HeldKey key{vk, sdlkeys::DikForScancode(event.keysym.scancode)};
+    if (event.type == SDL_KEYDOWN) {
+      if (event.repeat != 0) {
+        // The desktop's repeat is replaced by our own while that is on.
+        if (!fastRepeat_) PushKey(key, false, true);
+        return;
+      }
+      // The state changes first: Alt's own press is a system key.
+      keyDown_[vk] = true;
+      repeater_.Press(key, EventMicros(event.timestamp));
+      PushKey(key, false, false);
+    } else {
+      // Released while still counted as held: Alt's own release is a
+      // system key too.
+      PushKey(key, true, false);
+      keyDown_[vk] = false;
+      repeater_.Release(vk);
+    }
+  }
+
+  uint32_t MouseKeys(uint32_t buttons) const {
+    uint32_t keys = 0;
+    if ((buttons & SDL_BUTTON_LMASK) != 0) keys |= MK_LBUTTON;
+    if ((buttons & SDL_BUTTON_RMASK) != 0) keys |= kMkRButton;
+    if (IsDown(VK_SHIFT)) keys |= kMkShift;
+    if (IsDown(VK_CONTROL)) keys |= MK_CONTROL;
+    return keys;
+  }
+
+  void PushMotion(int x, int y, uint32_t buttons) {
+    if (busyCursorShown_) {
+      SDL_SetCursor(SDL_GetDefaultCursor());
+      busyCursorShown_ = false;
+    }
+    Push(WM_MOUSEMOVE, MouseKeys(buttons), MakeLParam(x, y));
+  }
+
+  static uint32_t ButtonsOf(const X11Desktop::Pointer& pointer) {
+    return (pointer.left ? SDL_BUTTON_LMASK : 0u) |
+           (pointer.right ? SDL_BUTTON_RMASK : 0u);
+  }
+
+  // Windows keeps only the latest move; a drag then moves the window once
+  // per run of pointer motion, not once per motion event.
+  void TranslateSdlMotion(SDL_MouseMotionEvent motion) {
+    SDL_Event next;
+    while (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT,
+                          SDL_LASTEVENT) == 1 &&
+           next.type == SDL_MOUSEMOTION && next.motion.state == motion.state) {
+      SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_MOUSEMOTION, SDL_MOUSEMOTION);
+      motion = next.motion;
+    }
+    PushMotion(motion.x, motion.y, motion.state);
+  }
+
+  // The same from the X events, skipping SDL's copies of them.
+  void TranslateRawMotion(X11Desktop::Pointer pointer) {
+    SDL_Event next;
+    while (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT,
+                          SDL_LASTEVENT) == 1) {
+      if (next.type != SDL_MOUSEMOTION) {
+        const std::optional<X11Desktop::Pointer> more =
+            desktop_->MotionOf(next);
+        if (!more || more->left != pointer.left ||
+            more->right != pointer.right) {
+          break;
+        }
+        pointer = *more;
+      }
+      SDL_PeepEvents(&next, 1, SDL_GETEVENT, next.type, next.type);
+    }
+    PushMotion(pointer.x, pointer.y, ButtonsOf(pointer));
+  }
+
+  void TranslateButton(const SDL_MouseButtonEvent& b) {
+    const uint32_t buttons = SDL_GetMouseState(nullptr, nullptr);
+    int x = b.x, y = b.y;
+    if (rawButtonAt_) {
+      x = rawButtonAt_->x;
+      y = rawButtonAt_->y;
+      rawButtonAt_.reset();
+    }
+    if (b.type == SDL_MOUSEBUTTONDOWN && b.button == SDL_BUTTON_LEFT) {
+      // The second click of a pair arrives instead of a press, as with a
+      // window class that takes double clicks.
+      Push(b.clicks % 2 == 0 ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN,
+           MouseKeys(buttons | SDL_BUTTON_LMASK), MakeLParam(x, y));
+    } else if (b.type == SDL_MOUSEBUTTONDOWN && b.button == SDL_BUTTON_RIGHT) {
+      Push(WM_RBUTTONDOWN, MouseKeys(buttons | SDL_BUTTON_RMASK),
+           MakeLParam(x, y));
+    } else if (b.type == SDL_MOUSEBUTTONUP && b.button == SDL_BUTTON_LEFT) {
+      Push(WM_LBUTTONUP, MouseKeys(buttons & ~SDL_BUTTON_LMASK),
+           MakeLParam(x, y));
+    }
+  }
+
+  void LoseKeyboard() {
+    repeater_.Stop();
+    keyDown_.fill(false);
+  }
+
+  void TranslateWindow(const SDL_WindowEvent& event) {
+    if (!window_ || event.windowID != SDL_GetWindowID(window_.get())) return;
+    switch (event.event) {
+      case SDL_WINDOWEVENT_SHOWN:
+      case SDL_WINDOWEVENT_EXPOSED:
+      case SDL_WINDOWEVENT_SIZE_CHANGED:
+        ShowTexture();
+        PushPaint();
+        break;
+      case SDL_WINDOWEVENT_FOCUS_GAINED:
+        Push(WM_ACTIVATEAPP, 1, 0);
+        Push(WM_ACTIVATE, MakeLParam(WA_ACTIVE, minimized_ ? 1 : 0), 0);
+        break;
+      case SDL_WINDOWEVENT_FOCUS_LOST:
+        LoseKeyboard();
+        Push(WM_ACTIVATE, MakeLParam(WA_INACTIVE, minimized_ ? 1 : 0), 0);
+        Push(WM_ACTIVATEAPP, 0, 0);
+        break;
+      case SDL_WINDOWEVENT_MINIMIZED:
+        minimized_ = true;
+        LoseKeyboard();
+        Push(WM_ACTIVATE, MakeLParam(WA_INACTIVE, 1), 0);
+        break;
+      case SDL_WINDOWEVENT_RESTORED:
+      case SDL_WINDOWEVENT_MAXIMIZED:
+        if (minimized_) {
+          minimized_ = false;
+          Push(WM_ACTIVATE, MakeLParam(WA_ACTIVE, 0), 0);
+          PushPaint();
+        }
+        break;
+      case SDL_WINDOWEVENT_CLOSE:
+        Push(WM_CLOSE, 0, 0);
+        break;
+      case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+        CheckScreenSize();
+        break;
+      default:
+        break;
+    }
+  }
+
+  void CheckScreenSize() {
+    const Size now = ScreenSize();
+    if (now.width == screen_.width && now.height == screen_.height) return;
+    screen_ = now;
+    Push(WM_DISPLAYCHANGE, 32, MakeLParam(now.width, now.height));
+  }
+
+  void Translate(const SDL_Event& event) {
+    switch (event.type) {
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        if (window_ && event.key.windowID == SDL_GetWindowID(window_.get())) {
+          TranslateKey(event.key);
+        }
+        break;
+      case SDL_MOUSEMOTION:
+        // On X11 the motions come from the X events.
+        if (!desktop_) TranslateSdlMotion(event.motion);
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        TranslateButton(event.button);
+        break;
+      case SDL_WINDOWEVENT:
+        TranslateWindow(event.window);
+        break;
+      case SDL_DISPLAYEVENT:
+        CheckScreenSize();
+        break;
+      case SDL_QUIT:
+        Push(WM_CLOSE, 0, 0);
+        break;
+      case SDL_RENDER_TARGETS_RESET:
+        PushPaint();
+        break;
+      case SDL_SYSWMEVENT:
+        if (desktop_) {
+          const X11Desktop::Event desk = desktop_->Translate(event);
+          if (desk.hotKey) {
+            Push(WM_HOTKEY, static_cast<uintptr_t>(desk.hotKey->id),
+                 MakeLParam(static_cast<int>(desk.hotKey->modifiers),
+                            desk.hotKey->vk));
+          }
+          if (desk.pointer && desk.pointer->motion) {
+            TranslateRawMotion(*desk.pointer);
+          } else if (desk.pointer) {
+            // SDL's button event follows, with a position of its own that
+            // may be from before the window last moved.
+            rawButtonAt_ = desk.pointer;
+          }
+          if (desk.screenResized) {
+            resizedScreen_ =
+                Size{desk.screenResized->width, desk.screenResized->height};
+            CheckScreenSize();
+          }
+        }
+        break;
+      default:
+        break;
+    }
+  }
+
+  // Declared first, so that SDL ends after everything below.
+  SdlSession session_;
+  UniqueFd instanceLock_;
+  SdlPtr<SDL_Window> window_;
+  SdlPtr<SDL_Renderer> renderer_;
+  SdlPtr<SDL_PixelFormat> textureFormat_;
+  SdlPtr<SDL_Texture> texture_;
+  SdlPtr<SDL_Cursor> busyCursor_;
+  std::unique_ptr<X11Desktop> desktop_;
+  std::optional<FullScreen> fullScreen_;
+
+  std::deque<Message> pending_;
+  std::array<bool, 256> keyDown_{};  // by the table's (left/right) codes
+  sdlkeys::KeyRepeater repeater_;
+  bool fastRepeat_ = false;
+  bool keyboardDevice_ = false;
+  bool minimized_ = false;
+  bool presented_ = false;
+  bool busyCursorShown_ = false;
+  Size screen_;
+  std::optional<Size> resizedScreen_;
+  std::optional<X11Desktop::Pointer> rawButtonAt_;
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> CreateSdlPlatform() {
+  return std::make_unique<SdlPlatform>();
+}
+
+}  // namespace vokra::platform

@@ -1,0 +1,176 @@
+# Shared by the tests in this directory (sourced, not a test itself): a
+# private X server, a demo game, the real editor on it, and pictures of
+# what the editor shows. Everything started here is stopped on exit.
+#
+# Needs VOKRA_BUILD (the build directory) in the environment, and Xvfb,
+# xdotool, ImageMagick's import and Pillow for /usr/bin/python3.
+
+set -euo pipefail
+
+: "${VOKRA_BUILD:?VOKRA_BUILD must name the build directory}"
+
+WORK="$(mktemp -d "${TMPDIR:-/tmp}/vokra-xvfb.XXXXXX")"
+XVFB_PID=""
+EDITOR_PID=""
+KEEP_WORK=0
+
+fail() {
+  echo "FAIL: $*" >&2
+  KEEP_WORK=1
+  exit 1
+}
+
+stop_session() {
+  local status=$?
+  if [ -n "$EDITOR_PID" ] && kill -0 "$EDITOR_PID" 2>/dev/null; then
+    kill "$EDITOR_PID" 2>/dev/null || true
+    wait "$EDITOR_PID" 2>/dev/null || true
+  fi
+  if [ -n "$XVFB_PID" ] && kill -0 "$XVFB_PID" 2>/dev/null; then
+    kill "$XVFB_PID" 2>/dev/null || true
+    wait "$XVFB_PID" 2>/dev/null || true
+  fi
+  if [ "$status" != 0 ] || [ "$KEEP_WORK" = 1 ] || [ -n "${VOKRA_KEEP_XVFB:-}" ]; then
+    echo "kept for inspection: $WORK" >&2
+    if [ -f "$WORK/editor.log" ] && [ -s "$WORK/editor.log" ]; then
+      echo "--- editor output:" >&2
+      cat "$WORK/editor.log" >&2
+    fi
+  else
+    rm -rf "$WORK"
+  fi
+}
+trap stop_session EXIT
+
+for tool in Xvfb xdotool import; do
+  command -v "$tool" >/dev/null || fail "$tool is not installed"
+done
+/usr/bin/python3 -c 'import PIL' 2>/dev/null ||
+  fail "Pillow for /usr/bin/python3 is not installed"
+[ -x "$VOKRA_BUILD/vokra-editor" ] || fail "no $VOKRA_BUILD/vokra-editor"
+
+# Polls a command until it succeeds; fails the test after SECONDS.
+wait_until() {
+  local seconds="$1" what="$2"
+  shift 2
+  local tries=$((seconds * 10))
+  until "$@" >/dev/null 2>&1; do
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || fail "timed out waiting for $what"
+    sleep 0.1
+  done
+}
+
+# start_xvfb WIDTHxHEIGHT: a server on a display number it picks itself,
+# so that parallel runs and a desktop's own display never collide.
+start_xvfb() {
+  local screen="$1"
+  Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp \
+    3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+  XVFB_PID=$!
+  wait_until 10 "Xvfb to start" grep -q '[0-9]' "$WORK/display"
+  export DISPLAY=":$(tr -dc '0-9' <"$WORK/display")"
+  # The editor must use this server, whatever desktop runs the tests.
+  export SDL_VIDEODRIVER=x11
+  unset WAYLAND_DISPLAY
+}
+
+# make_game DIR: the demo game directory.
+make_game() {
+  "$VOKRA_BUILD/vokra-mkgame" "$1" >/dev/null || fail "vokra-mkgame failed"
+}
+
+editor_window() {
+  xdotool search --onlyvisible --name '^VOKRA Picture Editor$' 2>/dev/null |
+    head -n 1
+}
+editor_window_shown() { [ -n "$(editor_window)" ]; }
+editor_has_keyboard() {
+  [ "$(xdotool getwindowfocus 2>/dev/null)" = "$WINDOW" ]
+}
+
+# start_editor DIR: the editor in the game directory; sets WINDOW once its
+# window is shown and has the keyboard, as it takes it when it starts.
+start_editor() {
+  (cd "$1" && exec "$VOKRA_BUILD/vokra-editor") >"$WORK/editor.log" 2>&1 &
+  EDITOR_PID=$!
+  wait_until 20 "the editor's window" editor_window_shown
+  WINDOW="$(editor_window)"
+  wait_until 5 "the editor to take the keyboard" editor_has_keyboard
+}
+
+# window_position: "LEFT TOP WIDTH HEIGHT" of the editor's window.
+window_position() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW_ID
+  eval "$(xdotool getwindowgeometry --shell "$WINDOW" |
+    sed -n 's/^\(X\|Y\|WIDTH\|HEIGHT\)=\([0-9-]*\)$/\1=\2/p')"
+  echo "$X $Y $WIDTH $HEIGHT"
+}
+
+# expect_window_at LEFT TOP: the window is there, at its 1280x800.
+expect_window_at() {
+  local want="$1 $2 1280 800" got
+  got="$(window_position)"
+  [ "$got" = "$want" ] || fail "window at '$got', expected '$want'"
+}
+
+# wait_for_window_at LEFT TOP: the window gets there within a few seconds.
+wait_for_window_at() {
+  local tries=50
+  until [ "$(window_position)" = "$1 $2 1280 800" ]; do
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] ||
+      fail "window at '$(window_position)', expected '$1 $2 1280 800'"
+    sleep 0.1
+  done
+}
+
+# capture_window LEFT TOP OUT.png: the screen's 1280x800 at the window.
+capture_window() {
+  import -window root -crop "1280x800+$1+$2" +repage "$3" ||
+    fail "cannot capture the screen"
+}
+
+# expect_same_picture HEADLESS.bmp CAPTURE.png: the 320x200 frame, four
+# times enlarged with no smoothing, equals the capture pixel for pixel.
+expect_same_picture() {
+  /usr/bin/python3 - "$1" "$2" "$WORK" <<'PY' || fail "$2 differs from $1"
+import sys
+from PIL import Image, ImageChops
+
+shot_path, capture_path, work = sys.argv[1:4]
+shot = Image.open(shot_path)
+if shot.size != (320, 200):
+    sys.exit(f"{shot_path} is {shot.size}, not 320x200")
+expected = shot.convert("RGB").resize((1280, 800), Image.NEAREST)
+capture = Image.open(capture_path).convert("RGB")
+if capture.size != (1280, 800):
+    sys.exit(f"{capture_path} is {capture.size}, not 1280x800")
+difference = ImageChops.difference(expected, capture)
+box = difference.getbbox()
+if box is None:
+    sys.exit(0)
+differing = [i for i, p in enumerate(difference.getdata()) if p != (0, 0, 0)]
+name = capture_path.rsplit("/", 1)[-1].rsplit(".", 1)[0]
+expected.save(f"{work}/{name}-expected.png")
+difference.point(lambda v: 255 if v else 0).save(f"{work}/{name}-diff.png")
+x, y = differing[0] % 1280, differing[0] // 1280
+print(f"{len(differing)} pixels differ, within {box}; first at ({x}, {y}): "
+      f"expected {expected.getpixel((x, y))}, shown {capture.getpixel((x, y))}",
+      file=sys.stderr)
+sys.exit(1)
+PY
+}
+
+# expect_editor_exit CODE: the editor ends by itself with that status.
+expect_editor_exit() {
+  local tries=100 status=0
+  while kill -0 "$EDITOR_PID" 2>/dev/null; do
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || fail "the editor did not end"
+    sleep 0.1
+  done
+  wait "$EDITOR_PID" || status=$?
+  EDITOR_PID=""
+  [ "$status" = "$1" ] || fail "the editor ended with $status, expected $1"
+}
