@@ -44,15 +44,16 @@ inline int BmpStride(int width) { return (width + 3) & ~3; }
 
 void BuildBmpHeaders(int colourCount, int width, int height,
                      BitmapFileHeader& file, BitmapInfoHeader& info);
-std::vector<RgbQuad> PaletteToBmpColours(const GamePalette& palette,
-                                         int count);
+std::vector<RgbQuad> PaletteToBmpColours(const GamePalette& palette, int count);
 
 std::array<uint8_t, kBmpFileHeaderSize> EncodeFileHeader(
     const BitmapFileHeader& h);
 std::array<uint8_t, kBmpInfoHeaderSize> EncodeInfoHeader(
     const BitmapInfoHeader& h);
-BitmapFileHeader DecodeFileHeader(std::span<const uint8_t, kBmpFileHeaderSize> d);
-BitmapInfoHeader DecodeInfoHeader(std::span<const uint8_t, kBmpInfoHeaderSize> d);
+BitmapFileHeader DecodeFileHeader(
+    std::span<const uint8_t, kBmpFileHeaderSize> d);
+BitmapInfoHeader DecodeInfoHeader(
+    std::span<const uint8_t, kBmpInfoHeaderSize> d);
 
 // The whole file of a top-down image of width * height bytes (rows
 // contiguous): headers, colour table, rows bottom first, padded to the

@@ -89,7 +89,9 @@ inline constexpr int DIK_LEFT = 0xCB;
 inline constexpr int DIK_RIGHT = 0xCD;
 inline constexpr int DIK_DOWN = 0xD0;
 
-constexpr uint32_t LoWord(uintptr_t v) { return static_cast<uint32_t>(v & 0xFFFF); }
+constexpr uint32_t LoWord(uintptr_t v) {
+  return static_cast<uint32_t>(v & 0xFFFF);
+}
 constexpr uint32_t HiWord(uintptr_t v) {
   return static_cast<uint32_t>((v >> 16) & 0xFFFF);
 }

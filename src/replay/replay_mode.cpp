@@ -28,11 +28,16 @@ EditorMode ReplayModeRecord() {
 }
 
 EditorMode TestModeRecord() {
-  return {NoInit,         NoEnter,
-          StopFrameClock, NoKey,
-          BlankDraw,      PitchPaletteOp,
-          "HELP NOT WRITTEN YET", "TEST MODE",
-          0x79,           0};
+  return {NoInit,
+          NoEnter,
+          StopFrameClock,
+          NoKey,
+          BlankDraw,
+          PitchPaletteOp,
+          "HELP NOT WRITTEN YET",
+          "TEST MODE",
+          0x79,
+          0};
 }
 
 }  // namespace vokra

@@ -33,8 +33,7 @@ void RetryOrDie() {
   ++g_failedAllocations;
   if (g_failedAllocations >= 10) OutOfMemory();
   if (g_shell.platform)
-    g_shell.platform->Sleep(static_cast<uint32_t>(g_failedAllocations - 1) *
-                            8);
+    g_shell.platform->Sleep(static_cast<uint32_t>(g_failedAllocations - 1) * 8);
 }
 
 }  // namespace
@@ -150,8 +149,7 @@ ShellState::Timer* DueTimer(uint32_t now) {
 }
 
 bool FrameCallbackActive() {
-  return FrameClock().callback != nullptr &&
-         !(g_shell.appFlags & AF_MINIMIZED);
+  return FrameClock().callback != nullptr && !(g_shell.appFlags & AF_MINIMIZED);
 }
 
 }  // namespace
@@ -209,9 +207,9 @@ void RouteKeyDown(uint32_t vk, uint32_t keyData) {
     return;
   }
   if (vk == 'A') {
-    ShowMessage(Format("%s %s\n%s", kProgramTitle, kProgramVersion,
-                       kCreditText),
-                4000, 0x24);
+    ShowMessage(
+        Format("%s %s\n%s", kProgramTitle, kProgramVersion, kCreditText), 4000,
+        0x24);
     RequestRedraw();
     return;
   }
@@ -221,9 +219,8 @@ void RouteKeyDown(uint32_t vk, uint32_t keyData) {
     return;
   }
   const uint8_t m = vk < 256 ? s.modeKeyTable[vk] : kModeCount;
-  if (m < kModeCount &&
-      (s.modes[m].modifierMask == 0 ||
-       HeldModifiers() == s.modes[m].modifierMask)) {
+  if (m < kModeCount && (s.modes[m].modifierMask == 0 ||
+                         HeldModifiers() == s.modes[m].modifierMask)) {
     SwitchMode(m);
     RequestRedraw();
     return;
@@ -312,7 +309,8 @@ void ToggleFullScreen() {
     p.MoveWindow(s.windowRect.left, s.windowRect.top, s.windowRect.width,
                  s.windowRect.height);
     p.SetFocus();
-    p.MessageBox("Error", "Can't go fullscreen!", {platform::BoxIcon::None, true});
+    p.MessageBox("Error", "Can't go fullscreen!",
+                 {platform::BoxIcon::None, true});
   } else {
     p.LeaveFullScreen();
     SetPalette(mode.palette(), &s.currentFrame, 1);
@@ -371,7 +369,8 @@ intptr_t WindowProc(uint32_t msg, uintptr_t wparam, intptr_t lparam) {
                    static_cast<uint32_t>(lparam));
       return 0;
     case WM_SYSKEYDOWN:
-      if (wparam == VK_RETURN && (static_cast<uint32_t>(lparam) & KF_ALTDOWN_BIT)) {
+      if (wparam == VK_RETURN &&
+          (static_cast<uint32_t>(lparam) & KF_ALTDOWN_BIT)) {
         ToggleFullScreen();
         return 0;
       }
@@ -506,8 +505,8 @@ bool ProgramPump() {
       continue;
     }
     if (FrameCallbackActive()) {
-      const bool due = FrameClock().highResAvailable ? FrameDueHighRes()
-                                                     : FrameDueTicks();
+      const bool due =
+          FrameClock().highResAvailable ? FrameDueHighRes() : FrameDueTicks();
       if (due) {
         FrameClock().callback();
         continue;

@@ -172,7 +172,8 @@ bool ParseSpriteFile(int entry, bool fresh) {
   for (uint32_t i = 0; i < f.count; ++i) {
     SpriteRecord& r = g_sprites.table[f.first + i];
     const size_t size = CheckSprite(image, at).dataSize;
-    if (fresh || static_cast<size_t>(r.dataSize) != size || r.pixels.size() != size)
+    if (fresh || static_cast<size_t>(r.dataSize) != size ||
+        r.pixels.size() != size)
       r.pixels.assign(size, 0);
     ReadSpriteHeader(image.subspan(at, kSpriteHeaderSize), r);
     r.dataSize = static_cast<int16_t>(size);
@@ -203,8 +204,8 @@ int LoadSpriteFiles() {
   ResetSpriteState();
   auto& s = g_sprites;
   const char* indexName = "SPRITE.DAT";
-  s.indexFile =
-      OpenGameFile(indexName, GF_READ | GF_WRITE | GF_SEQUENTIAL | GF_SHARE_READ);
+  s.indexFile = OpenGameFile(
+      indexName, GF_READ | GF_WRITE | GF_SEQUENTIAL | GF_SHARE_READ);
   if (!s.indexFile.Valid()) {
     ReportInitError(Format("Can't open sprites index file, %s", indexName));
     return 0;
@@ -230,7 +231,8 @@ int LoadSpriteFiles() {
     const uint64_t length = f.handle.Size();
     if (length > UINT32_MAX ||
         !TryAllocate([&] { f.image.assign(static_cast<size_t>(length), 0); })) {
-      ReportInitError(Format("Not enough memory to load file %s", f.name.c_str()));
+      ReportInitError(
+          Format("Not enough memory to load file %s", f.name.c_str()));
       return 0;
     }
     f.size = f.capacity = static_cast<uint32_t>(length);
@@ -242,9 +244,9 @@ int LoadSpriteFiles() {
   for (int i = 0; i < kSpriteFileCount; ++i) {
     if (!ParseSpriteFile(i, true)) {
       const auto& f = s.files[i];
-      ReportInitError(Format(
-          "%s is damaged: sprite %u needs more data than the file holds",
-          f.name.c_str(), FirstDamagedSprite(f)));
+      ReportInitError(
+          Format("%s is damaged: sprite %u needs more data than the file holds",
+                 f.name.c_str(), FirstDamagedSprite(f)));
       return 0;
     }
   }
@@ -284,7 +286,8 @@ int SaveSpriteFiles() {
     std::erase_if(writes, [&](const PendingWrite& w) {
       return CompareNoCase(w.name.c_str(), f.name.c_str()) == 0;
     });
-    writes.push_back({f.name, std::span<const uint8_t>(f.image.data(), f.size)});
+    writes.push_back(
+        {f.name, std::span<const uint8_t>(f.image.data(), f.size)});
   }
   writes.push_back({"SPRITE.DAT", s.index});
   std::string failed;

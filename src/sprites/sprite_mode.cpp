@@ -205,9 +205,16 @@ uint8_t* SpriteModeDraw(uint8_t* frame, int pitch) {
 }
 
 EditorMode SpriteModeRecord() {
-  return {LoadSpriteFiles, SpriteModeEnter, NoLeave,       SpriteModeKey,
-          SpriteModeDraw,  SpriteModePalette, kSpriteHelp, "SPRITE MODE",
-          0x74,            0};
+  return {LoadSpriteFiles,
+          SpriteModeEnter,
+          NoLeave,
+          SpriteModeKey,
+          SpriteModeDraw,
+          SpriteModePalette,
+          kSpriteHelp,
+          "SPRITE MODE",
+          0x74,
+          0};
 }
 
 }  // namespace vokra

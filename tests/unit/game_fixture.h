@@ -81,8 +81,8 @@ class GameDir {
  public:
   GameDir() {
     path_ = std::filesystem::temp_directory_path() /
-            ("vokra-test-" + std::to_string(::testing::UnitTest::GetInstance()
-                                                ->random_seed()) +
+            ("vokra-test-" +
+             std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
              "-" + std::to_string(counter_++) + "-" +
              std::to_string(reinterpret_cast<uintptr_t>(this)));
     std::filesystem::create_directories(path_);

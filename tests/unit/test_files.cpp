@@ -30,7 +30,8 @@ TEST(GameFiles, NamesMatchIgnoringCaseAndCreateTakesTheExistingName) {
   ASSERT_TRUE(c.Write(Bytes("xy")));
   c.Close();
   EXPECT_EQ(ReadFile("Pitch1.Dat"), Bytes("xy"));
-  EXPECT_FALSE(fs::exists("pitch1.dat") && !fs::equivalent("pitch1.dat", "Pitch1.Dat"));
+  EXPECT_FALSE(fs::exists("pitch1.dat") &&
+               !fs::equivalent("pitch1.dat", "Pitch1.Dat"));
   // Missing: open fails, open-always creates it empty.
   EXPECT_FALSE(OpenGameFile("errlog.txt", GF_WRITE).Valid());
   EXPECT_TRUE(OpenGameFile("errlog.txt", GF_WRITE | GF_OPEN_ALWAYS).Valid());
@@ -73,17 +74,19 @@ TEST(CommitFiles, WritesAllOrNothing) {
 TEST(CommitFiles, KeepsPermissionsAndRefusesADirectory) {
   GameDir dir;
   WriteFile("A.DAT", Bytes("old"));
-  fs::permissions("A.DAT", fs::perms::owner_read | fs::perms::owner_write |
-                               fs::perms::others_read,
-                  fs::perm_options::replace);
+  fs::permissions(
+      "A.DAT",
+      fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read,
+      fs::perm_options::replace);
   const auto a = Bytes("new");
   std::string failed;
   ASSERT_TRUE(CommitFiles(std::vector<PendingWrite>{{"A.DAT", a}}, failed));
-  EXPECT_EQ(fs::status("A.DAT").permissions(),
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+  EXPECT_EQ(fs::status("A.DAT").permissions(), fs::perms::owner_read |
+                                                   fs::perms::owner_write |
+                                                   fs::perms::others_read);
   fs::create_directory("D.DAT");
-  EXPECT_FALSE(CommitFiles(std::vector<PendingWrite>{{"A.DAT", a}, {"D.DAT", a}},
-                           failed));
+  EXPECT_FALSE(CommitFiles(
+      std::vector<PendingWrite>{{"A.DAT", a}, {"D.DAT", a}}, failed));
   EXPECT_EQ(failed, "D.DAT");
 }
 

@@ -20,13 +20,12 @@ struct DueCase {
 
 TEST(FrameClock, DueRuleOnTheTickCount) {
   const DueCase cases[] = {
-      {70, 0, 14, false, 0},     // 980 < 1000
-      {70, 0, 15, true, 50},     // 1050: overshoot 50
-      {70, 50, 13, false, 50},   // 50 + 910 < 1000
-      {70, 50, 14, true, -20},   // 50 + 980: the old carry is not added in
-      {50, 200, 17, true, -150}, // 200 + 850 >= 1000
-      {50, -150, 22, false, -150},
-      {50, -150, 23, true, 150},
+      {70, 0, 14, false, 0},      // 980 < 1000
+      {70, 0, 15, true, 50},      // 1050: overshoot 50
+      {70, 50, 13, false, 50},    // 50 + 910 < 1000
+      {70, 50, 14, true, -20},    // 50 + 980: the old carry is not added in
+      {50, 200, 17, true, -150},  // 200 + 850 >= 1000
+      {50, -150, 22, false, -150}, {50, -150, 23, true, 150},
   };
   for (const DueCase& c : cases) {
     FrameClockState clock;
@@ -128,6 +127,33 @@ TEST(FrameClock, BlinkPeriodFollowsTheSystemFamily) {
     ASSERT_TRUE(program.Start());
     EXPECT_EQ(FrameClock().blinkPeriod, nt ? 70u : 30u);
   }
+}
+
+}  // namespace
+}  // namespace vokra
+
+namespace vokra {
+namespace {
+
+// The main loop sleeps until the next frame is due instead of spinning:
+// the time it is told to wait ends exactly when the due rule fires.
+TEST(FrameClock, IdleTimeoutEndsWhenTheNextFrameIsDue) {
+  testing::GameDir dir;
+  dir.WriteSprites();
+  testing::Program program;
+  ASSERT_TRUE(program.Start());
+  program.Wait(1000);                   // the start-up message timer is gone
+  EXPECT_EQ(ProgramIdleTimeout(), -1);  // nothing to do but wait for input
+  g_frames = 0;
+  StartFrameClock(CountFrame);
+  const int64_t wait = ProgramIdleTimeout();
+  EXPECT_GT(wait, 14000);  // 1/70 s, on the microsecond counter
+  EXPECT_LE(wait, 15000);
+  program.Wait(static_cast<int>(wait / 1000));
+  EXPECT_EQ(g_frames, 0);
+  program.Wait(1);
+  EXPECT_EQ(g_frames, 1);
+  StartFrameClock(nullptr);
 }
 
 }  // namespace

@@ -77,7 +77,8 @@ TEST_F(ShellTest, NumberPromptTakesMainRowDigitsUpToItsLimit) {
   program.Key(VK_RETURN);  // nothing typed: stays open
   EXPECT_NE(Messages().keyCapture, nullptr);
   program.Key(VK_BACK);  // nothing to remove
-  for (int vk : {int{'1'}, int{'2'}, 0x61 /* keypad 1 */, int{'3'}, int{'4'}}) program.Key(vk);
+  for (int vk : {int{'1'}, int{'2'}, 0x61 /* keypad 1 */, int{'3'}, int{'4'}})
+    program.Key(vk);
   EXPECT_EQ(Messages().text, "N: 123\x0C");
   program.Key(VK_BACK);
   program.Key('9');
@@ -157,8 +158,8 @@ void ReplaceSprite(int n, int width, int height) {
   r.dataSize = static_cast<int16_t>(r.height * r.units * 8);
   r.pixels.assign(static_cast<size_t>(r.dataSize), 0x77);
   r.replaced = 1;
-  entry.size = static_cast<uint32_t>(static_cast<int>(entry.size) +
-                                     r.dataSize - oldSize);
+  entry.size = static_cast<uint32_t>(static_cast<int>(entry.size) + r.dataSize -
+                                     oldSize);
   entry.modified = true;
   Shell().appFlags |= AF_UNSAVED;
 }

@@ -75,8 +75,8 @@ TEST_F(SpriteModeTest, NumbersWrapByJumpingToTheOtherEnd) {
     int key;
     int16_t shown;
   };
-  const Case cases[] = {{1330, win::VK_NEXT, 0},  {5, win::VK_PRIOR, 1333},
-                        {0, win::VK_LEFT, 1333},  {1333, win::VK_SPACE, 0},
+  const Case cases[] = {{1330, win::VK_NEXT, 0}, {5, win::VK_PRIOR, 1333},
+                        {0, win::VK_LEFT, 1333}, {1333, win::VK_SPACE, 0},
                         {0, win::VK_BACK, 1333}, {700, win::VK_END, 1333}};
   for (const Case& c : cases) {
     SpriteMode().currentSprite = c.start;

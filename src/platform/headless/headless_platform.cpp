@@ -25,14 +25,14 @@ struct NamedKey {
 };
 
 constexpr NamedKey kNamedKeys[] = {
-    {"Esc", VK_ESCAPE},       {"Escape", VK_ESCAPE}, {"Enter", VK_RETURN},
-    {"Return", VK_RETURN},    {"Space", VK_SPACE},   {"Backspace", VK_BACK},
-    {"Tab", VK_TAB},          {"Insert", VK_INSERT}, {"Delete", VK_DELETE},
-    {"Home", VK_HOME},        {"End", VK_END},       {"PageUp", VK_PRIOR},
-    {"PageDown", VK_NEXT},    {"Left", VK_LEFT},     {"Up", VK_UP},
-    {"Right", VK_RIGHT},      {"Down", VK_DOWN},     {"Add", VK_ADD},
-    {"Subtract", VK_SUBTRACT}, {"Shift", VK_SHIFT},  {"Ctrl", VK_CONTROL},
-    {"Alt", VK_MENU},         {"Win", VK_LWIN},
+    {"Esc", VK_ESCAPE},        {"Escape", VK_ESCAPE}, {"Enter", VK_RETURN},
+    {"Return", VK_RETURN},     {"Space", VK_SPACE},   {"Backspace", VK_BACK},
+    {"Tab", VK_TAB},           {"Insert", VK_INSERT}, {"Delete", VK_DELETE},
+    {"Home", VK_HOME},         {"End", VK_END},       {"PageUp", VK_PRIOR},
+    {"PageDown", VK_NEXT},     {"Left", VK_LEFT},     {"Up", VK_UP},
+    {"Right", VK_RIGHT},       {"Down", VK_DOWN},     {"Add", VK_ADD},
+    {"Subtract", VK_SUBTRACT}, {"Shift", VK_SHIFT},   {"Ctrl", VK_CONTROL},
+    {"Alt", VK_MENU},          {"Win", VK_LWIN},
 };
 
 bool EqualNoCase(const std::string& a, const char* b) {
@@ -48,8 +48,8 @@ bool EqualNoCase(const std::string& a, const char* b) {
 
 int HeadlessKeyCode(const std::string& name) {
   if (name.size() == 1) {
-    const char c = static_cast<char>(
-        std::toupper(static_cast<unsigned char>(name[0])));
+    const char c =
+        static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
     if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return c;
     return -1;
   }
@@ -140,7 +140,8 @@ bool HeadlessPlatform::AcquireSingleInstance(const std::string& name) {
   std::memcpy(addr.sun_path + 1, key.data(), n);  // abstract namespace
   lockSocket_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (lockSocket_ < 0) return true;  // no lock to be had: do not refuse
-  const auto len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + n);
+  const auto len =
+      static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + n);
   if (bind(lockSocket_, reinterpret_cast<sockaddr*>(&addr), len) != 0) {
     const bool taken = errno == EADDRINUSE;
     close(lockSocket_);

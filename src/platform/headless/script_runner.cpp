@@ -138,8 +138,8 @@ bool ParseLine(const std::string& raw, int lineNumber, Command& cmd,
     return true;
   }
   if (v == "shot") return want(1);
-  if (v == "close" || v == "activate" || v == "deactivate" ||
-      v == "minimize" || v == "restore" || v == "window")
+  if (v == "close" || v == "activate" || v == "deactivate" || v == "minimize" ||
+      v == "restore" || v == "window")
     return want(0);
   if (v == "mouse") {
     if (!want(3)) return false;
@@ -215,7 +215,7 @@ class Runner {
     }
     if (v == "window") {
       const auto w = p_.Window();
-      const char* state = w.fullScreen ? "fullscreen"
+      const char* state = w.fullScreen                      ? "fullscreen"
                           : w.state == ShowState::Minimized ? "minimized"
                                                             : "normal";
       Print("window " + std::to_string(w.left) + " " + std::to_string(w.top) +
@@ -278,16 +278,16 @@ class Runner {
     const bool alt = AltHeld(k);
     // F10 and everything pressed with Alt are system keys.
     const bool system = alt || k.vk == VK_F10;
-    uint32_t lparam = 1u | (static_cast<uint32_t>(ScanCodeOfKey(k.vk) & 0x7F)
-                            << 16);
+    uint32_t lparam =
+        1u | (static_cast<uint32_t>(ScanCodeOfKey(k.vk) & 0x7F) << 16);
     if (ScanCodeOfKey(k.vk) & 0x80) lparam |= 1u << 24;  // extended key
     if (alt) lparam |= KF_ALTDOWN_BIT;
     if (repeat || !down) lparam |= KF_REPEAT_BIT;
     if (!down) lparam |= 1u << 31;
     const uint32_t msg = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN)
                               : (system ? WM_SYSKEYUP : WM_KEYUP);
-    p_.PushEvent({msg, static_cast<uintptr_t>(k.vk),
-                  static_cast<intptr_t>(lparam)});
+    p_.PushEvent(
+        {msg, static_cast<uintptr_t>(k.vk), static_cast<intptr_t>(lparam)});
   }
 
   void Press(const KeyChord& k) {
@@ -345,7 +345,8 @@ class Runner {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bmp.data()),
               static_cast<std::streamsize>(bmp.size()));
-    if (!out) std::fprintf(stderr, "vokra-script: cannot write %s\n", file.c_str());
+    if (!out)
+      std::fprintf(stderr, "vokra-script: cannot write %s\n", file.c_str());
     return true;
   }
 
