@@ -106,6 +106,7 @@ BitmapInfoHeader DecodeInfoHeader(
 
 std::vector<uint8_t> EncodeBmp(int width, int height,
                                std::span<const uint8_t> topDownPixels,
+                               int pixelStride,
                                std::span<const RgbQuad> colours) {
   BitmapFileHeader file;
   BitmapInfoHeader info;
@@ -118,12 +119,51 @@ std::vector<uint8_t> EncodeBmp(int width, int height,
   out.insert(out.end(), ih.begin(), ih.end());
   for (const RgbQuad& q : colours) out.insert(out.end(), q.begin(), q.end());
   const int stride = BmpStride(width);
+  const int copied = std::min(stride, pixelStride);
   for (int row = height - 1; row >= 0; --row) {
-    const auto* src = topDownPixels.data() + static_cast<size_t>(row) * width;
-    out.insert(out.end(), src, src + width);
-    out.insert(out.end(), static_cast<size_t>(stride - width), 0);
+    const auto* src =
+        topDownPixels.data() + static_cast<size_t>(row) * pixelStride;
+    out.insert(out.end(), src, src + copied);
+    out.insert(out.end(), static_cast<size_t>(stride - copied), 0);
   }
   return out;
+}
+
+bool WriteBmpFile(const std::string& name, int width, int height,
+                  std::span<const uint8_t> topDownPixels, int pixelStride,
+                  std::span<const RgbQuad> colours) {
+  const std::vector<uint8_t> bytes =
+      EncodeBmp(width, height, topDownPixels, pixelStride, colours);
+  GameFile file = CreateGameFile(name, GF_WRITE);
+  if (!file.Valid()) return false;
+  const bool written = file.Write(bytes);
+  return file.Finish() && written;
+}
+
+bool ReadBmpHeaders(GameFile& file, BitmapFileHeader& fileHeader,
+                    BitmapInfoHeader& infoHeader) {
+  std::array<uint8_t, kBmpFileHeaderSize> fh{};
+  if (file.Read(fh) != kBmpFileHeaderSize) return false;
+  std::array<uint8_t, kBmpInfoHeaderSize> ih{};
+  if (file.Read(ih) != kBmpInfoHeaderSize) return false;
+  fileHeader = DecodeFileHeader(fh);
+  infoHeader = DecodeInfoHeader(ih);
+  return true;
+}
+
+bool ReadBmpRows(GameFile& file, int width, int height,
+                 std::vector<uint8_t>& topDown) {
+  if (width <= 0 || height <= 0) return false;
+  const size_t stride = static_cast<size_t>(BmpStride(width));
+  std::vector<uint8_t> rows(stride * static_cast<size_t>(height));
+  if (file.Read(rows) != static_cast<int64_t>(rows.size())) return false;
+  std::vector<uint8_t> image(static_cast<size_t>(width) *
+                             static_cast<size_t>(height));
+  for (int i = 0; i < height; ++i)
+    std::copy_n(rows.begin() + static_cast<ptrdiff_t>(i * stride), width,
+                image.begin() + static_cast<ptrdiff_t>(height - 1 - i) * width);
+  topDown = std::move(image);
+  return true;
 }
 
 }  // namespace vokra

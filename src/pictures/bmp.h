@@ -5,8 +5,10 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
+#include "shell/files.h"
 #include "shell/frame.h"
 
 namespace vokra {
@@ -55,11 +57,31 @@ BitmapFileHeader DecodeFileHeader(
 BitmapInfoHeader DecodeInfoHeader(
     std::span<const uint8_t, kBmpInfoHeaderSize> d);
 
-// The whole file of a top-down image of width * height bytes (rows
-// contiguous): headers, colour table, rows bottom first, padded to the
-// stride.
+// The whole file of a top-down image whose rows lie pixelStride bytes apart
+// (pixelStride >= width): headers, colour table, rows bottom first, each
+// padded to the stride. When pixelStride reaches the file's stride the
+// padding bytes come from the image, otherwise they are 0.
 std::vector<uint8_t> EncodeBmp(int width, int height,
                                std::span<const uint8_t> topDownPixels,
+                               int pixelStride,
                                std::span<const RgbQuad> colours);
+
+// The common export: the file created (replacing one of that name) and
+// written whole. False when it could not be created or a write failed.
+bool WriteBmpFile(const std::string& name, int width, int height,
+                  std::span<const uint8_t> topDownPixels, int pixelStride,
+                  std::span<const RgbQuad> colours);
+
+// Reads the 14-byte file header and the 40-byte info header; false when
+// either is short. The file position is 54 afterwards.
+bool ReadBmpHeaders(GameFile& file, BitmapFileHeader& fileHeader,
+                    BitmapInfoHeader& infoHeader);
+
+// Reads height rows of BmpStride(width) bytes from the current position
+// and turns them into a top-down image of width * height bytes (file row i
+// is image row height - 1 - i). False on a short read; the image is only
+// written on success.
+bool ReadBmpRows(GameFile& file, int width, int height,
+                 std::vector<uint8_t>& topDown);
 
 }  // namespace vokra

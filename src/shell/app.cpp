@@ -10,6 +10,7 @@
 #include "shell/messages.h"
 #include "shell/modes.h"
 #include "shell/program.h"
+#include "sprites/sprite_bitmaps.h"
 #include "sprites/sprite_mode.h"
 
 namespace vokra {
@@ -413,6 +414,12 @@ intptr_t WindowProc(uint32_t msg, uintptr_t wparam, intptr_t lparam) {
                          ? platform::ShowState::Minimized
                          : platform::ShowState::Normal);
       }
+      return 0;
+    case MSG_SAVE_ALL_SPRITES:
+      ExportAllSpriteBitmaps();
+      return 0;
+    case MSG_INSERT_ALL_SPRITES:
+      ImportAllSpriteBitmaps();
       return 0;
     default:
       return 0;

@@ -6,6 +6,7 @@
 #include "shell/modes.h"
 #include "sprites/bitplanes.h"
 #include "sprites/game_text.h"
+#include "sprites/sprite_bitmaps.h"
 #include "sprites/sprite_draw.h"
 #include "sprites/sprite_files.h"
 
@@ -66,6 +67,13 @@ void RevertToSaved() {
     f.modified = false;
   }
   RecomputeUnsaved();
+}
+
+// The sprite shown; none while a key has pushed the number past either end
+// and the next draw has not wrapped it yet.
+const SpriteRecord* CurrentRecord() {
+  const int n = g_state.currentSprite;
+  return n >= 0 && n < kSpriteCount ? &Sprites().table[n] : nullptr;
 }
 
 void Step(int delta) {
@@ -137,6 +145,32 @@ int SpriteModeKey(uint32_t vk, uint32_t) {
       if (!ctrl) return 0;
       AskYesNo("Revert to saved", RevertToSaved);
       return 1;
+    case 'T':
+      if (!ctrl) return 0;
+      if (Sprites().files[kTeamFileEntry].modified)
+        AskYesNo("Discard changes", SwitchTeamFile);
+      else
+        SwitchTeamFile();
+      return 1;
+    case VK_INSERT:
+      if (shift) {
+        ShowMessage("Please wait... Inserting all sprites", 0, 0x24);
+        RequestRedraw();
+        PostAppMessage(MSG_INSERT_ALL_SPRITES, 0, 0);
+      } else {
+        ImportSpriteBitmap(g_state.currentSprite, false);
+      }
+      return 1;
+    case VK_F2:
+      if (shift) {
+        ShowMessage("Please wait... Saving all sprites", 0, 0x24);
+        RequestRedraw();
+        PostAppMessage(MSG_SAVE_ALL_SPRITES, 0, 0);
+      } else if (!ExportSpriteBitmap(g_state.currentSprite, g_state.background,
+                                     CurrentRecord(), false)) {
+        ShowMessage("Save failed", 1000, 0x24);
+      }
+      return 1;
     case VK_ADD:
       if (g_state.zoom < 10) ++g_state.zoom;
       return 1;
@@ -150,7 +184,6 @@ int SpriteModeKey(uint32_t vk, uint32_t) {
     g_state.background = kBackgrounds[vk - '0'];
     return 1;
   }
-  (void)shift;
   return 0;
 }
 

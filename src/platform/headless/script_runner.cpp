@@ -339,7 +339,7 @@ class Runner {
     GamePalette palette;
     std::copy(rgb.begin(), rgb.end(), palette.begin());
     const std::vector<uint8_t> bmp =
-        EncodeBmp(320, 200, pixels, PaletteToBmpColours(palette, 256));
+        EncodeBmp(320, 200, pixels, 320, PaletteToBmpColours(palette, 256));
     std::filesystem::path path(file);
     if (path.is_relative()) path = std::filesystem::path(launchDir_) / path;
     std::ofstream out(path, std::ios::binary);
