@@ -7,6 +7,8 @@
 #   # options: ARGS        extra vokra-script options
 #   # setup: SHELL LINE    run in the game directory before the script
 #   # status: N            expected exit status (default 0)
+#   # check: SHELL LINE    run in the game directory afterwards; must succeed
+#                          (the untouched demo directory is ../original)
 set -euo pipefail
 case_file="$1"
 name="$(basename "$case_file" .vks)"
@@ -18,6 +20,7 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/game" "$work/shots"
 "$VOKRA_BUILD/vokra-mkgame" "$work/game" >/dev/null
+cp -r "$work/game" "$work/original"
 
 options=()
 status_expected=0
@@ -36,6 +39,21 @@ status=$?
 set -e
 
 failed=0
+while IFS= read -r line; do
+  case "$line" in
+    "# check: "*)
+      if ! (cd "$work/game" && bash -c "${line#\# check: }"); then
+        echo "check failed: ${line#\# check: }"; failed=1
+      fi ;;
+  esac
+done <"$case_file"
+# Every shot the case asks for must have been taken: a program that ended
+# early would otherwise pass unnoticed.
+while read -r verb file _; do
+  if [ "$verb" = shot ] && [ ! -f "$work/shots/$file" ]; then
+    echo "the script's shot $file was not taken"; failed=1
+  fi
+done <"$case_file"
 if [ "$status" != "$status_expected" ]; then
   echo "exit status $status, expected $status_expected"; cat "$work/err.txt"
   failed=1
