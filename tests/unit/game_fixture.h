@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -76,15 +77,36 @@ inline std::vector<uint8_t> FixtureSpriteFile(int entry) {
   return SerializeSpriteFile(records, 0);
 }
 
+// A ".256" picture of the fixture: a pattern of its own per seed, with a
+// palette of 6-bit values.
+inline std::vector<uint8_t> FixturePictureFile(int seed) {
+  std::vector<uint8_t> bytes(64768);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x)
+      bytes[static_cast<size_t>(y * 320 + x)] =
+          static_cast<uint8_t>((x / 8 + y / 8 * 3 + seed * 17) & 0xFF);
+  for (int i = 0; i < 768; ++i)
+    bytes[static_cast<size_t>(64000 + i)] =
+        static_cast<uint8_t>((i * 7 + seed * 5) % 64);
+  return bytes;
+}
+
 // A temporary game directory that is the current directory while it lives.
 class GameDir {
  public:
   GameDir() {
+    // Named after the running test and a random number: the tests run as
+    // parallel processes, possibly from more than one build.
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = "vokra-test";
+    if (test) name += std::string("-") + test->test_suite_name() + "." + test->name();
+    for (char& c : name)
+      if (c == '/') c = '_';
     path_ = std::filesystem::temp_directory_path() /
-            ("vokra-test-" +
-             std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "-" + std::to_string(counter_++) + "-" +
-             std::to_string(reinterpret_cast<uintptr_t>(this)));
+            (name + "-" + std::to_string(counter_++) + "-" +
+             std::to_string(std::random_device{}()));
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
     std::filesystem::create_directories(path_);
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(path_);
@@ -98,14 +120,23 @@ class GameDir {
   }
   const std::filesystem::path& path() const { return path_; }
 
+  // The three pictures every start-up needs.
+  void WriteRequiredPictures() {
+    WriteFile(path_ / "stad.256", FixturePictureFile(1));
+    WriteFile(path_ / "vokratitle.256", FixturePictureFile(2));
+    WriteFile(path_ / "fill.256", FixturePictureFile(3));
+  }
+
   // SPRITE.DAT and the seven data files (and TEAM2.DAT, a copy of the team
-  // file with other header bytes).
+  // file with other header bytes), and the required pictures, so that the
+  // program starts.
   void WriteSprites() {
     WriteFile(path_ / "SPRITE.DAT", std::vector<uint8_t>(kSpriteIndexSize, 0));
     for (int e = 0; e < kSpriteFileCount; ++e) {
       if (e == 5) continue;  // the second run of GOAL1.DAT
       WriteFile(path_ / kSpriteFileLayout[e].name, FixtureSpriteFile(e));
     }
+    WriteRequiredPictures();
   }
 
  private:
