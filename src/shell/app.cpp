@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "pictures/pictures.h"
 #include "replay/frame_clock.h"
 #include "shell/messages.h"
 #include "shell/modes.h"
@@ -261,6 +262,7 @@ void DestroyWindowContents() {
   p.ReleaseKeyboardDevice();
   p.ShowCursor(true);
   p.SetFastKeyRepeat(false);
+  ReleasePictures();
   PostQuitMessage(0);
 }
 
@@ -314,6 +316,12 @@ void ToggleFullScreen() {
                  {platform::BoxIcon::None, true});
   } else {
     p.LeaveFullScreen();
+    if (s.currentMode == kPictureModeIndex) {
+      // The window's new bitmap needs the picture's palette at the kept
+      // brightness.
+      Pictures().appliedGamma = kNoGammaApplied;
+      ApplyPictureGamma();
+    }
     SetPalette(mode.palette(), &s.currentFrame, 1);
   }
   p.MoveWindow(s.windowRect.left, s.windowRect.top, s.windowRect.width,
@@ -433,6 +441,7 @@ bool ProgramStart(platform::Platform& platform) {
   ResetMessageState();
   ResetFrameClockState();
   ResetSpriteModeState();
+  ResetPictureState();
   auto& s = g_shell;
   s.platform = &platform;
   std::set_new_handler(RetryOrDie);

@@ -1,5 +1,6 @@
 // Composing a frame (the mode's picture, the help overlay, the status
 // message) and handing it to the back end.
+#include "pictures/pictures.h"
 #include "shell/app.h"
 #include "shell/messages.h"
 #include "shell/modes.h"
@@ -46,9 +47,13 @@ std::string BuildHelpText(const EditorMode& mode) {
   return text;
 }
 
-// The colour of the help and message texts: the font's own colours. (The
-// picture view will supply its label colour here once pictures are shown.)
-int ActiveTextColour() { return -1; }
+// The colour of the help and message texts: a picture's label colour in
+// PICTURE MODE, so that they can be read on it; the font's own elsewhere.
+int ActiveTextColour() {
+  if (Shell().currentMode != kPictureModeIndex) return -1;
+  const Picture* picture = CurrentPicture();
+  return picture ? picture->textColour : -1;
+}
 
 void PresentFrame() {
   auto& s = Shell();
