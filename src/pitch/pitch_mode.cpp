@@ -1,5 +1,4 @@
-// PITCH MODE's and PATTERN MODE's records. Their views and keys arrive with
-// the pitch files; until then both show an empty frame.
+// PITCH MODE's record.
 #include "pitch/pitch_data.h"
 #include "replay/frame_clock.h"
 #include "shell/blank_draw.h"
@@ -19,27 +18,11 @@ const char kPitchHelp[] =
     "pitch from\ncorresponding bitmap\nin edit mode:\nctrl + arrows up/"
     "down\t- \rchange pattern number\nplus/minus one";
 
-const char kPatternHelp[] =
-    "arrows right/left\t- next/previous pitch\narrows up/down\t\t- "
-    "next/previous pattern\nhome/end\t\t\t- first/last pattern\npage "
-    "up/down\t\t- \r10 patterns forward/\nbackward\nspace/backspace\t\t- "
-    "change pitch type\nF2\t\t\t\t\t- save pattern to bitmap\ng\t\t\t\t\t- go "
-    "to pattern\nc\t\t\t\t\t- change pattern number\ndelete\t\t\t\t- delete "
-    "pattern\ninsert\t\t\t\t- \rreplace current\n\rpattern "
-    "with\n\rcorresponding\nbitmap";
-
 }  // namespace
-
-void StopFrameClock(int) { StartFrameClock(nullptr); }
 
 EditorMode PitchModeRecord() {
   return {NoInit,         NoEnter,    StopFrameClock, NoKey, BlankDraw,
           PitchPaletteOp, kPitchHelp, "PITCH MODE",   0x76,  0};
-}
-
-EditorMode PatternModeRecord() {
-  return {NoInit,         NoEnter,      NoLeave,        NoKey, BlankDraw,
-          PitchPaletteOp, kPatternHelp, "PATTERN MODE", 0x77,  0};
 }
 
 }  // namespace vokra

@@ -57,6 +57,8 @@ int64_t ReadHighRes() { return Platform().HighResCounter(); }
 int64_t ReadTicks() { return static_cast<int64_t>(Platform().TickCount()); }
 }  // namespace
 
+void StopFrameClock(int) { StartFrameClock(nullptr); }
+
 int FrameDueHighRes() { return FrameDueOn(ReadHighRes); }
 int FrameDueTicks() { return FrameDueOn(ReadTicks); }
 

@@ -31,6 +31,8 @@ int64_t UnitsUntilFrameDue(const FrameClockState& clock, int64_t reading);
 
 int64_t FrameClockReading();
 FrameProc StartFrameClock(FrameProc onFrame);
+// The leave operation of the modes that run on the clock.
+void StopFrameClock(int nextMode);
 int FrameDueHighRes();
 int FrameDueTicks();
 int GetFrameRate();

@@ -8,8 +8,6 @@
 
 namespace vokra {
 
-void StopFrameClock(int nextMode);
-
 namespace {
 
 const char kReplayHelp[] =

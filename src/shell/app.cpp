@@ -7,6 +7,7 @@
 #include <new>
 
 #include "pictures/pictures.h"
+#include "pitch/pitch_data.h"
 #include "replay/frame_clock.h"
 #include "shell/messages.h"
 #include "shell/modes.h"
@@ -441,6 +442,7 @@ bool ProgramStart(platform::Platform& platform) {
   ResetMessageState();
   ResetFrameClockState();
   ResetSpriteModeState();
+  ResetPitchState();
   ResetPictureState();
   auto& s = g_shell;
   s.platform = &platform;

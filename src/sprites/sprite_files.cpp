@@ -266,9 +266,10 @@ uint32_t BuildSpriteFileImage(int entry, uint32_t base) {
   return f.size;
 }
 
-int SaveSpriteFiles() {
+std::vector<PendingWrite> SpriteFilesToSave() {
   auto& s = g_sprites;
-  if (!AnySpriteFileModified()) return 1;
+  std::vector<PendingWrite> writes;
+  if (!AnySpriteFileModified()) return writes;
   for (auto& r : s.table) ChunkyToPlanar(&r);
   s.index = BuildSpriteIndex(s.table);
   BuildSpriteFileImage(0, 0);
@@ -279,7 +280,6 @@ int SaveSpriteFiles() {
 
   // GOAL1.DAT backs two entries: when both changed, the second one's image
   // is what the file ends up holding.
-  std::vector<PendingWrite> writes;
   for (int i = 0; i < kSpriteFileCount; ++i) {
     const auto& f = s.files[i];
     if (!f.modified) continue;
@@ -290,6 +290,12 @@ int SaveSpriteFiles() {
         {f.name, std::span<const uint8_t>(f.image.data(), f.size)});
   }
   writes.push_back({"SPRITE.DAT", s.index});
+  return writes;
+}
+
+int SaveSpriteFiles() {
+  const std::vector<PendingWrite> writes = SpriteFilesToSave();
+  if (writes.empty()) return 1;
   std::string failed;
   if (!CommitFiles(writes, failed)) {
     ShowMessage(Format("Failed to save %s", failed.c_str()), 1000, 0x24);

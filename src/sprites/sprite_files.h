@@ -58,6 +58,10 @@ int LoadSpriteFiles();
 bool ParseSpriteFile(int entry, bool fresh);
 // Rebuilds the image of a modified entry from its (planar) records.
 uint32_t BuildSpriteFileImage(int entry, uint32_t base);
+// Rebuilds the images of the modified data files and the index, and lists
+// what a save writes (empty when no sprite changed). The data stays valid
+// until the sprites change again.
+std::vector<PendingWrite> SpriteFilesToSave();
 // Writes every modified data file and SPRITE.DAT. 1 = nothing needed saving
 // or everything was written; 0 = a write failed and nothing was replaced.
 int SaveSpriteFiles();

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "pitch/pitch_data.h"
 #include "shell/messages.h"
 #include "shell/modes.h"
 #include "sprites/bitplanes.h"
@@ -87,8 +88,8 @@ void ResetSpriteModeState() { g_state = SpriteModeState{}; }
 
 void RecomputeUnsaved() {
   auto& flags = Shell().appFlags;
-  // Pattern and layout edits join this when pitches can be edited.
-  if (SpriteFilesModified())
+  if (SpriteFilesModified() || Pitches().patternsModified ||
+      Pitches().layoutsModified)
     flags |= AF_UNSAVED;
   else
     flags &= ~AF_UNSAVED;

@@ -91,6 +91,13 @@ inline std::vector<uint8_t> FixturePictureFile(int seed) {
   return bytes;
 }
 
+inline uint8_t FixturePatternValue(int pitch, int pattern) {
+  return static_cast<uint8_t>(20 + pitch * 16 + pattern);
+}
+inline int FixtureTilePattern(int pitch, int entry) {
+  return (entry * 7 + entry / 42) % (10 + pitch);
+}
+
 // A temporary game directory that is the current directory while it lives.
 class GameDir {
  public:
@@ -99,7 +106,8 @@ class GameDir {
     // parallel processes, possibly from more than one build.
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = "vokra-test";
-    if (test) name += std::string("-") + test->test_suite_name() + "." + test->name();
+    if (test)
+      name += std::string("-") + test->test_suite_name() + "." + test->name();
     for (char& c : name)
       if (c == '/') c = '_';
     path_ = std::filesystem::temp_directory_path() /
@@ -137,6 +145,29 @@ class GameDir {
       WriteFile(path_ / kSpriteFileLayout[e].name, FixtureSpriteFile(e));
     }
     WriteRequiredPictures();
+    WritePitches();
+  }
+
+  // Six pitches: pitch i has 10 + i patterns, pattern p filled with the
+  // value FixturePatternValue(i, p), and a layout of 2310 entries naming
+  // pattern FixtureTilePattern(i, e).
+  void WritePitches() {
+    for (int i = 0; i < 6; ++i) {
+      std::vector<uint8_t> block;
+      for (int p = 0; p < 10 + i; ++p)
+        for (int b = 0; b < 256; ++b)
+          block.push_back(b == 17 ? 3 : FixturePatternValue(i, p));
+      std::vector<uint8_t> layout;
+      for (int e = 0; e < 2310; ++e) {
+        const uint32_t v =
+            static_cast<uint32_t>(FixtureTilePattern(i, e)) * 256;
+        for (int k = 0; k < 4; ++k)
+          layout.push_back(static_cast<uint8_t>(v >> (8 * k)));
+      }
+      const std::string digit(1, static_cast<char>('1' + i));
+      WriteFile(path_ / ("pitch" + digit + ".dat"), layout);
+      WriteFile(path_ / ("pitch" + digit + ".blk"), block);
+    }
   }
 
  private:
