@@ -1,0 +1,226 @@
+// The pitch data: pitch types, the cached view, pattern numbers, and the
+// save of changed pitches together with the sprites.
+#include <gtest/gtest.h>
+
+#include "game_fixture.h"
+#include "guarded_frame.h"
+#include "pitch/pitch_data.h"
+#include "shell/app.h"
+#include "shell/messages.h"
+
+namespace vokra {
+namespace {
+
+using testing::FixturePatternValue;
+using testing::FixtureTilePattern;
+using testing::GameDir;
+using testing::Program;
+using testing::ReadFile;
+
+class PitchDataTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir.WriteSprites();
+    ASSERT_TRUE(program.Start());
+  }
+  std::vector<uint8_t> View(uint32_t x, uint32_t y, int pitch = 0,
+                            bool grid = false, bool numbers = false) {
+    std::vector<uint8_t> frame(64000, 0xEE);
+    RenderPitch(frame.data(), x, y, 320, pitch, grid, numbers);
+    return frame;
+  }
+  GameDir dir;
+  Program program;
+};
+
+TEST_F(PitchDataTest, PitchTypesRewriteOnlyTheirNineEntries) {
+  const GamePalette before = PitchPalette();
+  ApplyPitchType(4);
+  const GamePalette& after = PitchPalette();
+  EXPECT_EQ(after[0], 112);
+  EXPECT_EQ(after[1], 144);
+  EXPECT_EQ(after[2], 0);
+  EXPECT_EQ(after[3 * 107 + 0], 192);
+  EXPECT_EQ(after[3 * 107 + 1], 184);
+  EXPECT_EQ(after[3 * 107 + 2], 136);
+  int changedEntries = 0;
+  for (int i = 0; i < 256; ++i) {
+    const bool changed = after[3 * i] != before[3 * i] ||
+                         after[3 * i + 1] != before[3 * i + 1] ||
+                         after[3 * i + 2] != before[3 * i + 2];
+    const bool patched =
+        std::find(PitchTypePatchIndices.begin(), PitchTypePatchIndices.end(),
+                  i) != PitchTypePatchIndices.end();
+    if (changed) {
+      EXPECT_TRUE(patched) << i;
+    }
+    changedEntries += changed;
+  }
+  EXPECT_LE(changedEntries, 9);
+  EXPECT_EQ(Shell().currentPalette, &PitchPalette());
+  EXPECT_EQ(std::string(PitchTypes[4].name), "normal");
+}
+
+// The value the view should show at pitch-image pixel (px, py) of the
+// fixture's pitch.
+uint8_t FixtureImagePixel(int pitch, int px, int py) {
+  const int entry = (py / 16 + 1) * 42 + px / 16;
+  const int offset = (py % 16) * 16 + px % 16;
+  return offset == 17
+             ? 3
+             : FixturePatternValue(pitch, FixtureTilePattern(pitch, entry));
+}
+
+TEST_F(PitchDataTest, ViewShowsTheImageRowsFromLayoutRowOne) {
+  struct Case {
+    uint32_t x, y;
+  };
+  for (const Case c :
+       {Case{0, 0}, Case{352, 648}, Case{37, 90}, Case{5, 647}}) {
+    const auto frame = View(c.x, c.y, 2);
+    for (int fy = 0; fy < 200; fy += 7)
+      for (int fx = 0; fx < 320; fx += 5)
+        ASSERT_EQ(frame[static_cast<size_t>(fy) * 320 + fx],
+                  FixtureImagePixel(2, static_cast<int>(c.x) + fx,
+                                    static_cast<int>(c.y) + fy))
+            << c.x << "," << c.y << " at " << fx << "," << fy;
+  }
+}
+
+TEST_F(PitchDataTest, CacheIsRebuiltOnlyWhenTheViewCrossesATile) {
+  auto& cache = Pitches().cache;
+  View(0, 0);
+  const int built = cache.rebuilds;
+  View(15, 15);  // same tile
+  EXPECT_EQ(cache.rebuilds, built);
+  View(16, 15);  // next column
+  EXPECT_EQ(cache.rebuilds, built + 1);
+  View(16, 15, 1);  // another pitch
+  EXPECT_EQ(cache.rebuilds, built + 2);
+  View(16, 15, 1, false, true);  // another overlay
+  EXPECT_EQ(cache.rebuilds, built + 3);
+  View(17, 15, 1, false, true);
+  EXPECT_EQ(cache.rebuilds, built + 3);
+  InvalidatePitchView();
+  View(17, 15, 1, false, true);
+  EXPECT_EQ(cache.rebuilds, built + 4);
+}
+
+TEST_F(PitchDataTest, GridAndCursorLieOverTheTiles) {
+  Pitches().cursorX = 32;
+  Pitches().cursorY = 16;
+  Pitches().cursorPhase = 3;
+  const auto frame = View(0, 0, 0, true, false);
+  EXPECT_EQ(frame[0], 254);                 // grid corner
+  EXPECT_EQ(frame[5 * 320 + 16], 254);      // grid column
+  EXPECT_EQ(frame[16 * 320 + 32], 52 + 3);  // cursor corner
+  EXPECT_EQ(frame[32 * 320 + 48], 52 + 3);  // its far corner
+  // The cache keeps the tiles without the box.
+  Pitches().cursorX = 400;  // off the view: no box
+  const auto moved = View(0, 0, 0, true, false);
+  EXPECT_EQ(moved[16 * 320 + 32], 254);
+}
+
+TEST_F(PitchDataTest, PatternNumbersUseTheDigitSpritesAndALineDrawnZero) {
+  std::vector<uint8_t> image(64000, 0);
+  DrawPatternNumber(105, 10, 10, image.data(), 320);
+  // The fixture's digit sprites 162..170: '1' is sprite 162.
+  const SpriteRecord& one = Sprites().table[162];
+  const int zeroX = 10 + one.width + 1;
+  EXPECT_EQ(image[10 * 320 + zeroX], 2);      // top of the zero
+  EXPECT_EQ(image[14 * 320 + zeroX + 2], 2);  // its bottom right
+  EXPECT_EQ(image[15 * 320 + zeroX + 1], 3);  // shadow below
+  EXPECT_EQ(image[12 * 320 + zeroX + 1], 3);  // its inside line
+  const int fiveX = zeroX + 5;                // '5' is sprite 166
+  EXPECT_EQ(image[10 * 320 + fiveX], testing::FixturePixel(166, 0, 0));
+}
+
+TEST_F(PitchDataTest, EntriesOutsideTheDataShowEmptyTiles) {
+  PitchSet& p = Pitches().pitches[0];
+  p.layout[42] = 0xFFFFFF00;  // far past the block
+  p.layout[43] = static_cast<uint32_t>(p.block.size()) - 100;  // runs out
+  p.layout.resize(100);  // a layout much shorter than the view reads
+  p.entryCount = 100;
+  InvalidatePitchView();
+  testing::GuardedFrame frame;
+  RenderPitch(frame.data(), 0, 0, frame.pitch(), 0, false, false);
+  EXPECT_TRUE(frame.GuardIntact());
+  EXPECT_EQ(frame.At(3, 3), 0);
+  EXPECT_EQ(frame.At(20, 3), 0);
+  EXPECT_EQ(frame.At(3, 40), 0);  // layout row 3 does not exist
+  EXPECT_EQ(frame.At(40, 3), FixtureImagePixel(0, 40, 3));
+  // With the numbers, too, nothing is read or drawn out of bounds.
+  testing::GuardedFrame numbered;
+  RenderPitch(numbered.data(), 0, 0, numbered.pitch(), 0, false, true);
+  EXPECT_TRUE(numbered.GuardIntact());
+  EXPECT_EQ(numbered.At(10, 10), 0);
+  const auto image = PitchImage(0);
+  EXPECT_EQ(image[0], 0);
+  EXPECT_EQ(image[32 * 672], 0);  // layout row 3: past the layout
+}
+
+TEST_F(PitchDataTest, NothingChangedMeansNothingWritten) {
+  std::filesystem::remove("pitch1.dat");
+  EXPECT_EQ(SavePitchFiles(), 1);
+  EXPECT_FALSE(std::filesystem::exists("pitch1.dat"));
+}
+
+TEST_F(PitchDataTest, ExitWritesTheChangedPitchAndTheSpritesTogether) {
+  const auto pitch1 = ReadFile("pitch1.dat");
+  const auto pitch3blk = ReadFile("pitch3.blk");
+  PitchSet& p = Pitches().pitches[1];
+  ASSERT_NE(p.layout[500], 1280u);
+  p.layout[500] = 1280;  // pattern 5
+  MarkLayoutChanged(1);
+  Sprites().files[0].modified = true;
+  program.Key(win::VK_ESCAPE);
+  EXPECT_EQ(Messages().text, "Save changes? (Y/N)");
+  program.Key('Y');
+  EXPECT_FALSE(program.running());
+  const auto layout = ReadFile("pitch2.dat");
+  ASSERT_EQ(layout.size(), 2310u * 4);
+  EXPECT_EQ(layout[2000], 0);
+  EXPECT_EQ(layout[2001], 5);  // 1280 = 0x500
+  EXPECT_EQ(ReadFile("pitch2.blk").size(), 11u * 256);
+  EXPECT_EQ(ReadFile("pitch1.dat"), pitch1);
+  EXPECT_EQ(ReadFile("pitch3.blk"), pitch3blk);
+  EXPECT_FALSE(Pitches().layoutsModified);
+}
+
+TEST_F(PitchDataTest, AFailureAnywhereReplacesNothing) {
+  const auto layout = ReadFile("pitch2.dat");
+  const auto charset = ReadFile("CHARSET.DAT");
+  ASSERT_NE(Pitches().pitches[1].layout[500], 1280u);
+  Pitches().pitches[1].layout[500] = 1280;
+  MarkLayoutChanged(1);
+  Sprites().files[0].modified = true;
+  Sprites().table[5].pixels.assign(Sprites().table[5].pixels.size(), 0x11);
+  std::filesystem::permissions("pitch2.blk", std::filesystem::perms::owner_read,
+                               std::filesystem::perm_options::replace);
+  program.Key(win::VK_ESCAPE);
+  program.Key('Y');
+  EXPECT_TRUE(program.running());
+  EXPECT_EQ(Messages().text, "Failed to save pitch2.blk");
+  EXPECT_EQ(ReadFile("pitch2.dat"), layout);
+  EXPECT_EQ(ReadFile("CHARSET.DAT"), charset);
+  EXPECT_TRUE(Pitches().layoutsModified);
+  // Fixed, Y saves both.
+  std::filesystem::permissions("pitch2.blk", std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace);
+  program.Key('Y');
+  EXPECT_FALSE(program.running());
+  EXPECT_NE(ReadFile("pitch2.dat"), layout);
+  EXPECT_NE(ReadFile("CHARSET.DAT"), charset);
+}
+
+TEST_F(PitchDataTest, APartialPatternAtTheEndOfABlockIsDropped) {
+  PitchSet& p = Pitches().pitches[0];
+  p.block.resize(p.block.size() + 100, 9);  // as if the file had it
+  MarkPatternsChanged(0);
+  ASSERT_EQ(SavePitchFiles(), 1);
+  EXPECT_EQ(ReadFile("pitch1.blk").size(), 10u * 256);
+  EXPECT_FALSE(p.modified);
+}
+
+}  // namespace
+}  // namespace vokra
