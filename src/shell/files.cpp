@@ -128,7 +128,6 @@ GameFile OpenWithMode(const std::string& name, uint32_t flags, bool create) {
   std::error_code ec;
   const bool exists = fs::exists(path, ec);
   if (exists && fs::is_directory(path, ec)) return GameFile();
-  const bool read = (flags & GF_READ) != 0;
   const bool write = (flags & GF_WRITE) != 0;
   const bool openAlways = (flags & GF_OPEN_ALWAYS) != 0;
   if (!exists) {
@@ -142,9 +141,9 @@ GameFile OpenWithMode(const std::string& name, uint32_t flags, bool create) {
     if (!truncated) return GameFile();
     std::fclose(truncated);
   }
-  const char* mode = write ? (read ? "r+b" : "r+b") : "rb";
-  if (!read && !write) mode = "rb";
-  return GameFile(std::fopen(path.c_str(), mode));
+  // stdio has no write-only mode that keeps the contents, so writing opens
+  // for reading as well.
+  return GameFile(std::fopen(path.c_str(), write ? "r+b" : "rb"));
 }
 
 }  // namespace
