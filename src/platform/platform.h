@@ -96,7 +96,8 @@ class Platform {
   // GetAsyncKeyState: the high bit (0x8000) set while the key is down.
   virtual int16_t AsyncKeyState(int vk) = 0;
   // GetKeyboardState: 256 bytes by virtual-key code, 0x80 set when down.
-  virtual void KeyboardState(uint8_t state[256]) = 0;
+  // False when the state could not be read.
+  virtual bool KeyboardState(uint8_t state[256]) = 0;
   // System-wide hot key; false where the desktop does not allow it.
   virtual bool RegisterHotKey(int id, uint32_t modifiers, int vk) = 0;
   // Gives the window the shortest repeat delay and fastest repeat rate for

@@ -7,7 +7,9 @@
 #include <new>
 
 #include "pictures/pictures.h"
+#include "pitch/pattern_mode.h"
 #include "pitch/pitch_data.h"
+#include "pitch/pitch_mode.h"
 #include "replay/frame_clock.h"
 #include "shell/messages.h"
 #include "shell/modes.h"
@@ -378,6 +380,9 @@ intptr_t WindowProc(uint32_t msg, uintptr_t wparam, intptr_t lparam) {
       RouteKeyDown(static_cast<uint32_t>(wparam),
                    static_cast<uint32_t>(lparam));
       return 0;
+    case WM_KEYUP:
+      if (wparam >= VK_LEFT && wparam <= VK_DOWN) ResetScrollStep();
+      return 0;
     case WM_SYSKEYDOWN:
       if (wparam == VK_RETURN &&
           (static_cast<uint32_t>(lparam) & KF_ALTDOWN_BIT)) {
@@ -443,6 +448,8 @@ bool ProgramStart(platform::Platform& platform) {
   ResetFrameClockState();
   ResetSpriteModeState();
   ResetPitchState();
+  ResetPitchModeState();
+  ResetPatternModeState();
   ResetPictureState();
   auto& s = g_shell;
   s.platform = &platform;

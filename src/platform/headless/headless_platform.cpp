@@ -237,10 +237,11 @@ int16_t HeadlessPlatform::AsyncKeyState(int vk) {
   return IsKeyHeld(vk) ? static_cast<int16_t>(0x8000) : 0;
 }
 
-void HeadlessPlatform::KeyboardState(uint8_t state[256]) {
+bool HeadlessPlatform::KeyboardState(uint8_t state[256]) {
   std::memset(state, 0, 256);
   for (int vk : held_)
     if (vk >= 0 && vk < 256) state[vk] = 0x80;
+  return true;
 }
 
 bool HeadlessPlatform::RegisterHotKey(int id, uint32_t modifiers, int vk) {

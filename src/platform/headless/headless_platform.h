@@ -74,7 +74,7 @@ class HeadlessPlatform : public Platform {
   bool PollEvent(Message& out) override;
   void WaitForEvent(int64_t) override {}
   int16_t AsyncKeyState(int vk) override;
-  void KeyboardState(uint8_t state[256]) override;
+  bool KeyboardState(uint8_t state[256]) override;
   bool RegisterHotKey(int id, uint32_t modifiers, int vk) override;
   void SetFastKeyRepeat(bool) override {}
   bool InitKeyboardDevice() override;

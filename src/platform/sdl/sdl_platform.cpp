@@ -371,13 +371,14 @@ class SdlPlatform final : public Platform {
     return IsDown(vk) ? static_cast<int16_t>(0x8000) : int16_t{0};
   }
 
-  void KeyboardState(uint8_t state[256]) override {
+  bool KeyboardState(uint8_t state[256]) override {
     for (int vk = 0; vk < 256; ++vk) state[vk] = IsDown(vk) ? 0x80 : 0x00;
     // The low bit of a lock key is its toggle, as GetKeyboardState has it.
     const SDL_Keymod mods = SDL_GetModState();
     if ((mods & KMOD_CAPS) != 0) state[sdlkeys::kVkCapital] |= 0x01;
     if ((mods & KMOD_NUM) != 0) state[sdlkeys::kVkNumLock] |= 0x01;
     if ((mods & KMOD_SCROLL) != 0) state[sdlkeys::kVkScroll] |= 0x01;
+    return true;
   }
 
   bool RegisterHotKey(int id, uint32_t modifiers, int vk) override {

@@ -1,0 +1,406 @@
+// PITCH MODE: polled and accelerated scrolling, the keys of both modes, the
+// edit cursor and its timer, and the keyboard-device fallback.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "game_fixture.h"
+#include "guarded_frame.h"
+#include "pitch/pitch_data.h"
+#include "pitch/pitch_mode.h"
+#include "replay/frame_clock.h"
+#include "shell/app.h"
+#include "shell/messages.h"
+#include "shell/modes.h"
+
+namespace vokra {
+namespace {
+
+using namespace win;
+using testing::FixtureTilePattern;
+using testing::GameDir;
+using testing::Program;
+
+// With the frame clock at 70 frames a second on the headless clock, frames
+// come 15 and 14 ms apart: ten frames take 145 ms.
+constexpr int kTenFramesMs = 145;
+
+class PitchModeTest : public ::testing::Test {
+ protected:
+  explicit PitchModeTest(platform::HeadlessOptions options = {})
+      : program(options) {}
+  void SetUp() override {
+    dir.WriteSprites();
+    ASSERT_TRUE(program.Start());
+    program.Key(VK_F7);
+    ASSERT_EQ(Shell().currentMode, kPitchModeIndex);
+  }
+  // A key held down: one key-down message with a real lparam.
+  void Hold(int vk) {
+    program.platform().SetKeyHeld(vk, true);
+    program.platform().PushEvent({WM_KEYDOWN, static_cast<uintptr_t>(vk), 1});
+    program.Pump();
+  }
+  void Release(int vk) {
+    program.platform().SetKeyHeld(vk, false);
+    program.platform().PushEvent({WM_KEYUP, static_cast<uintptr_t>(vk),
+                                  static_cast<intptr_t>(0xC0000001u)});
+    program.Pump();
+  }
+  int Beeps() const {
+    return static_cast<int>(
+        std::count(program.lines.begin(), program.lines.end(), "beep"));
+  }
+  // Ten polled frames move 2 + 3 + 4 + 5 + 6 * 6 pixels; the key-down message
+  // itself moves nothing; releasing the arrow starts again at 2.
+  void ExpectPolledScrolling() {
+    Hold(VK_RIGHT);
+    EXPECT_EQ(PitchMode().viewX, 0);
+    program.Wait(kTenFramesMs);
+    EXPECT_EQ(PitchMode().viewX, 50);
+    program.Wait(15);
+    EXPECT_EQ(PitchMode().viewX, 56);
+    Release(VK_RIGHT);
+    program.Wait(14);
+    EXPECT_EQ(PitchMode().viewX, 56);
+    Hold(VK_DOWN);
+    program.Wait(15);
+    EXPECT_EQ(PitchMode().viewY, 2);
+    Release(VK_DOWN);
+  }
+  GameDir dir;
+  Program program;
+};
+
+class PitchModeWithoutDeviceTest : public PitchModeTest {
+ protected:
+  PitchModeWithoutDeviceTest() : PitchModeTest(WithoutDevice()) {}
+  static platform::HeadlessOptions WithoutDevice() {
+    platform::HeadlessOptions o;
+    o.keyboardDevice = false;
+    return o;
+  }
+};
+
+TEST_F(PitchModeTest, HeldArrowsAreReadFromTheKeyboardDevice) {
+  ASSERT_TRUE(Shell().appFlags & AF_KEYBOARD_DEVICE);
+  ExpectPolledScrolling();
+}
+
+TEST_F(PitchModeWithoutDeviceTest, HeldArrowsAreReadFromTheKeyboardState) {
+  ASSERT_FALSE(Shell().appFlags & AF_KEYBOARD_DEVICE);
+  ExpectPolledScrolling();
+}
+
+TEST_F(PitchModeTest, DeviceFailingWhileInactiveIsKept) {
+  Hold(VK_LEFT);
+  Hold(VK_RIGHT);  // Right is polled first, Left takes it back
+  program.Wait(15);
+  EXPECT_EQ(PitchMode().viewX, 0);
+  Release(VK_LEFT);
+  program.platform().UserActivate(false);
+  program.Wait(100);
+  EXPECT_EQ(PitchMode().viewX, 0);
+  EXPECT_TRUE(Shell().appFlags & AF_KEYBOARD_DEVICE);
+  program.platform().UserActivate(true);
+  program.Pump();
+  program.Wait(15);
+  EXPECT_GT(PitchMode().viewX, 0);
+  EXPECT_TRUE(Shell().appFlags & AF_KEYBOARD_DEVICE);
+}
+
+TEST_F(PitchModeTest, DeviceFailingWhileActiveGivesWayToTheKeyboardState) {
+  // The device is lost behind the program's back; the window stays active.
+  program.platform().ReleaseKeyboardDevice();
+  Hold(VK_RIGHT);
+  program.Wait(15);
+  EXPECT_FALSE(Shell().appFlags & AF_KEYBOARD_DEVICE);
+  EXPECT_EQ(PitchMode().viewX, 0);  // the failing frame scrolls nothing
+  program.Wait(14);
+  EXPECT_EQ(PitchMode().viewX, 2);
+}
+
+TEST_F(PitchModeTest, ArrowMessagesAreLeftToThePollingOutsideEditMode) {
+  for (uint32_t vk : {VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN})
+    EXPECT_EQ(PitchModeKey(vk, 1), 0) << vk;
+  EXPECT_EQ(PitchModeKey(VK_RIGHT, kPolledKey), 1);
+  EXPECT_EQ(PitchMode().viewX, 2);
+  program.Key('E', {VK_CONTROL});
+  EXPECT_EQ(PitchModeKey(VK_RIGHT, 1), 1);
+  EXPECT_EQ(Pitches().cursorX, 16);
+  // In edit mode the key-down message moves the cursor once; the polling
+  // adds nothing while the arrow stays down.
+  Hold(VK_DOWN);
+  EXPECT_EQ(Pitches().cursorY, 16);
+  program.Wait(100);
+  EXPECT_EQ(Pitches().cursorY, 16);
+  EXPECT_EQ(PitchMode().viewY, 0);
+}
+
+TEST_F(PitchModeTest, WithoutPollingArrowMessagesScrollUpToSixteenPixels) {
+  StopKeyboardPolling();
+  EXPECT_EQ(FrameClock().callback, nullptr);
+  program.Key(VK_F5);
+  program.Key(VK_F7);
+  EXPECT_EQ(FrameClock().callback, nullptr);
+  EXPECT_EQ(PitchMode().scrollStepLimit, 15);
+  program.platform().SetKeyHeld(VK_RIGHT, true);
+  for (int i = 0; i < 20; ++i) {
+    program.platform().PushEvent(
+        {WM_KEYDOWN, VK_RIGHT, static_cast<intptr_t>(0x40000001)});
+    program.Pump();
+  }
+  // 2 + 3 + ... + 16, then 16 five times.
+  EXPECT_EQ(PitchMode().viewX, 135 + 5 * 16);
+  Release(VK_RIGHT);
+  program.Key(VK_LEFT);
+  EXPECT_EQ(PitchMode().viewX, 215 - 2);
+}
+
+TEST_F(PitchModeTest, EnterAppliesTheTypeAndLeaveStopsTheClock) {
+  EXPECT_EQ(FrameClock().callback, PitchScrollTick);
+  EXPECT_EQ(PitchMode().scrollStepLimit, 5);
+  program.Key(VK_F5);
+  EXPECT_EQ(FrameClock().callback, nullptr);
+  Pitches().currentPitchType = 6;
+  program.Key(VK_F7);
+  EXPECT_EQ(Shell().currentPalette, &PitchPalette());
+  EXPECT_EQ(PitchPalette()[0], (72 & 0xFE) * 2);
+  EXPECT_EQ(PitchPalette()[1], (56 & 0xFE) * 2);
+}
+
+TEST_F(PitchModeTest, ScrollingStopsAtTheEdges) {
+  struct Case {
+    int16_t x, y;
+    uint32_t vk;
+    int16_t wantX, wantY;
+  };
+  // Held Down stops at 647; PageDown and End reach 648.
+  const Case cases[] = {
+      {0, 644, VK_DOWN, 0, 646},  {0, 646, VK_DOWN, 0, 647},
+      {0, 600, VK_NEXT, 0, 648},  {0, 647, VK_NEXT, 0, 648},
+      {0, 120, VK_NEXT, 0, 220},  {0, 50, VK_PRIOR, 0, 0},
+      {0, 300, VK_PRIOR, 0, 200}, {1, 1, VK_LEFT, 0, 1},
+      {1, 1, VK_UP, 1, 0},        {350, 0, VK_RIGHT, 352, 0},
+      {40, 40, VK_END, 352, 648}, {40, 40, VK_HOME, 0, 0},
+  };
+  for (const Case& c : cases) {
+    PitchMode().viewX = c.x;
+    PitchMode().viewY = c.y;
+    ResetScrollStep();
+    EXPECT_EQ(PitchModeKey(c.vk, kPolledKey), 1);
+    EXPECT_EQ(PitchMode().viewX, c.wantX) << c.x << "," << c.y << " " << c.vk;
+    EXPECT_EQ(PitchMode().viewY, c.wantY) << c.x << "," << c.y << " " << c.vk;
+  }
+  PitchMode().viewY = 0;
+  Hold(VK_DOWN);
+  program.Wait(2000);
+  EXPECT_EQ(PitchMode().viewY, 647);
+}
+
+TEST_F(PitchModeTest, EditModeRoundsTheViewAndBlinksTheCursor) {
+  PitchMode().viewX = 37;
+  PitchMode().viewY = 90;
+  Pitches().cursorX = 48;
+  program.Key('E', {VK_CONTROL});
+  EXPECT_TRUE(PitchMode().editMode);
+  EXPECT_EQ(PitchMode().viewX, 32);
+  EXPECT_EQ(PitchMode().viewY, 80);
+  EXPECT_EQ(Pitches().cursorX, 0);
+  EXPECT_EQ(Pitches().cursorY, 0);
+  EXPECT_EQ(Beeps(), 1);
+  EXPECT_TRUE(PitchMode().cursorTimerRunning);
+  EXPECT_EQ(Pitches().cursorPhase, 0);
+  program.Wait(99);
+  EXPECT_EQ(Pitches().cursorPhase, 0);
+  program.Wait(1);
+  EXPECT_EQ(Pitches().cursorPhase, 1);
+  // The timer keeps running in another mode, and the phase wraps at 8.
+  program.Key(VK_F5);
+  program.Wait(800);
+  EXPECT_EQ(Pitches().cursorPhase, 1);
+  program.Key(VK_F7);
+  program.Key('E', {VK_CONTROL});
+  EXPECT_FALSE(PitchMode().editMode);
+  EXPECT_FALSE(PitchMode().cursorTimerRunning);
+  EXPECT_EQ(Beeps(), 2);
+  program.Wait(500);
+  EXPECT_EQ(Pitches().cursorPhase, 1);
+}
+
+TEST_F(PitchModeTest, TheCursorMovesByTilesAndPushesTheView) {
+  program.Key('E', {VK_CONTROL});
+  struct Case {
+    int16_t viewX, viewY, cursorX, cursorY;
+    uint32_t vk;
+    bool ctrl;
+    int16_t wantViewX, wantViewY, wantCursorX, wantCursorY;
+  };
+  const Case cases[] = {
+      {32, 0, 0, 0, VK_LEFT, false, 16, 0, 0, 0},
+      {0, 0, 0, 0, VK_LEFT, false, 0, 0, 0, 0},
+      {0, 0, 16, 0, VK_LEFT, true, 0, 0, 0, 0},
+      {0, 0, 288, 0, VK_RIGHT, false, 0, 0, 304, 0},
+      {336, 0, 304, 0, VK_RIGHT, false, 352, 0, 304, 0},
+      {352, 0, 304, 0, VK_RIGHT, true, 352, 0, 304, 0},
+      {0, 16, 0, 0, VK_UP, false, 0, 0, 0, 0},
+      {0, 0, 0, 176, VK_DOWN, false, 0, 0, 0, 192},
+      {0, 640, 0, 192, VK_DOWN, false, 0, 647, 0, 192},
+      {0, 80, 0, 64, VK_PRIOR, false, 0, 0, 0, 0},
+      {0, 200, 0, 64, VK_PRIOR, false, 0, 96, 0, 0},
+      {0, 560, 0, 0, VK_NEXT, false, 0, 640, 0, 192},
+      {0, 32, 0, 0, VK_NEXT, false, 0, 128, 0, 192},
+      {16, 16, 48, 48, VK_END, false, 352, 648, 304, 192},
+      {16, 16, 48, 48, VK_HOME, false, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    PitchMode().viewX = c.viewX;
+    PitchMode().viewY = c.viewY;
+    Pitches().cursorX = c.cursorX;
+    Pitches().cursorY = c.cursorY;
+    program.platform().SetKeyHeld(VK_CONTROL, c.ctrl);
+    EXPECT_EQ(PitchModeKey(c.vk, 1), 1);
+    program.platform().SetKeyHeld(VK_CONTROL, false);
+    const auto at = ::testing::Message()
+                    << c.viewX << "," << c.viewY << " cursor " << c.cursorX
+                    << "," << c.cursorY << " key " << c.vk;
+    EXPECT_EQ(PitchMode().viewX, c.wantViewX) << at;
+    EXPECT_EQ(PitchMode().viewY, c.wantViewY) << at;
+    EXPECT_EQ(Pitches().cursorX, c.wantCursorX) << at;
+    EXPECT_EQ(Pitches().cursorY, c.wantCursorY) << at;
+  }
+}
+
+TEST_F(PitchModeTest, CtrlUpAndDownStepTheTilesPatternWithinTheBlock) {
+  program.Key('E', {VK_CONTROL});
+  PitchSet& pitch = Pitches().pitches[0];
+  Pitches().cursorX = 16;
+  Pitches().cursorY = 32;
+  const uint32_t original = pitch.layout[127];
+  ASSERT_EQ(original, static_cast<uint32_t>(FixtureTilePattern(0, 127)) * 256);
+  const std::vector<uint32_t> layoutBefore = pitch.layout;
+
+  program.Key(VK_UP, {VK_CONTROL});
+  EXPECT_EQ(pitch.layout[127], original + 256);
+  EXPECT_TRUE(pitch.modified);
+  EXPECT_TRUE(Pitches().layoutsModified);
+  EXPECT_TRUE(Shell().appFlags & AF_UNSAVED);
+  EXPECT_EQ(Pitches().cursorX, 16);
+  EXPECT_EQ(Pitches().cursorY, 32);
+  program.Key(VK_DOWN, {VK_CONTROL});
+  EXPECT_EQ(pitch.layout, layoutBefore);
+
+  // At the last pattern and at pattern 0 nothing changes, but the key is
+  // handled and the view drawn again.
+  Shell().appFlags &= ~AF_UNSAVED;
+  Pitches().layoutsModified = false;
+  pitch.modified = false;
+  for (auto [value, vk] : {std::pair{9u * 256, VK_UP}, {0u, VK_DOWN}}) {
+    pitch.layout[127] = value;
+    RenderPitch(Shell().currentFrame, 0, 0, 320, 0, true, false);
+    ASSERT_TRUE(Pitches().cache.valid);
+    program.platform().SetKeyHeld(VK_CONTROL, true);
+    EXPECT_EQ(PitchModeKey(static_cast<uint32_t>(vk), 1), 1);
+    program.platform().SetKeyHeld(VK_CONTROL, false);
+    EXPECT_EQ(pitch.layout[127], value);
+    EXPECT_FALSE(Pitches().cache.valid);
+  }
+  EXPECT_FALSE(pitch.modified);
+  EXPECT_FALSE(Pitches().layoutsModified);
+  EXPECT_FALSE(Shell().appFlags & AF_UNSAVED);
+
+  // The tile under the cursor counts the view too.
+  PitchMode().viewX = 32;
+  PitchMode().viewY = 16;
+  Pitches().cursorX = 0;
+  Pitches().cursorY = 0;
+  const uint32_t entry = (16 / 16 + 1) * 42 + 32 / 16;
+  const uint32_t before = pitch.layout[entry];
+  program.Key(VK_UP, {VK_CONTROL});
+  EXPECT_EQ(pitch.layout[entry], before + 256);
+}
+
+TEST_F(PitchModeTest, PitchAndTypeKeysStopAtTheEnds) {
+  PitchMode().viewX = 40;
+  PitchMode().viewY = 60;
+  for (int i = 0; i < 7; ++i) program.Key(VK_SPACE);
+  EXPECT_EQ(PitchMode().pitchIndex, 5);
+  program.Key(VK_BACK);
+  EXPECT_EQ(PitchMode().pitchIndex, 4);
+  for (int i = 0; i < 7; ++i) program.Key(VK_BACK);
+  EXPECT_EQ(PitchMode().pitchIndex, 0);
+  EXPECT_EQ(PitchMode().viewX, 40);
+  EXPECT_EQ(PitchMode().viewY, 60);
+
+  for (int i = 0; i < 9; ++i) program.Key(VK_ADD);
+  EXPECT_EQ(Pitches().currentPitchType, 6);
+  EXPECT_EQ(PitchPalette()[3 * 78], (100 & 0xFE) * 2);
+  program.Key(VK_SUBTRACT);
+  EXPECT_EQ(Pitches().currentPitchType, 5);
+  EXPECT_EQ(PitchPalette()[3 * 78], (89 & 0xFE) * 2);
+  for (int i = 0; i < 9; ++i) program.Key(VK_SUBTRACT);
+  EXPECT_EQ(Pitches().currentPitchType, 0);
+  EXPECT_EQ(PitchPalette()[3 * 78], (94 & 0xFE) * 2);
+}
+
+TEST_F(PitchModeTest, LettersWithoutCtrlAreHandledAndDoNothing) {
+  EXPECT_EQ(PitchModeKey('N', 1), 1);
+  EXPECT_EQ(PitchModeKey('E', 1), 1);
+  EXPECT_FALSE(PitchMode().showNumbers);
+  EXPECT_FALSE(PitchMode().editMode);
+  EXPECT_EQ(Beeps(), 0);
+  EXPECT_EQ(PitchModeKey('Q', 1), 0);
+  EXPECT_EQ(PitchModeKey(VK_DELETE, 1), 0);
+  RenderPitch(Shell().currentFrame, 0, 0, 320, 0, false, false);
+  program.platform().SetKeyHeld(VK_CONTROL, true);
+  EXPECT_EQ(PitchModeKey('N', 1), 1);
+  program.platform().SetKeyHeld(VK_CONTROL, false);
+  EXPECT_TRUE(PitchMode().showNumbers);
+  EXPECT_FALSE(Pitches().cache.valid);
+}
+
+TEST_F(PitchModeTest, TheTitleIsDrawnOnlyOutsideEditMode) {
+  PitchMode().viewX = 37;
+  PitchMode().viewY = 90;
+  std::vector<uint8_t> plain(64000);
+  RenderPitch(plain.data(), 37, 90, 320, 0, false, false);
+  testing::GuardedFrame wide;
+  Shell().appFlags |= AF_FULLSCREEN;  // the draw keeps the frame it gets
+  ASSERT_EQ(PitchModeDraw(wide.data(), wide.pitch()), wide.data());
+  EXPECT_TRUE(wide.GuardIntact());
+  int titlePixels = 0;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) {
+      const bool differs =
+          wide.At(x, y) != plain[static_cast<size_t>(y) * 320 + x];
+      if (y >= 20) {
+        ASSERT_FALSE(differs) << x << "," << y;
+      }
+      titlePixels += differs;
+    }
+  EXPECT_GT(titlePixels, 50);
+
+  PitchMode().editMode = true;
+  RenderPitch(plain.data(), 37, 90, 320, 0, true, false);
+  ASSERT_EQ(PitchModeDraw(wide.data(), wide.pitch()), wide.data());
+  Shell().appFlags &= ~AF_FULLSCREEN;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x)
+      ASSERT_EQ(wide.At(x, y), plain[static_cast<size_t>(y) * 320 + x]);
+}
+
+TEST_F(PitchModeTest, BitmapKeysReportThroughMessages) {
+  std::filesystem::create_directory("pitch1-frozen.bmp");
+  program.Key(VK_F2);
+  EXPECT_EQ(Messages().text, "Save failed");
+  program.Key(VK_SPACE);
+  program.Key(VK_F2);
+  EXPECT_EQ(Messages().text, "Saved pitch2-frozen.bmp OK");
+  RenderPitch(Shell().currentFrame, 0, 0, 320, 1, false, false);
+  EXPECT_EQ(PitchModeKey(VK_INSERT, 1), 1);
+  EXPECT_EQ(Messages().text, "pitch2.bmp not found.");
+  EXPECT_FALSE(Pitches().cache.valid);
+}
+
+}  // namespace
+}  // namespace vokra
