@@ -1,6 +1,4 @@
-// REPLAY MODE's and TEST MODE's records. Their menus, playback and test
-// scene arrive with the recording files; until then both show an empty
-// frame.
+// REPLAY MODE's record.
 #include "pitch/pitch_data.h"
 #include "replay/frame_clock.h"
 #include "shell/blank_draw.h"
@@ -23,19 +21,6 @@ const GamePalette* ReplayPalette() { return &StandardPalette; }
 EditorMode ReplayModeRecord() {
   return {NoInit,        NoEnter,     NoLeave,       NoKey, BlankDraw,
           ReplayPalette, kReplayHelp, "REPLAY MODE", 0x78,  0};
-}
-
-EditorMode TestModeRecord() {
-  return {NoInit,
-          NoEnter,
-          StopFrameClock,
-          NoKey,
-          BlankDraw,
-          PitchPaletteOp,
-          "HELP NOT WRITTEN YET",
-          "TEST MODE",
-          0x79,
-          0};
 }
 
 }  // namespace vokra
