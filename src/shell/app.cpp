@@ -11,6 +11,9 @@
 #include "pitch/pitch_data.h"
 #include "pitch/pitch_mode.h"
 #include "replay/frame_clock.h"
+#include "replay/playback.h"
+#include "replay/replay_menu.h"
+#include "replay/test_mode.h"
 #include "shell/messages.h"
 #include "shell/modes.h"
 #include "shell/program.h"
@@ -451,6 +454,9 @@ bool ProgramStart(platform::Platform& platform) {
   ResetPitchModeState();
   ResetPatternModeState();
   ResetPictureState();
+  ResetReplayMenuState();
+  ResetTestModeState();
+  ResetPlaybackState();
   auto& s = g_shell;
   s.platform = &platform;
   std::set_new_handler(RetryOrDie);

@@ -6,8 +6,8 @@
 
 #include "mkgame/figures.h"
 #include "mkgame/pitches.h"
-#include "mkgame/recording_file.h"
 #include "mkgame/score.h"
+#include "replay/recording_format.h"
 
 namespace vokra::mkgame {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "mkgame/match_sim.h"
-#include "mkgame/recording_file.h"
+#include "replay/recording_format.h"
 
 namespace vokra::mkgame {
 namespace {
@@ -17,8 +17,8 @@ struct Side {
   std::array<uint8_t, kOutfieldPlayers> looks;
 };
 
-TeamSetup MakeTeam(const Side& side) {
-  TeamSetup t;
+TeamBlock MakeTeam(const Side& side) {
+  TeamBlock t;
   t.kitKind = side.kind;
   t.colourA = side.a;
   t.colourB = side.b;

@@ -1,0 +1,631 @@
+// REPLAY MODE's menus: the column layout and its arrow-key neighbours, the
+// keys and the way back, the notice queue, the file listing, the blink, and
+// drawing into frames of another pitch.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "game_fixture.h"
+#include "guarded_frame.h"
+#include "pictures/pictures.h"
+#include "replay/replay.h"
+#include "replay/replay_menu.h"
+#include "shell/app.h"
+#include "shell/modes.h"
+#include "shell/strings.h"
+#include "sprites/game_text.h"
+
+namespace vokra {
+namespace {
+
+using namespace win;
+using testing::GameDir;
+using testing::GuardedFrame;
+using testing::Program;
+using testing::WriteFile;
+
+// --- the layout, with made-up text sizes ----------------------------------
+
+uint32_t g_textWidth = 10;
+uint32_t g_textHeight = 6;
+
+void FakeMeasure(const char*, uint32_t& width, uint32_t& height, bool, bool) {
+  width = g_textWidth;
+  height = g_textHeight;
+}
+
+std::vector<std::string> Names(size_t n) {
+  std::vector<std::string> names;
+  for (size_t i = 0; i < n; ++i) names.push_back("N" + std::to_string(i));
+  return names;
+}
+
+std::unique_ptr<Menu> Layout(size_t n, uint32_t textHeight,
+                             uint32_t flags = MENU_BACK) {
+  g_textWidth = 10;
+  g_textHeight = textHeight;
+  std::vector<std::string> names = Names(n);
+  return MakeMenu("T", names, 4, nullptr, 4, flags, 0, FakeMeasure);
+}
+
+// The entries (BACK excluded) grouped by column, left to right.
+std::vector<std::vector<int>> Columns(const Menu& menu) {
+  std::map<int32_t, std::vector<int>> byX;
+  const size_t n = menu.entries.size() - (menu.HasBack() ? 1 : 0);
+  for (size_t i = 0; i < n; ++i)
+    byX[menu.entries[i].x].push_back(static_cast<int>(i));
+  std::vector<std::vector<int>> out;
+  for (auto& [x, column] : byX) out.push_back(column);
+  return out;
+}
+
+struct LayoutCase {
+  size_t entries;
+  uint32_t textHeight;
+  uint32_t flags;
+  std::vector<size_t> columnSizes;
+  int32_t firstY;
+  int32_t rowStep;
+};
+
+class MenuLayout : public ::testing::TestWithParam<LayoutCase> {};
+
+// Columns fill top to bottom, left to right, the extra rows going to the
+// middle columns; every arrow leads to the box beside, above or below.
+TEST_P(MenuLayout, ColumnsRowsAndNeighbours) {
+  const LayoutCase& c = GetParam();
+  auto menu = Layout(c.entries, c.textHeight, c.flags);
+  ASSERT_TRUE(menu);
+  const auto columns = Columns(*menu);
+  std::vector<size_t> sizes;
+  int next = 0;
+  for (const auto& column : columns) {
+    sizes.push_back(column.size());
+    for (size_t r = 0; r < column.size(); ++r) {
+      ASSERT_EQ(column[r], next++) << "entries run column by column";
+      EXPECT_EQ(menu->entries[static_cast<size_t>(column[r])].y,
+                c.firstY + static_cast<int32_t>(r) * c.rowStep);
+    }
+  }
+  EXPECT_EQ(sizes, c.columnSizes);
+
+  const bool back = menu->HasBack();
+  const int n = static_cast<int>(c.entries);
+  const auto& e = menu->entries;
+  for (size_t ci = 0; ci < columns.size(); ++ci) {
+    for (size_t r = 0; r < columns[ci].size(); ++r) {
+      const int k = columns[ci][r];
+      const MenuEntry& entry = e[static_cast<size_t>(k)];
+      EXPECT_EQ(entry.up, r > 0 ? k - 1 : -1) << k;
+      const bool lastRow = r + 1 == columns[ci].size();
+      EXPECT_EQ(entry.down, lastRow ? (back ? n : -1) : k + 1) << k;
+      // Left and right lead to the box at the same height in the next
+      // column when there is one, else nowhere.
+      auto sameRow = [&](size_t other) {
+        if (other >= columns.size() || r >= columns[other].size()) return -1;
+        return columns[other][r];
+      };
+      EXPECT_EQ(entry.left, ci > 0 ? sameRow(ci - 1) : -1) << k;
+      EXPECT_EQ(entry.right, sameRow(ci + 1)) << k;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MenuLayout,
+    ::testing::Values(
+        // Boxes 8 high: the extra entry of 40 goes to the middle column.
+        LayoutCase{40, 6, MENU_BACK, {13, 14, 13}, 37, 9},
+        LayoutCase{45, 6, MENU_BACK, {15, 15, 15}, 33, 9},
+        LayoutCase{21, 6, MENU_BACK, {11, 10}, 51, 9},
+        LayoutCase{44, 6, MENU_BACK, {15, 15, 14}, 33, 9},
+        LayoutCase{1, 6, MENU_BACK, {1}, 96, 9},
+        LayoutCase{17, 6, 0, {17}, 24, 9},
+        // The big font pads the boxes, the rows step by the padding too.
+        LayoutCase{2, 8, MENU_BIGFONT, {2}, 87, 15},
+        // Boxes taller than a column: fewer entries than columns, each in
+        // a middle column of its own.
+        LayoutCase{2, 600, MENU_BACK, {1, 1}, -201, 603}));
+
+TEST(MenuLayoutExamples, FortyEntriesNeighboursAndBack) {
+  auto menu = Layout(40, 6);
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(menu->boxHeight, 8u);
+  EXPECT_EQ(menu->boxWidth, 18u);
+  const auto& e = menu->entries;
+  EXPECT_EQ(e[13].left, 0);
+  EXPECT_EQ(e[13].right, 27);
+  EXPECT_EQ(e[26].left, -1);
+  EXPECT_EQ(e[26].right, -1);
+  EXPECT_EQ(e[26].down, 40);
+  // Columns of boxes 18 wide, 4 apart, centred on 324.
+  EXPECT_EQ(e[0].x, 129);
+  EXPECT_EQ(e[13].x, 151);
+  EXPECT_EQ(e[27].x, 173);
+  // BACK: centred under the lowest row, Up to the nearest box.
+  ASSERT_EQ(menu->count, 41);
+  const MenuEntry& back = e[40];
+  EXPECT_EQ(back.text, "BACK");
+  EXPECT_EQ(back.x, 151);
+  EXPECT_EQ(back.y, 37 + 13 * 9 + 8 + 5);
+  EXPECT_EQ(back.up, 26);
+  EXPECT_EQ(back.down, -1);
+  EXPECT_EQ(back.left, -1);
+  EXPECT_EQ(back.right, -1);
+  EXPECT_EQ(back.shade, kBackShade);
+  EXPECT_EQ(e[5].shade, 4);
+  EXPECT_EQ(menu->selected, 40);
+}
+
+TEST(MenuLayoutExamples, BackGoesUpToTheLaterOfTwoEqualOrTooFarEntries) {
+  // Two columns of 10: the bottom boxes of both are 11 pixels from BACK.
+  auto even = Layout(20, 6);
+  ASSERT_TRUE(even);
+  EXPECT_EQ(even->entries[9].y, even->entries[19].y);
+  EXPECT_EQ(even->entries[20].up, 19);
+  // Every box farther than 521 pixels: Up goes to the first.
+  auto far = Layout(2, 600);
+  ASSERT_TRUE(far);
+  EXPECT_EQ(far->entries[2].up, 0);
+}
+
+TEST(MenuLayoutExamples, NoEntriesNoMenuAndNoBackSelectsTheFirst) {
+  std::vector<std::string> none;
+  EXPECT_EQ(MakeMenu("T", none, 4, nullptr, 4, MENU_BACK, 0, FakeMeasure),
+            nullptr);
+  auto plain = Layout(3, 6, MENU_INACTIVE);
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->count, 3);
+  EXPECT_EQ(plain->selected, 0);
+  EXPECT_FALSE(plain->Active());
+  EXPECT_FALSE(plain->HasBack());
+}
+
+TEST(MenuLayoutExamples, SortsIgnoringCaseOnlyWhenAsked) {
+  struct Case {
+    std::vector<std::string> in;
+    uint32_t flags;
+    std::vector<std::string> out;
+  };
+  const Case cases[] = {
+      {{"b", "A", "c"}, MENU_SORT, {"A", "b", "c"}},
+      // A byte-wise sort would put B before a.
+      {{"B", "a", "c", "B2"}, MENU_SORT, {"a", "B", "B2", "c"}},
+      {{"b", "A", "c"}, 0, {"b", "A", "c"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> texts = c.in;
+    auto menu = MakeMenu("T", texts, 4, nullptr, 4, c.flags | MENU_BACK, 0,
+                         FakeMeasure);
+    ASSERT_TRUE(menu);
+    std::vector<std::string> shown;
+    for (size_t i = 0; i < c.out.size(); ++i)
+      shown.push_back(menu->entries[i].text);
+    EXPECT_EQ(shown, c.out);
+    EXPECT_EQ(texts, c.out) << "the caller's texts are sorted in place";
+  }
+}
+
+// --- the mode in a game directory -------------------------------------------
+
+std::vector<uint8_t> RecordingBytes() {
+  std::vector<uint8_t> bytes(3626, 0);
+  const uint32_t signatures[2] = {8, 193626};
+  std::memcpy(bytes.data(), signatures, sizeof signatures);
+  return bytes;
+}
+
+class ReplayMenuTest : public ::testing::Test {
+ protected:
+  void WriteRecordings(const std::vector<std::string>& files) {
+    for (const std::string& f : files)
+      WriteFile(dir.path() / f, RecordingBytes());
+  }
+  void Start(const std::vector<std::string>& files,
+             platform::HeadlessOptions options = {}) {
+    dir.WriteSprites();
+    WriteRecordings(files);
+    program = std::make_unique<Program>(options);
+    ASSERT_TRUE(program->Start());
+  }
+  void Key(int vk) { program->Key(vk); }
+  static std::vector<std::string> Texts(const Menu* menu) {
+    std::vector<std::string> out;
+    if (menu)
+      for (const MenuEntry& e : menu->entries) out.push_back(e.text);
+    return out;
+  }
+  static std::vector<std::string> QueuedTexts() {
+    std::vector<std::string> out;
+    for (const Notice& n : ReplayMenu().notices) out.push_back(n.text);
+    return out;
+  }
+
+  GameDir dir;
+  std::unique_ptr<Program> program;
+};
+
+TEST_F(ReplayMenuTest, BuildsTheThreeMenusFromTheDirectory) {
+  Start({"b.rpl", "A.RPL", "c.rpl", "one.hil", "x.dat"});
+  const auto& s = ReplayMenu();
+  ASSERT_EQ(s.menus.size(), 3u);
+  EXPECT_EQ(s.menus[0].get(), s.selectView);
+  EXPECT_EQ(s.menus[1].get(), s.replays);
+  EXPECT_EQ(s.menus[2].get(), s.highlights);
+  EXPECT_EQ(s.current, s.selectView);
+  EXPECT_EQ(Texts(s.replays),
+            (std::vector<std::string>{"A", "b", "c", "BACK"}));
+  EXPECT_EQ(Texts(s.highlights), (std::vector<std::string>{"one", "BACK"}));
+  EXPECT_EQ(Texts(s.selectView),
+            (std::vector<std::string>{"VIEW HIGHLIGHTS", "VIEW REPLAYS"}));
+  EXPECT_TRUE(s.selectView->Active());
+  EXPECT_TRUE(s.selectView->BigFont());
+  EXPECT_FALSE(s.replays->Active());
+  EXPECT_EQ(s.replays->parent, s.selectView);
+  EXPECT_EQ(s.highlights->parent, s.selectView);
+  EXPECT_EQ(s.selectView->parent, nullptr);
+  EXPECT_EQ(s.highlights->tag, kHighlightMenuTag);
+  EXPECT_EQ(s.replays->tag, kReplayMenuTag);
+  EXPECT_EQ(NoticeCount(), 0u);
+}
+
+TEST_F(ReplayMenuTest, BackEntryHomeEndAndBackspace) {
+  Start({"a.hil", "b.hil", "c.rpl", "d.rpl"});
+  auto& s = ReplayMenu();
+  Key(VK_F9);
+  ASSERT_EQ(Shell().currentMode, kReplayModeIndex);
+  // SELECT VIEW has no BACK: Backspace and a missing neighbour are not
+  // handled.
+  EXPECT_EQ(ReplayKey(VK_BACK, 0), 0);
+  EXPECT_EQ(ReplayKey(VK_UP, 0), 0);
+  EXPECT_EQ(ReplayKey(VK_LEFT, 0), 0);
+  EXPECT_EQ(s.current, s.selectView);
+  Key(VK_DOWN);
+  ASSERT_EQ(s.selectView->selected, 1);
+  Key(VK_RETURN);
+  ASSERT_EQ(s.current, s.replays);
+  EXPECT_TRUE(s.replays->Active());
+  EXPECT_FALSE(s.selectView->Active());
+  EXPECT_EQ(s.replays->selected, 2) << "a file menu opens on BACK";
+  Key(VK_HOME);
+  EXPECT_EQ(s.replays->selected, 0);
+  Key(VK_DOWN);
+  EXPECT_EQ(s.replays->selected, 1);
+  EXPECT_EQ(ReplayKey(VK_RIGHT, 0), 0);
+  Key(VK_END);
+  EXPECT_EQ(s.replays->selected, 2);
+  Key(VK_UP);
+  EXPECT_EQ(s.replays->selected, 1);
+  // Backspace goes back with both selections kept.
+  EXPECT_EQ(ReplayKey(VK_BACK, 0), 1);
+  EXPECT_EQ(s.current, s.selectView);
+  EXPECT_TRUE(s.selectView->Active());
+  EXPECT_FALSE(s.replays->Active());
+  EXPECT_EQ(s.selectView->selected, 1);
+  Key(VK_RETURN);
+  EXPECT_EQ(s.replays->selected, 1);
+  // Enter on BACK goes back as well.
+  Key(VK_END);
+  Key(VK_RETURN);
+  EXPECT_EQ(s.current, s.selectView);
+  // The choice survives leaving and entering the mode.
+  Key(VK_F5);
+  Key(VK_F9);
+  EXPECT_EQ(s.current, s.selectView);
+  EXPECT_EQ(s.selectView->selected, 1);
+}
+
+TEST_F(ReplayMenuTest, ChoosingAFileLoadsItWithItsKind) {
+  // Files that fail the checks: the loader's notice names the file and the
+  // kind the menu passed.
+  Start({"bad.hil", "ok.rpl"});
+  WriteFile(dir.path() / "bad.hil", std::vector<uint8_t>(10, 0));
+  auto& s = ReplayMenu();
+  Key(VK_F9);
+  Key(VK_RETURN);  // VIEW HIGHLIGHTS
+  ASSERT_EQ(s.current, s.highlights);
+  Key(VK_HOME);
+  Key(VK_RETURN);
+  EXPECT_EQ(QueuedTexts(),
+            std::vector<std::string>{"bad.HIL is not a highlight file"});
+  EXPECT_FALSE(RecordingLoaded());
+  EXPECT_EQ(s.current, s.highlights);
+}
+
+TEST_F(ReplayMenuTest, EmptyKindChosenQueuesItsNotice) {
+  struct Case {
+    std::vector<std::string> files;
+    int entry;
+    std::string text;
+  };
+  const Case cases[] = {
+      {{"r.rpl"}, 0, "NO HIGHLIGHT FILES FOUND"},
+      {{"h.hil"}, 1, "NO REPLAY FILES FOUND"},
+  };
+  for (const Case& c : cases) {
+    GameDir caseDir;
+    caseDir.WriteSprites();
+    for (const std::string& f : c.files)
+      WriteFile(caseDir.path() / f, RecordingBytes());
+    Program p;
+    ASSERT_TRUE(p.Start());
+    auto& s = ReplayMenu();
+    p.Key(VK_F9);
+    if (c.entry == 1) p.Key(VK_DOWN);
+    p.Key(VK_RETURN);
+    EXPECT_EQ(QueuedTexts(), std::vector<std::string>{c.text});
+    EXPECT_EQ(ReplayMenu().notices.front().mode, kReplayModeIndex);
+    EXPECT_EQ(s.current, s.selectView);
+    // Keys other than Enter still move the hidden menu.
+    p.Key(c.entry == 1 ? VK_UP : VK_DOWN);
+    EXPECT_EQ(s.selectView->selected, 1 - c.entry);
+    EXPECT_EQ(NoticeCount(), 1u);
+    p.Key(VK_RETURN);
+    EXPECT_EQ(NoticeCount(), 0u);
+    EXPECT_EQ(s.current, s.selectView);
+  }
+}
+
+TEST_F(ReplayMenuTest, NoticesLeaveInOrderAndOnlyInTheirMode) {
+  Start({"a.rpl"});
+  QueueNotice("FIRST", kReplayModeIndex);
+  QueueNotice("ELSEWHERE", kSpriteModeIndex);
+  QueueNotice("SECOND", kReplayModeIndex);
+  Key(VK_RETURN);  // in SPRITE MODE: Enter is SPRITE MODE's key
+  EXPECT_EQ(NoticeCount(), 3u);
+  Key(VK_F9);
+  EXPECT_EQ(ReplayKey(VK_RETURN, 0), 1);
+  EXPECT_EQ(QueuedTexts(), (std::vector<std::string>{"ELSEWHERE", "SECOND"}));
+  EXPECT_EQ(ReplayKey(VK_RETURN, 0), 1);
+  EXPECT_EQ(QueuedTexts(), std::vector<std::string>{"ELSEWHERE"});
+  // Now Enter reaches the menu again.
+  EXPECT_EQ(ReplayMenu().current, ReplayMenu().selectView);
+  Key(VK_DOWN);
+  Key(VK_RETURN);
+  EXPECT_EQ(ReplayMenu().current, ReplayMenu().replays);
+  // PostNotice files a notice under the mode that is current.
+  PostNotice("HERE");
+  ASSERT_EQ(ReplayMenu().notices.back().mode, kReplayModeIndex);
+}
+
+TEST_F(ReplayMenuTest, MoreThan45FilesListsTheFirst45AndWarnsInReplayMode) {
+  std::vector<std::string> files;
+  for (int i = 0; i < 46; ++i)
+    files.push_back("h" + std::to_string(i) + ".hil");
+  files.push_back("r.rpl");
+  Start(files);
+  EXPECT_EQ(Shell().currentMode, kSpriteModeIndex);
+  auto& s = ReplayMenu();
+  ASSERT_EQ(s.highlightNames.size(), 45u);
+  ASSERT_TRUE(s.highlights);
+  EXPECT_EQ(s.highlights->count, 46);
+  std::vector<std::string> listed(s.highlightNames);
+  EXPECT_TRUE(std::is_sorted(listed.begin(), listed.end(),
+                             [](const std::string& a, const std::string& b) {
+                               return CompareNoCase(a.c_str(), b.c_str()) < 0;
+                             }));
+  for (const std::string& name : listed)
+    EXPECT_TRUE(std::find(files.begin(), files.end(), name + ".hil") !=
+                files.end())
+        << name;
+  ASSERT_EQ(NoticeCount(), 1u);
+  EXPECT_EQ(s.notices.front().text,
+            "More than 45 highlight files found.\nVOKRA may behave "
+            "erratically.");
+  EXPECT_EQ(s.notices.front().mode, kReplayModeIndex);
+  // Enter in SPRITE MODE does not take it; in REPLAY MODE it does.
+  Key(VK_F9);
+  EXPECT_EQ(s.current, s.selectView);
+  Key(VK_RETURN);
+  EXPECT_EQ(NoticeCount(), 0u);
+  EXPECT_EQ(s.current, s.selectView);
+}
+
+TEST_F(ReplayMenuTest, WithoutFilesEnterReturnsAndReentryNeverQueuesTwice) {
+  Start({});
+  auto& s = ReplayMenu();
+  EXPECT_TRUE(s.menus.empty());
+  Key(VK_F7);
+  Key(VK_F9);
+  ASSERT_EQ(Shell().currentMode, kReplayModeIndex);
+  EXPECT_EQ(QueuedTexts(), std::vector<std::string>{kNoRecordingsText});
+  EXPECT_EQ(s.returnRequest, kReturnPending | kPitchModeIndex);
+  // F9 again leaves and enters from REPLAY MODE itself: nothing new, and
+  // no way back pending.
+  Key(VK_F9);
+  Key(VK_F9);
+  EXPECT_EQ(NoticeCount(), 1u);
+  EXPECT_EQ(s.returnRequest, static_cast<uint32_t>(kReplayModeIndex));
+  // So Enter only takes the notice away.
+  Key(VK_RETURN);
+  EXPECT_EQ(Shell().currentMode, kReplayModeIndex);
+  EXPECT_EQ(NoticeCount(), 0u);
+  EXPECT_EQ(ReplayKey(VK_RETURN, 0), 0) << "no menu to take the key";
+  // From another mode: Enter goes back there and the notice is done with.
+  Key(VK_F6);
+  Key(VK_F9);
+  EXPECT_EQ(NoticeCount(), 1u);
+  Key(VK_RETURN);
+  EXPECT_EQ(Shell().currentMode, kPictureModeIndex);
+  EXPECT_EQ(NoticeCount(), 0u);
+  Key(VK_F9);
+  EXPECT_EQ(NoticeCount(), 1u);
+}
+
+TEST_F(ReplayMenuTest, BlinkRunsOnTimer3OnlyInReplayMode) {
+  struct Case {
+    bool win9x;
+    uint32_t period;
+  };
+  for (const Case c : {Case{false, 70}, Case{true, 30}}) {
+    GameDir caseDir;
+    caseDir.WriteSprites();
+    WriteFile(caseDir.path() / "a.rpl", RecordingBytes());
+    platform::HeadlessOptions options;
+    options.win9x = c.win9x;
+    Program p(options);
+    ASSERT_TRUE(p.Start());
+    auto blinkTimer = [] {
+      for (const auto& t : Shell().timers)
+        if (t.id == kBlinkTimerId) return static_cast<int64_t>(t.period);
+      return int64_t{-1};
+    };
+    EXPECT_EQ(blinkTimer(), -1);
+    p.Key(VK_F9);
+    EXPECT_EQ(blinkTimer(), c.period);
+    const uint8_t before = ReplayMenu().blinkPhase;
+    p.Wait(static_cast<int>(c.period) * 3);
+    EXPECT_EQ(ReplayMenu().blinkPhase, (before + 3) & 7);
+    p.Wait(static_cast<int>(c.period) * 5);
+    EXPECT_EQ(ReplayMenu().blinkPhase, before) << "eight phases";
+    p.Key(VK_F5);
+    EXPECT_EQ(blinkTimer(), -1);
+    p.Wait(static_cast<int>(c.period) * 2);
+    EXPECT_EQ(ReplayMenu().blinkPhase, before);
+  }
+}
+
+// --- drawing ----------------------------------------------------------------
+
+class ReplayDrawTest : public ReplayMenuTest {
+ protected:
+  void SetUp() override {
+    Start({"a.hil", "b.hil", "c.rpl"});
+    Key(VK_F9);
+  }
+  // The same picture at pitch 320 and 352, nothing past column 319.
+  static void ExpectSameAtBothPitches() {
+    std::vector<uint8_t> plain(64000, 0xEE);
+    DrawReplayMenu(plain.data(), 320);
+    GuardedFrame wide;
+    DrawReplayMenu(wide.data(), wide.pitch());
+    EXPECT_TRUE(wide.GuardIntact());
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 320; ++x)
+        ASSERT_EQ(wide.At(x, y), plain[static_cast<size_t>(y) * 320 + x])
+            << x << "," << y;
+  }
+  static uint8_t Fill(int x, int y) {
+    return FillPicture()->Pixels()[static_cast<size_t>(y) * 320 + x];
+  }
+  static uint8_t Title(int x, int y) {
+    return TitlePicture()->Pixels()[static_cast<size_t>(y) * 320 + x];
+  }
+};
+
+TEST_F(ReplayDrawTest, MenuAndNoticeDrawTheSameIntoAWiderPitch) {
+  ExpectSameAtBothPitches();
+  Key(VK_RETURN);
+  Key(VK_HOME);
+  ExpectSameAtBothPitches();
+  QueueNotice("A NOTICE\nOF TWO LINES", kReplayModeIndex);
+  ExpectSameAtBothPitches();
+}
+
+TEST_F(ReplayDrawTest, MenuOverTheTitlePicture) {
+  GuardedFrame f;
+  DrawReplayMenu(f.data(), f.pitch());
+  // The title bar: two rings of colour 1, shade 1 inside.
+  EXPECT_EQ(f.At(0, 0), 1);
+  EXPECT_EQ(f.At(319, 15), 1);
+  EXPECT_EQ(f.At(1, 14), 1);
+  EXPECT_EQ(f.At(2, 2), static_cast<uint8_t>(Fill(2, 2) + 0x60));
+  EXPECT_EQ(f.At(5, 16), Title(5, 16));
+  // The selected entry's box: outlined in the blink colour, shaded 11.
+  const Menu& m = *ReplayMenu().selectView;
+  const MenuEntry& e = m.entries[0];
+  const int w = static_cast<int>(m.boxWidth);
+  const int h = static_cast<int>(m.boxHeight);
+  const uint8_t blink = kBlinkColours[ReplayMenu().blinkPhase];
+  EXPECT_EQ(f.At(e.x, e.y), blink);
+  EXPECT_EQ(f.At(e.x + w - 1, e.y + h - 1), blink);
+  EXPECT_EQ(f.At(e.x + 1, e.y + 1),
+            static_cast<uint8_t>(Fill(e.x + 1, e.y + 1) + 0xA0));
+  EXPECT_EQ(f.At(e.x - 1, e.y), Title(e.x - 1, e.y));
+  // The other entry is shaded to its edge, not outlined.
+  const MenuEntry& o = m.entries[1];
+  EXPECT_EQ(f.At(o.x, o.y), static_cast<uint8_t>(Fill(o.x, o.y) + 0xA0));
+}
+
+TEST_F(ReplayDrawTest, NoticeHidesTheMenusAndTooLargeOnesAreDropped) {
+  std::vector<uint8_t> menuOnly(64000);
+  DrawReplayMenu(menuOnly.data(), 320);
+  // Wider than the frame: dropped, and the next one shows in its place.
+  QueueNotice(std::string(60, 'W'), kReplayModeIndex);
+  QueueNotice("SHORT", kReplayModeIndex);
+  std::vector<uint8_t> shown(64000);
+  DrawReplayMenu(shown.data(), 320);
+  EXPECT_EQ(QueuedTexts(), std::vector<std::string>{"SHORT"});
+  EXPECT_NE(shown, menuOnly);
+  // The OK button's outline at its fixed columns.
+  uint32_t w = 0, h = 0;
+  MeasureGameText("SHORT", w, h, true, false);
+  const int top = (165 - static_cast<int>(h)) / 2;
+  const uint8_t blink = kBlinkColours[ReplayMenu().blinkPhase];
+  EXPECT_EQ(shown[static_cast<size_t>(top + h + 20) * 320 + 135], blink);
+  EXPECT_EQ(shown[static_cast<size_t>(top + h + 30) * 320 + 182], blink);
+  // The title bar of the menu is not drawn under a notice.
+  EXPECT_EQ(shown[0], Title(0, 0));
+  // Between 310 and 319 pixels wide: a box from the left edge, clipped.
+  ReplayKey(VK_RETURN, 0);
+  QueueNotice(std::string(52, 'W'), kReplayModeIndex);
+  MeasureGameText(std::string(52, 'W').c_str(), w, h, true, false);
+  ASSERT_GT(w, 310u);
+  ASSERT_LT(w, 320u);
+  GuardedFrame f;
+  DrawReplayMenu(f.data(), f.pitch());
+  EXPECT_TRUE(f.GuardIntact());
+  EXPECT_EQ(f.At(0, (165 - static_cast<int>(h)) / 2 + 3), 1);
+  EXPECT_EQ(NoticeCount(), 1u);
+  // Taller than the frame: dropped too, the menus show again.
+  ReplayKey(VK_RETURN, 0);
+  std::string tall;
+  for (int i = 0; i < 40; ++i) tall += "X\n";
+  QueueNotice(tall, kReplayModeIndex);
+  std::vector<uint8_t> again(64000);
+  DrawReplayMenu(again.data(), 320);
+  EXPECT_EQ(NoticeCount(), 0u);
+  EXPECT_EQ(again, menuOnly);
+}
+
+TEST_F(ReplayDrawTest, ShadeAndOutlineStayInsideTheirBoxAndTheFrame) {
+  GuardedFrame f(0);
+  ShadeRect(f.data(), f.pitch(), 10, 20, 14, 22, 13);
+  for (int y = 18; y <= 24; ++y)
+    for (int x = 8; x <= 16; ++x) {
+      const bool inside = x >= 10 && x <= 14 && y >= 20 && y <= 22;
+      EXPECT_EQ(f.At(x, y),
+                inside ? static_cast<uint8_t>(Fill(x, y) + 0xC0) : 0)
+          << x << "," << y;
+    }
+  // Empty boxes change nothing.
+  GuardedFrame g(0);
+  ShadeRect(g.data(), g.pitch(), 30, 5, 29, 9, 4);
+  ShadeRect(g.data(), g.pitch(), 30, 9, 40, 5, 4);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) ASSERT_EQ(g.At(x, y), 0);
+
+  // Two rings: the outer two borders in the colour, the middle untouched.
+  DrawRectOutline(f.data(), f.pitch(), 40, 40, 49, 47, 2, 7);
+  for (int y = 39; y <= 48; ++y)
+    for (int x = 39; x <= 50; ++x) {
+      const bool inOuter = x >= 40 && x <= 49 && y >= 40 && y <= 47;
+      const bool inInner = x >= 42 && x <= 47 && y >= 42 && y <= 45;
+      EXPECT_EQ(f.At(x, y), inOuter && !inInner ? 7 : 0) << x << "," << y;
+    }
+
+  // Boxes across every edge of the frame are clipped to it.
+  DrawRectOutline(f.data(), f.pitch(), -5, -5, 330, 210, 3, 9);
+  ShadeRect(f.data(), f.pitch(), -20, 190, 400, 260, 1);
+  ShadeRect(f.data(), f.pitch(), 300, -40, 500, 3, 1);
+  EXPECT_TRUE(f.GuardIntact());
+  EXPECT_EQ(f.At(0, 100), 0);  // the rings lie outside the frame there
+  EXPECT_EQ(f.At(319, 195), static_cast<uint8_t>(Fill(319, 195) + 0x60));
+}
+
+}  // namespace
+}  // namespace vokra
