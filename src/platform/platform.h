@@ -45,6 +45,18 @@ inline constexpr uint32_t kModControl = 0x2;
 inline constexpr uint32_t kModShift = 0x4;
 inline constexpr uint32_t kModWin = 0x8;
 
+// What the handler needs to know, set up before anything can fault.
+struct CrashSettings {
+  const char* version = "v0.91";
+  const volatile uint32_t* appFlags = nullptr;  // AF_WINNT, AF_TERMINATING
+  uint32_t winNTFlag = 0;
+  uint32_t terminatingFlag = 0;
+  uint64_t mainAddress = 0;
+  // Shows the report and ends the process; runs inside the handler, so it
+  // must be async-signal-safe. When none, the report goes to stderr.
+  void (*showAndExit)(const char* report) = nullptr;
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -57,6 +69,9 @@ class Platform {
   virtual bool IsWinNT() = 0;
   // Ends the process at once with the given code. Never returns.
   [[noreturn]] virtual void ExitProcess(int code) = 0;
+  // The crash report for faults anywhere in the program: installed first
+  // thing at start-up.
+  virtual void InstallCrashHandler(const CrashSettings& settings) = 0;
 
   // --- time --------------------------------------------------------------
   virtual uint32_t TickCount() = 0;  // milliseconds, wrapping

@@ -438,6 +438,11 @@ intptr_t WindowProc(uint32_t msg, uintptr_t wparam, intptr_t lparam) {
     case MSG_INSERT_ALL_SPRITES:
       ImportAllSpriteBitmaps();
       return 0;
+    case MSG_CRASH_TEST: {
+      volatile int* volatile nowhere = nullptr;
+      *nowhere = 0;
+      return 0;
+    }
     default:
       return 0;
   }
@@ -466,6 +471,13 @@ bool ProgramStart(platform::Platform& platform) {
     s.exitCode = 0;
     return false;
   }
+  platform::CrashSettings crash;
+  crash.version = kProgramVersion;
+  crash.appFlags = &s.appFlags;
+  crash.winNTFlag = AF_WINNT;
+  crash.terminatingFlag = AF_TERMINATING;
+  crash.mainAddress = reinterpret_cast<uint64_t>(&RunProgram);
+  platform.InstallCrashHandler(crash);
   if (platform.IsWinNT()) s.appFlags |= AF_WINNT;
   auto& clock = FrameClock();
   int64_t frequency = 0;

@@ -27,6 +27,8 @@ inline constexpr uint32_t AF_KEYBOARD_DEVICE = 0x80;
 // Private window messages.
 inline constexpr uint32_t MSG_SAVE_ALL_SPRITES = win::WM_USER + 1000;
 inline constexpr uint32_t MSG_INSERT_ALL_SPRITES = win::WM_USER + 1001;
+// Makes the program fault, to exercise the crash report.
+inline constexpr uint32_t MSG_CRASH_TEST = win::WM_USER + 1010;
 
 inline constexpr int HOTKEY_MINIMIZE = 0xBEEF;
 inline constexpr int kModeCount = 6;

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "platform/crash_report.h"
 #include "platform/win_codes.h"
 
 namespace vokra::platform {
@@ -157,6 +158,41 @@ void HeadlessPlatform::ExitProcess(int code) {
   std::_Exit(code & 0xFF);
 }
 
+namespace {
+
+// The crash box of the headless run: its line on standard output, then the
+// exit line, with nothing but write(2).
+void PrintCrashBoxAndExit(const char* report) {
+  char line[4200];
+  size_t n = 0;
+  auto add = [&](const char* text) {
+    for (; *text && n + 2 < sizeof line; ++text) {
+      if (*text == '\n') {
+        line[n++] = '\\';
+        line[n++] = 'n';
+      } else {
+        line[n++] = *text;
+      }
+    }
+  };
+  add("messagebox Fatal error: ");
+  add(report);
+  line[n++] = '\n';
+  const char exitLine[] = "exit -1\n";
+  ssize_t ignored = write(1, line, n);
+  ignored = write(1, exitLine, sizeof exitLine - 1);
+  (void)ignored;
+  _exit(255);
+}
+
+}  // namespace
+
+void HeadlessPlatform::InstallCrashHandler(const CrashSettings& settings) {
+  CrashSettings s = settings;
+  s.showAndExit = PrintCrashBoxAndExit;
+  InstallCrashHandlers(s);
+}
+
 bool HeadlessPlatform::HighResFrequency(int64_t& unitsPerSecond) {
   if (!options_.highResTimer) return false;
   unitsPerSecond = 1000000;
@@ -281,6 +317,41 @@ void HeadlessPlatform::Present(const uint8_t* frame, int pitch,
     std::memcpy(&screen_[static_cast<size_t>(y) * 320],
                 frame + static_cast<ptrdiff_t>(y) * pitch, 320);
   std::memcpy(palette_.data(), paletteRgb, 768);
+}
+
+bool HeadlessPlatform::EnterFullScreen() {
+  if (!options_.fullScreen) return false;
+  backSurface_.assign(static_cast<size_t>(kBackPitch) * 200, 0);
+  screenPalette_.fill(0);
+  window_.fullScreen = true;
+  return true;
+}
+
+void HeadlessPlatform::LeaveFullScreen() {
+  if (backSurface_.empty()) return;
+  backSurface_.clear();
+  window_.fullScreen = false;
+  // Giving the desktop back repaints the window.
+  PushEvent({WM_PAINT, 0, 0});
+}
+
+bool HeadlessPlatform::LockBackSurface(uint8_t*& frame, int& pitch) {
+  if (backSurface_.empty()) return false;
+  frame = backSurface_.data();
+  pitch = kBackPitch;
+  return true;
+}
+
+void HeadlessPlatform::LoadScreenPalette(const uint8_t* paletteRgb) {
+  std::memcpy(screenPalette_.data(), paletteRgb, 768);
+}
+
+void HeadlessPlatform::CopyBackToScreen() {
+  if (backSurface_.empty()) return;
+  for (int y = 0; y < 200; ++y)
+    std::memcpy(&screen_[static_cast<size_t>(y) * 320],
+                &backSurface_[static_cast<size_t>(y) * kBackPitch], 320);
+  palette_ = screenPalette_;
 }
 
 void HeadlessPlatform::MessageBox(const std::string& caption,

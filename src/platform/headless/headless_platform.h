@@ -53,6 +53,7 @@ class HeadlessPlatform : public Platform {
   bool AcquireSingleInstance(const std::string& name) override;
   bool IsWinNT() override { return !options_.win9x; }
   [[noreturn]] void ExitProcess(int code) override;
+  void InstallCrashHandler(const CrashSettings& settings) override;
   uint32_t TickCount() override { return ticks_; }
   bool HighResFrequency(int64_t& unitsPerSecond) override;
   int64_t HighResCounter() override;
@@ -86,14 +87,18 @@ class HeadlessPlatform : public Platform {
                   BoxStyle style) override;
   void Beep() override;
   bool LoadDisplayLibrary() override { return options_.fullScreen; }
-  bool EnterFullScreen() override { return false; }
-  void LeaveFullScreen() override {}
-  bool LockBackSurface(uint8_t*&, int&) override { return false; }
+  bool EnterFullScreen() override;
+  void LeaveFullScreen() override;
+  bool LockBackSurface(uint8_t*& frame, int& pitch) override;
   void UnlockBackSurface() override {}
-  void LoadScreenPalette(const uint8_t*) override {}
+  void LoadScreenPalette(const uint8_t* paletteRgb) override;
   void WaitVerticalBlank() override {}
-  void CopyBackToScreen() override {}
+  void CopyBackToScreen() override;
   void RestoreSurfaces() override {}
+
+  // The full-screen back surface's row pitch: wider than the frame, so that
+  // drawing that assumes 320 shows.
+  static constexpr int kBackPitch = 352;
 
  private:
   void Emit(const std::string& line);
@@ -112,6 +117,8 @@ class HeadlessPlatform : public Platform {
   uint32_t hotKeyModifiers_ = 0;
   int hotKeyVk_ = 0;
   int lockSocket_ = -1;
+  std::vector<uint8_t> backSurface_;  // empty while windowed
+  std::array<uint8_t, 768> screenPalette_{};
 };
 
 // Virtual-key code of a headless key name ("A", "F10", "PageUp", "Add",

@@ -16,6 +16,7 @@
 #include "pictures/bmp.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/win_codes.h"
+#include "shell/app.h"
 #include "shell/program.h"
 
 namespace vokra::platform {
@@ -139,7 +140,7 @@ bool ParseLine(const std::string& raw, int lineNumber, Command& cmd,
   }
   if (v == "shot") return want(1);
   if (v == "close" || v == "activate" || v == "deactivate" || v == "minimize" ||
-      v == "restore" || v == "window")
+      v == "restore" || v == "window" || v == "crash")
     return want(0);
   if (v == "mouse") {
     if (!want(3)) return false;
@@ -224,6 +225,10 @@ class Runner {
       return true;
     }
     if (v == "mouse") return Mouse(c.args[0], c.x, c.y) && Pump();
+    if (v == "crash") {
+      PostAppMessage(MSG_CRASH_TEST, 0, 0);
+      return Pump();
+    }
     return true;
   }
 

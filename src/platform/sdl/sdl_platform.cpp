@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/crash_report.h"
 #include "platform/scaling.h"
 #include "platform/sdl/key_repeat.h"
 #include "platform/sdl/sdl_keymap.h"
@@ -26,6 +27,16 @@
 
 namespace vokra::platform {
 namespace {
+
+// A faulting process cannot safely talk to the display any more, so the
+// report's box is shown by a fresh image of the program (exec is safe in a
+// signal handler); it exits with the crash's code when the box is closed.
+void ShowCrashBoxAndExit(const char* report) {
+  char* const argv[] = {const_cast<char*>("vokra-editor"),
+                        const_cast<char*>(kCrashBoxArgument),
+                        const_cast<char*>(report), nullptr};
+  execv("/proc/self/exe", argv);
+}
 
 using namespace win;
 using sdlkeys::HeldKey;
@@ -165,6 +176,12 @@ class SdlPlatform final : public Platform {
     std::_Exit(code & 0xFF);
   }
 
+  void InstallCrashHandler(const CrashSettings& settings) override {
+    CrashSettings s = settings;
+    s.showAndExit = ShowCrashBoxAndExit;
+    InstallCrashHandlers(s);
+  }
+
   // --- time --------------------------------------------------------------
 
   uint32_t TickCount() override { return SDL_GetTicks(); }
@@ -208,21 +225,8 @@ class SdlPlatform final : public Platform {
     window_.reset(SDL_CreateWindow(title.c_str(), left, top, width, height,
                                    SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN));
     if (!window_) return Fail("window");
-    renderer_.reset(
-        SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_ACCELERATED));
-    if (!renderer_) {
-      renderer_.reset(
-          SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
-    }
-    if (!renderer_) return Fail("renderer");
-    const uint32_t format = ChooseTextureFormat(renderer_.get());
-    textureFormat_.reset(SDL_AllocFormat(format));
-    texture_.reset(SDL_CreateTexture(renderer_.get(), format,
-                                     SDL_TEXTUREACCESS_STREAMING, kFrameWidth,
-                                     kFrameHeight));
-    if (!textureFormat_ || !texture_) return Fail("texture");
-    SDL_SetTextureBlendMode(texture_.get(), SDL_BLENDMODE_NONE);
-    SDL_SetTextureScaleMode(texture_.get(), SDL_ScaleModeNearest);
+    if (!CreateRenderer()) return Fail("renderer");
+    if (!CreateTexture()) return Fail("texture");
     // The program reads keys, never text: no input method between them.
     SDL_StopTextInput();
     desktop_ = X11Desktop::ForWindow(window_.get());
@@ -231,6 +235,7 @@ class SdlPlatform final : public Platform {
   }
 
   void DestroyMainWindow() override {
+    fullScreen_.reset();
     desktop_.reset();
     texture_.reset();
     textureFormat_.reset();
@@ -417,26 +422,8 @@ class SdlPlatform final : public Platform {
 
   void Present(const uint8_t* frame, int pitch,
                const uint8_t* paletteRgb) override {
-    if (!texture_) return;
-    std::array<uint32_t, 256> colours{};
-    for (int i = 0; i < 256; ++i) {
-      colours[i] = SDL_MapRGB(textureFormat_.get(), paletteRgb[3 * i],
-                              paletteRgb[3 * i + 1], paletteRgb[3 * i + 2]);
-    }
-    void* pixels = nullptr;
-    int texturePitch = 0;
-    if (SDL_LockTexture(texture_.get(), nullptr, &pixels, &texturePitch) != 0) {
-      return;
-    }
-    for (int y = 0; y < kFrameHeight; ++y) {
-      const uint8_t* source = frame + static_cast<ptrdiff_t>(y) * pitch;
-      auto* target = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) +
-                                                 y * texturePitch);
-      for (int x = 0; x < kFrameWidth; ++x) target[x] = colours[source[x]];
-    }
-    SDL_UnlockTexture(texture_.get());
-    presented_ = true;
-    ShowTexture();
+    RecreateLostRenderer();
+    if (Upload(frame, pitch, paletteRgb)) ShowTexture();
   }
 
   void MessageBox(const std::string& caption, const std::string& text,
@@ -462,48 +449,195 @@ class SdlPlatform final : public Platform {
   }
 
   // --- optional full-screen display -------------------------------------
-  // The desktop's full-screen mode is always there with SDL. Entering it is
-  // not built yet, so EnterFullScreen fails and the core stays windowed
-  // with its "Can't go fullscreen!" box; the back surface below (a pitch
-  // other than 320, as the drawing code must expect) and its presentation
-  // through the integer fit are ready for it.
+  // The desktop's own full-screen mode: the window covers the screen and
+  // the frame is enlarged by the largest whole factor that fits, centred on
+  // black. No display mode is changed, so nothing is left behind on the
+  // desktop if the program ends badly.
 
   bool LoadDisplayLibrary() override { return true; }
 
-  bool EnterFullScreen() override { return false; }
+  bool EnterFullScreen() override {
+    if (!window_ || !texture_) return false;
+    if (fullScreen_) return true;
+    FullScreen fs;
+    SDL_GetWindowPosition(window_.get(), &fs.windowLeft, &fs.windowTop);
+    fullScreen_ = fs;
+    if (SDL_SetWindowFullscreen(window_.get(), SDL_WINDOW_FULLSCREEN_DESKTOP) !=
+        0) {
+      std::fprintf(stderr, "vokra-editor: cannot go full screen: %s\n",
+                   SDL_GetError());
+      fullScreen_.reset();
+      return false;
+    }
+    SDL_Rect screen{};
+    if (desktop_ &&
+        SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_.get()),
+                             &screen) == 0) {
+      desktop_->CoverIfUnmanaged(screen.x, screen.y, screen.w, screen.h);
+    }
+    // Black until the core's first copy, not the window's last frame at
+    // the wrong size.
+    CopyBackToScreen();
+    return true;
+  }
 
-  void LeaveFullScreen() override { fullScreen_.reset(); }
+  void LeaveFullScreen() override {
+    if (!fullScreen_ || !window_) {
+      fullScreen_.reset();
+      return;
+    }
+    // Black first, so that the frame is not seen stretched while the
+    // window shrinks back. A fatal error may come here in the middle of a
+    // draw, with the surface still locked; all of it is black now anyway.
+    WaitVerticalBlank();
+    fullScreen_->palette.fill(0);
+    fullScreen_->locked = false;
+    CopyBackToScreen();
+    const FullScreen fs = *fullScreen_;
+    fullScreen_.reset();
+    SDL_SetWindowFullscreen(window_.get(), 0);
+    const Size client = WindowClientSize();
+    SDL_SetWindowPosition(window_.get(), fs.windowLeft, fs.windowTop);
+    SDL_SetWindowSize(window_.get(), client.width, client.height);
+    PushPaint();
+  }
 
   bool LockBackSurface(uint8_t*& frame, int& pitch) override {
-    if (!fullScreen_) return false;
+    if (!fullScreen_ || fullScreen_->locked) return false;
+    fullScreen_->locked = true;
     frame = fullScreen_->back.data();
     pitch = FullScreen::kPitch;
     return true;
   }
 
-  void UnlockBackSurface() override {}
-
-  void LoadScreenPalette(const uint8_t* paletteRgb) override {
-    if (fullScreen_) std::memcpy(fullScreen_->palette.data(), paletteRgb, 768);
+  void UnlockBackSurface() override {
+    if (fullScreen_) fullScreen_->locked = false;
   }
 
-  void WaitVerticalBlank() override {}
+  // Loaded at the vertical blank, as every full-screen present waits for
+  // one; the colours change on screen with the next copy.
+  void LoadScreenPalette(const uint8_t* paletteRgb) override {
+    if (!fullScreen_) return;
+    WaitVerticalBlank();
+    std::memcpy(fullScreen_->palette.data(), paletteRgb, 768);
+  }
 
-  void CopyBackToScreen() override {
-    if (fullScreen_) {
-      Present(fullScreen_->back.data(), FullScreen::kPitch,
-              fullScreen_->palette.data());
+  // SDL has no wait for the vertical blank of its own, but a present of a
+  // renderer with vsync returns at the next refresh: showing the screen
+  // again as it is waits for exactly that. Without vsync nothing paces the
+  // display, so there is nothing to wait for.
+  void WaitVerticalBlank() override {
+    if (fullScreen_ && renderer_ && presented_ && RendererHasVsync()) {
+      ShowTexture();
     }
   }
 
-  void RestoreSurfaces() override {}
+  void CopyBackToScreen() override {
+    if (!fullScreen_ || fullScreen_->locked) return;
+    RecreateLostRenderer();
+    if (Upload(fullScreen_->back.data(), FullScreen::kPitch,
+               fullScreen_->palette.data())) {
+      ShowTexture();
+    }
+  }
+
+  // Called on activation in full screen; the core presents right after.
+  void RestoreSurfaces() override { RecreateLostRenderer(); }
 
  private:
   struct FullScreen {
+    // Wider than the frame, as the surfaces of a full-screen display often
+    // are, so that code assuming rows of 320 shows up at once.
     static constexpr int kPitch = 352;
     std::array<uint8_t, kPitch * kFrameHeight> back{};
-    std::array<uint8_t, 768> palette{};
+    std::array<uint8_t, 768> palette{};  // the screen's, black at first
+    bool locked = false;
+    int windowLeft = 0;  // where the window goes back to
+    int windowTop = 0;
   };
+
+  // A window has one renderer at a time, so the old one goes first.
+  bool CreateRenderer() {
+    texture_.reset();
+    textureFormat_.reset();
+    renderer_.reset();
+    renderer_.reset(
+        SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_ACCELERATED));
+    if (!renderer_) {
+      renderer_.reset(
+          SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
+    }
+    return renderer_ != nullptr;
+  }
+
+  bool CreateTexture() {
+    const uint32_t format = ChooseTextureFormat(renderer_.get());
+    textureFormat_.reset(SDL_AllocFormat(format));
+    texture_.reset(SDL_CreateTexture(renderer_.get(), format,
+                                     SDL_TEXTUREACCESS_STREAMING, kFrameWidth,
+                                     kFrameHeight));
+    if (!textureFormat_ || !texture_) {
+      texture_.reset();
+      return false;
+    }
+    SDL_SetTextureBlendMode(texture_.get(), SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(texture_.get(), SDL_ScaleModeNearest);
+    return true;
+  }
+
+  // A reset device leaves the renderer's textures unusable; a new renderer
+  // and texture are made before anything is drawn again.
+  void RecreateLostRenderer() {
+    if (!window_ || !rendererLost_) return;
+    if (!CreateRenderer() || !CreateTexture()) {
+      std::fprintf(stderr, "vokra-editor: cannot restore the display: %s\n",
+                   SDL_GetError());
+      return;  // tried again at the next present
+    }
+    rendererLost_ = false;
+    presented_ = false;  // nothing worth showing until the next upload
+  }
+
+  // What was on screen is gone. In the window the core's paint brings it
+  // back; in full screen the core does not paint, but the back surface
+  // still holds the last frame.
+  void Redisplay() {
+    if (fullScreen_) {
+      CopyBackToScreen();
+    } else {
+      PushPaint();
+    }
+  }
+
+  bool RendererHasVsync() const {
+    SDL_RendererInfo info{};
+    return SDL_GetRendererInfo(renderer_.get(), &info) == 0 &&
+           (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+  }
+
+  // Converts the frame through the palette into the texture.
+  bool Upload(const uint8_t* frame, int pitch, const uint8_t* paletteRgb) {
+    if (!texture_ || rendererLost_) return false;
+    std::array<uint32_t, 256> colours{};
+    for (int i = 0; i < 256; ++i) {
+      colours[i] = SDL_MapRGB(textureFormat_.get(), paletteRgb[3 * i],
+                              paletteRgb[3 * i + 1], paletteRgb[3 * i + 2]);
+    }
+    void* pixels = nullptr;
+    int texturePitch = 0;
+    if (SDL_LockTexture(texture_.get(), nullptr, &pixels, &texturePitch) != 0) {
+      return false;
+    }
+    for (int y = 0; y < kFrameHeight; ++y) {
+      const uint8_t* source = frame + static_cast<ptrdiff_t>(y) * pitch;
+      auto* target = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) +
+                                                 y * texturePitch);
+      for (int x = 0; x < kFrameWidth; ++x) target[x] = colours[source[x]];
+    }
+    SDL_UnlockTexture(texture_.get());
+    presented_ = true;
+    return true;
+  }
 
   bool Fail(const char* what) {
     std::fprintf(stderr, "vokra-editor: cannot create the %s: %s\n", what,
@@ -528,7 +662,7 @@ class SdlPlatform final : public Platform {
   // contents are lost when it is mapped or uncovered, and the core's paint
   // comes only after the messages before it.
   void ShowTexture() {
-    if (!renderer_ || !presented_) return;
+    if (!renderer_ || !presented_ || rendererLost_) return;
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(renderer_.get(), &width, &height);
     const FrameRect fit = FitFrame({width, height});
@@ -596,12 +730,26 @@ class SdlPlatform final : public Platform {
     return keys;
   }
 
+  // In full screen the frame has another size and place; the core gets
+  // the point the window would give over the same spot of the frame, so
+  // that coordinates mean the same in both displays.
+  intptr_t ClientPoint(int x, int y) const {
+    if (fullScreen_ && window_) {
+      Size area;
+      SDL_GetWindowSize(window_.get(), &area.width, &area.height);
+      const FrameRect fit = FitFrame(area);
+      x = FloorDiv((x - fit.left) * kWindowScale, fit.scale);
+      y = FloorDiv((y - fit.top) * kWindowScale, fit.scale);
+    }
+    return MakeLParam(x, y);
+  }
+
   void PushMotion(int x, int y, uint32_t buttons) {
     if (busyCursorShown_) {
       SDL_SetCursor(SDL_GetDefaultCursor());
       busyCursorShown_ = false;
     }
-    Push(WM_MOUSEMOVE, MouseKeys(buttons), MakeLParam(x, y));
+    Push(WM_MOUSEMOVE, MouseKeys(buttons), ClientPoint(x, y));
   }
 
   static uint32_t ButtonsOf(const X11Desktop::Pointer& pointer) {
@@ -653,13 +801,13 @@ class SdlPlatform final : public Platform {
       // The second click of a pair arrives instead of a press, as with a
       // window class that takes double clicks.
       Push(b.clicks % 2 == 0 ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN,
-           MouseKeys(buttons | SDL_BUTTON_LMASK), MakeLParam(x, y));
+           MouseKeys(buttons | SDL_BUTTON_LMASK), ClientPoint(x, y));
     } else if (b.type == SDL_MOUSEBUTTONDOWN && b.button == SDL_BUTTON_RIGHT) {
       Push(WM_RBUTTONDOWN, MouseKeys(buttons | SDL_BUTTON_RMASK),
-           MakeLParam(x, y));
+           ClientPoint(x, y));
     } else if (b.type == SDL_MOUSEBUTTONUP && b.button == SDL_BUTTON_LEFT) {
       Push(WM_LBUTTONUP, MouseKeys(buttons & ~SDL_BUTTON_LMASK),
-           MakeLParam(x, y));
+           ClientPoint(x, y));
     }
   }
 
@@ -743,7 +891,12 @@ class SdlPlatform final : public Platform {
         Push(WM_CLOSE, 0, 0);
         break;
       case SDL_RENDER_TARGETS_RESET:
-        PushPaint();
+        // The texture is still there; only what it held is gone.
+        Redisplay();
+        break;
+      case SDL_RENDER_DEVICE_RESET:
+        rendererLost_ = true;
+        Redisplay();
         break;
       case SDL_SYSWMEVENT:
         if (desktop_) {
@@ -790,6 +943,7 @@ class SdlPlatform final : public Platform {
   bool keyboardDevice_ = false;
   bool minimized_ = false;
   bool presented_ = false;
+  bool rendererLost_ = false;
   bool busyCursorShown_ = false;
   Size screen_;
   std::optional<Size> resizedScreen_;
@@ -797,6 +951,12 @@ class SdlPlatform final : public Platform {
 };
 
 }  // namespace
+
+int ShowCrashBox(const char* report) {
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Fatal error", report,
+                           nullptr);
+  return 255;
+}
 
 std::unique_ptr<Platform> CreateSdlPlatform() {
   return std::make_unique<SdlPlatform>();

@@ -12,4 +12,10 @@ namespace vokra::platform {
 // its CreateMainWindow then fails and the program ends the usual way.
 std::unique_ptr<Platform> CreateSdlPlatform();
 
+// The crash report's box, shown by a fresh image of the program that the
+// crash handler starts with this argument and the report; returns the
+// exit code.
+inline constexpr const char* kCrashBoxArgument = "--vokra-crash-box";
+int ShowCrashBox(const char* report);
+
 }  // namespace vokra::platform

@@ -178,6 +178,22 @@ class Desktop final : public X11Desktop {
     XFlush(display_);
   }
 
+  // A window manager is the client that redirects the root window's
+  // structure requests; only one can.
+  bool CoverIfUnmanaged(int left, int top, int width, int height) override {
+    XWindowAttributes root{};
+    if (XGetWindowAttributes(display_, root_, &root) == 0 ||
+        (root.all_event_masks & SubstructureRedirectMask) != 0) {
+      return false;
+    }
+    XMoveResizeWindow(display_, window_, left, top,
+                      static_cast<unsigned>(width),
+                      static_cast<unsigned>(height));
+    XRaiseWindow(display_, window_);
+    XFlush(display_);
+    return true;
+  }
+
  private:
   struct Grab {
     HotKey hotKey;

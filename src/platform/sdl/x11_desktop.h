@@ -62,6 +62,13 @@ class X11Desktop {
   virtual std::optional<Pointer> MotionOf(const SDL_Event& event) const = 0;
 
   virtual void Bell() = 0;
+
+  // Without a window manager nobody acts on a request for full screen
+  // (SDL sends one and then takes the window for the size of the screen),
+  // so the window is put over the given screen area here, directly.
+  // Nothing, and false, when a window manager runs: the request is its
+  // business.
+  virtual bool CoverIfUnmanaged(int left, int top, int width, int height) = 0;
 };
 
 }  // namespace vokra::platform
