@@ -15,32 +15,26 @@ void CrashText::Add(const char* text) {
   if (capacity_) buffer_[size_] = '\0';
 }
 
-void CrashText::AddDecimal(uint32_t value, int minDigits) {
-  char digits[16];
+void CrashText::AddDigits(uint64_t value, unsigned base, int minDigits) {
+  char digits[20];
   int n = 0;
   do {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value && n < 16);
-  while (n < minDigits && n < 16) digits[n++] = '0';
-  char text[17];
+    digits[n++] = "0123456789ABCDEF"[value % base];
+    value /= base;
+  } while (value && n < 20);
+  while (n < minDigits && n < 20) digits[n++] = '0';
+  char text[21];
   for (int i = 0; i < n; ++i) text[i] = digits[n - 1 - i];
   text[n] = '\0';
   Add(text);
 }
 
+void CrashText::AddDecimal(uint32_t value, int minDigits) {
+  AddDigits(value, 10, minDigits);
+}
+
 void CrashText::AddHex(uint64_t value, int minDigits) {
-  char digits[16];
-  int n = 0;
-  do {
-    digits[n++] = "0123456789ABCDEF"[value & 0xF];
-    value >>= 4;
-  } while (value && n < 16);
-  while (n < minDigits && n < 16) digits[n++] = '0';
-  char text[17];
-  for (int i = 0; i < n; ++i) text[i] = digits[n - 1 - i];
-  text[n] = '\0';
-  Add(text);
+  AddDigits(value, 16, minDigits);
 }
 
 void FormatCrashDate(CrashText& out, const LocalTime& t) {

@@ -30,6 +30,8 @@ class CrashText {
   const char* c_str() const { return buffer_; }
 
  private:
+  void AddDigits(uint64_t value, unsigned base, int minDigits);
+
   char* buffer_;
   size_t capacity_;
   size_t size_ = 0;
