@@ -2,27 +2,9 @@
 
 #include <algorithm>
 
+#include "shell/little_endian.h"
+
 namespace vokra {
-
-namespace {
-
-void Put16(uint8_t* d, uint16_t v) {
-  d[0] = static_cast<uint8_t>(v);
-  d[1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t* d, uint32_t v) {
-  for (int i = 0; i < 4; ++i) d[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint16_t Get16(const uint8_t* d) {
-  return static_cast<uint16_t>(d[0] | (d[1] << 8));
-}
-uint32_t Get32(const uint8_t* d) {
-  return static_cast<uint32_t>(d[0]) | (static_cast<uint32_t>(d[1]) << 8) |
-         (static_cast<uint32_t>(d[2]) << 16) |
-         (static_cast<uint32_t>(d[3]) << 24);
-}
-
-}  // namespace
 
 void BuildBmpHeaders(int colourCount, int width, int height,
                      BitmapFileHeader& file, BitmapInfoHeader& info) {
@@ -51,56 +33,56 @@ std::vector<RgbQuad> PaletteToBmpColours(const GamePalette& palette,
 std::array<uint8_t, kBmpFileHeaderSize> EncodeFileHeader(
     const BitmapFileHeader& h) {
   std::array<uint8_t, kBmpFileHeaderSize> d{};
-  Put16(&d[0], h.bfType);
-  Put32(&d[2], h.bfSize);
-  Put16(&d[6], h.bfReserved1);
-  Put16(&d[8], h.bfReserved2);
-  Put32(&d[10], h.bfOffBits);
+  PutLe16(d, 0, h.bfType);
+  PutLe32(d, 2, h.bfSize);
+  PutLe16(d, 6, h.bfReserved1);
+  PutLe16(d, 8, h.bfReserved2);
+  PutLe32(d, 10, h.bfOffBits);
   return d;
 }
 
 std::array<uint8_t, kBmpInfoHeaderSize> EncodeInfoHeader(
     const BitmapInfoHeader& h) {
   std::array<uint8_t, kBmpInfoHeaderSize> d{};
-  Put32(&d[0], h.biSize);
-  Put32(&d[4], static_cast<uint32_t>(h.biWidth));
-  Put32(&d[8], static_cast<uint32_t>(h.biHeight));
-  Put16(&d[12], h.biPlanes);
-  Put16(&d[14], h.biBitCount);
-  Put32(&d[16], h.biCompression);
-  Put32(&d[20], h.biSizeImage);
-  Put32(&d[24], static_cast<uint32_t>(h.biXPelsPerMeter));
-  Put32(&d[28], static_cast<uint32_t>(h.biYPelsPerMeter));
-  Put32(&d[32], h.biClrUsed);
-  Put32(&d[36], h.biClrImportant);
+  PutLe32(d, 0, h.biSize);
+  PutLe32(d, 4, static_cast<uint32_t>(h.biWidth));
+  PutLe32(d, 8, static_cast<uint32_t>(h.biHeight));
+  PutLe16(d, 12, h.biPlanes);
+  PutLe16(d, 14, h.biBitCount);
+  PutLe32(d, 16, h.biCompression);
+  PutLe32(d, 20, h.biSizeImage);
+  PutLe32(d, 24, static_cast<uint32_t>(h.biXPelsPerMeter));
+  PutLe32(d, 28, static_cast<uint32_t>(h.biYPelsPerMeter));
+  PutLe32(d, 32, h.biClrUsed);
+  PutLe32(d, 36, h.biClrImportant);
   return d;
 }
 
 BitmapFileHeader DecodeFileHeader(
     std::span<const uint8_t, kBmpFileHeaderSize> d) {
   BitmapFileHeader h;
-  h.bfType = Get16(&d[0]);
-  h.bfSize = Get32(&d[2]);
-  h.bfReserved1 = Get16(&d[6]);
-  h.bfReserved2 = Get16(&d[8]);
-  h.bfOffBits = Get32(&d[10]);
+  h.bfType = GetLe16(d, 0);
+  h.bfSize = GetLe32(d, 2);
+  h.bfReserved1 = GetLe16(d, 6);
+  h.bfReserved2 = GetLe16(d, 8);
+  h.bfOffBits = GetLe32(d, 10);
   return h;
 }
 
 BitmapInfoHeader DecodeInfoHeader(
     std::span<const uint8_t, kBmpInfoHeaderSize> d) {
   BitmapInfoHeader h;
-  h.biSize = Get32(&d[0]);
-  h.biWidth = static_cast<int32_t>(Get32(&d[4]));
-  h.biHeight = static_cast<int32_t>(Get32(&d[8]));
-  h.biPlanes = Get16(&d[12]);
-  h.biBitCount = Get16(&d[14]);
-  h.biCompression = Get32(&d[16]);
-  h.biSizeImage = Get32(&d[20]);
-  h.biXPelsPerMeter = static_cast<int32_t>(Get32(&d[24]));
-  h.biYPelsPerMeter = static_cast<int32_t>(Get32(&d[28]));
-  h.biClrUsed = Get32(&d[32]);
-  h.biClrImportant = Get32(&d[36]);
+  h.biSize = GetLe32(d, 0);
+  h.biWidth = static_cast<int32_t>(GetLe32(d, 4));
+  h.biHeight = static_cast<int32_t>(GetLe32(d, 8));
+  h.biPlanes = GetLe16(d, 12);
+  h.biBitCount = GetLe16(d, 14);
+  h.biCompression = GetLe32(d, 16);
+  h.biSizeImage = GetLe32(d, 20);
+  h.biXPelsPerMeter = static_cast<int32_t>(GetLe32(d, 24));
+  h.biYPelsPerMeter = static_cast<int32_t>(GetLe32(d, 28));
+  h.biClrUsed = GetLe32(d, 32);
+  h.biClrImportant = GetLe32(d, 36);
   return h;
 }
 

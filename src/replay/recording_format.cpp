@@ -1,5 +1,7 @@
 #include "replay/recording_format.h"
 
+#include "shell/little_endian.h"
+
 namespace vokra {
 
 namespace {
@@ -12,37 +14,11 @@ constexpr size_t kPitchNumberAt = 3623;
 constexpr size_t kSquadAt = 46;
 constexpr size_t kSquadEntrySize = 61;
 
-uint16_t Get16(std::span<const uint8_t> in, size_t at) {
-  return static_cast<uint16_t>(in[at] | (in[at + 1] << 8));
-}
-
-uint32_t Get32(std::span<const uint8_t> in, size_t at) {
-  return static_cast<uint32_t>(in[at]) |
-         (static_cast<uint32_t>(in[at + 1]) << 8) |
-         (static_cast<uint32_t>(in[at + 2]) << 16) |
-         (static_cast<uint32_t>(in[at + 3]) << 24);
-}
-
-void Put16(std::span<uint8_t> out, size_t at, uint16_t value) {
-  out[at] = static_cast<uint8_t>(value);
-  out[at + 1] = static_cast<uint8_t>(value >> 8);
-}
-
-void Put32(std::span<uint8_t> out, size_t at, uint32_t value) {
-  for (size_t i = 0; i < 4; ++i)
-    out[at + i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-void Append32(std::vector<uint8_t>& out, uint32_t value) {
-  for (int i = 0; i < 4; ++i)
-    out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
 TeamBlock ReadTeam(std::span<const uint8_t> block) {
   TeamBlock t;
-  t.kitKind = Get16(block, 0);
-  t.colourA = Get16(block, 2);
-  t.colourB = Get16(block, 4);
+  t.kitKind = GetLe16(block, 0);
+  t.colourA = GetLe16(block, 2);
+  t.colourB = GetLe16(block, 4);
   t.colourC = block[6];
   t.colourD = block[8];
   for (size_t j = 0; j < kSquadSize; ++j) {
@@ -53,9 +29,9 @@ TeamBlock ReadTeam(std::span<const uint8_t> block) {
 }
 
 void PutTeam(std::span<uint8_t> block, const TeamBlock& team) {
-  Put16(block, 0, team.kitKind);
-  Put16(block, 2, team.colourA);
-  Put16(block, 4, team.colourB);
+  PutLe16(block, 0, team.kitKind);
+  PutLe16(block, 2, team.colourA);
+  PutLe16(block, 4, team.colourB);
   block[6] = team.colourC;
   block[8] = team.colourD;
   for (size_t j = 0; j < kSquadSize; ++j) {
@@ -76,11 +52,11 @@ RecordingHeader ParseRecordingHeader(
     std::span<const uint8_t, kRecordingHeaderSize> bytes) {
   const std::span<const uint8_t> h(bytes);
   RecordingHeader r;
-  r.firstSignature = Get32(h, 0);
-  r.secondSignature = Get32(h, 4);
+  r.firstSignature = GetLe32(h, 0);
+  r.secondSignature = GetLe32(h, 4);
   r.teams[0] = ReadTeam(h.subspan(kFirstTeamAt, kTeamBlockSize));
   r.teams[1] = ReadTeam(h.subspan(kSecondTeamAt, kTeamBlockSize));
-  r.highlightCount = Get16(h, kHighlightCountAt);
+  r.highlightCount = GetLe16(h, kHighlightCountAt);
   r.pitchType = h[kPitchTypeAt];
   r.pitchNumber = h[kPitchNumberAt];
   return r;
@@ -93,11 +69,11 @@ std::vector<uint8_t> BuildRecordingHeader(const TeamBlock& first,
                                           uint8_t pitchNumber) {
   std::vector<uint8_t> header(kRecordingHeaderSize, 0);
   std::span<uint8_t> h(header);
-  Put32(h, 0, kRecordingSignature1);
-  Put32(h, 4, kRecordingSignature2);
+  PutLe32(h, 0, kRecordingSignature1);
+  PutLe32(h, 4, kRecordingSignature2);
   PutTeam(h.subspan(kFirstTeamAt, kTeamBlockSize), first);
   PutTeam(h.subspan(kSecondTeamAt, kTeamBlockSize), second);
-  Put16(h, kHighlightCountAt, highlightCount);
+  PutLe16(h, kHighlightCountAt, highlightCount);
   h[kPitchTypeAt] = pitchType;
   h[kPitchNumberAt] = pitchNumber;
   return header;
@@ -137,7 +113,7 @@ RecordedSprite DecodeSprite(uint32_t word) {
 }
 
 uint32_t StreamWord(std::span<const uint8_t> data, size_t i) {
-  return Get32(data, 4 * i);
+  return GetLe32(data, 4 * i);
 }
 
 bool BuildHighlightFile(std::span<const uint8_t> header,
@@ -147,7 +123,7 @@ bool BuildHighlightFile(std::span<const uint8_t> header,
   for (const std::vector<uint32_t>& clip : clips) {
     if (clip.size() > kHighlightBlockWords) return false;
     const size_t start = out.size();
-    for (uint32_t w : clip) Append32(out, w);
+    for (uint32_t w : clip) AppendLe32(out, w);
     // The rest of the block is never read; zeros keep bit 31 clear.
     out.resize(start + kHighlightBlockBytes, 0);
   }
@@ -157,7 +133,7 @@ bool BuildHighlightFile(std::span<const uint8_t> header,
 std::vector<uint8_t> BuildReplayFile(std::span<const uint8_t> header,
                                      std::span<const uint32_t> clip) {
   std::vector<uint8_t> out(header.begin(), header.end());
-  for (uint32_t w : clip) Append32(out, w);
+  for (uint32_t w : clip) AppendLe32(out, w);
   return out;
 }
 

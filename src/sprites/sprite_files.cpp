@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "shell/app.h"
+#include "shell/little_endian.h"
 #include "shell/messages.h"
 #include "shell/strings.h"
 #include "sprites/bitplanes.h"
@@ -12,17 +13,6 @@ namespace vokra {
 namespace {
 
 SpriteState g_sprites;
-
-uint16_t Get16(std::span<const uint8_t> d, size_t at) {
-  return static_cast<uint16_t>(d[at] | (d[at + 1] << 8));
-}
-void Put16(std::span<uint8_t> d, size_t at, uint16_t v) {
-  d[at] = static_cast<uint8_t>(v);
-  d[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(std::span<uint8_t> d, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) d[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 // What the header at one position of an image says, checked against the
 // bytes that remain.
@@ -83,30 +73,30 @@ bool SpriteFilesModified() { return AnySpriteFileModified(); }
 void ReadSpriteHeader(std::span<const uint8_t> h, SpriteRecord& r) {
   r.replaced = h[8];
   r.headerByte9 = h[9];
-  r.width = static_cast<int16_t>(Get16(h, 10));
-  r.height = static_cast<int16_t>(Get16(h, 12));
-  r.units = static_cast<int16_t>(Get16(h, 14));
-  r.centreX = static_cast<int16_t>(Get16(h, 16));
-  r.centreY = static_cast<int16_t>(Get16(h, 18));
+  r.width = static_cast<int16_t>(GetLe16(h, 10));
+  r.height = static_cast<int16_t>(GetLe16(h, 12));
+  r.units = static_cast<int16_t>(GetLe16(h, 14));
+  r.centreX = static_cast<int16_t>(GetLe16(h, 16));
+  r.centreY = static_cast<int16_t>(GetLe16(h, 18));
   r.headerByte20 = h[20];
   r.quarterHeight = h[21];
-  r.ordinal = static_cast<int16_t>(Get16(h, 22));
+  r.ordinal = static_cast<int16_t>(GetLe16(h, 22));
 }
 
 void WriteSpriteHeader(const SpriteRecord& r, uint32_t dataPosition,
                        std::span<uint8_t> h) {
-  Put32(h, 0, dataPosition);
+  PutLe32(h, 0, dataPosition);
   // Bytes 4 to 8 are always written as zero, the replaced mark included.
   std::fill(h.begin() + 4, h.begin() + 9, 0);
   h[9] = r.headerByte9;
-  Put16(h, 10, static_cast<uint16_t>(r.width));
-  Put16(h, 12, static_cast<uint16_t>(r.height));
-  Put16(h, 14, static_cast<uint16_t>(r.units));
-  Put16(h, 16, static_cast<uint16_t>(r.centreX));
-  Put16(h, 18, static_cast<uint16_t>(r.centreY));
+  PutLe16(h, 10, static_cast<uint16_t>(r.width));
+  PutLe16(h, 12, static_cast<uint16_t>(r.height));
+  PutLe16(h, 14, static_cast<uint16_t>(r.units));
+  PutLe16(h, 16, static_cast<uint16_t>(r.centreX));
+  PutLe16(h, 18, static_cast<uint16_t>(r.centreY));
   h[20] = r.headerByte20;
   h[21] = r.quarterHeight;
-  Put16(h, 22, static_cast<uint16_t>(r.ordinal));
+  PutLe16(h, 22, static_cast<uint16_t>(r.ordinal));
 }
 
 namespace {
@@ -150,11 +140,11 @@ std::vector<uint8_t> BuildSpriteIndex(std::span<const SpriteRecord> table) {
   for (size_t n = 0; n < table.size() && n < kSpriteCount; ++n) {
     // CHARSET.DAT is indexed on its own; the other six files run on as one.
     if (n == kSpriteFileLayout[1].first) p = 0;
-    Put32(index, 4 * n, p);
+    PutLe32(index, 4 * n, p);
     p += kSpriteHeaderSize +
          static_cast<uint32_t>(std::max<int16_t>(table[n].dataSize, 0));
   }
-  Put32(index, 4 * kSpriteCount, 0);
+  PutLe32(index, 4 * kSpriteCount, 0);
   return index;
 }
 

@@ -6,34 +6,15 @@
 #include <span>
 #include <vector>
 
+#include "shell/little_endian.h"
+
 namespace vokra::mkgame {
 
-inline void PutU16(std::span<uint8_t> out, size_t at, uint16_t value) {
-  out[at] = static_cast<uint8_t>(value);
-  out[at + 1] = static_cast<uint8_t>(value >> 8);
-}
-
-inline void PutU32(std::span<uint8_t> out, size_t at, uint32_t value) {
-  for (size_t i = 0; i < 4; ++i) {
-    out[at + i] = static_cast<uint8_t>(value >> (8 * i));
-  }
-}
-
-inline void AppendU32(std::vector<uint8_t>& out, uint32_t value) {
-  for (int i = 0; i < 4; ++i) {
-    out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-  }
-}
-
-inline uint16_t GetU16(std::span<const uint8_t> in, size_t at) {
-  return static_cast<uint16_t>(in[at] | (in[at + 1] << 8));
-}
-
-inline uint32_t GetU32(std::span<const uint8_t> in, size_t at) {
-  return static_cast<uint32_t>(in[at]) |
-         (static_cast<uint32_t>(in[at + 1]) << 8) |
-         (static_cast<uint32_t>(in[at + 2]) << 16) |
-         (static_cast<uint32_t>(in[at + 3]) << 24);
-}
+// The core's own little-endian helpers, under the names the writers use.
+inline constexpr auto& PutU16 = vokra::PutLe16;
+inline constexpr auto& PutU32 = vokra::PutLe32;
+inline constexpr auto& AppendU32 = vokra::AppendLe32;
+inline constexpr auto& GetU16 = vokra::GetLe16;
+inline constexpr auto& GetU32 = vokra::GetLe32;
 
 }  // namespace vokra::mkgame
