@@ -191,18 +191,24 @@ class Program {
   }
   bool running() const { return running_; }
 
+  // A key held down: one key-down message with a real lparam.
+  void Hold(int vk) {
+    platform_.SetKeyHeld(vk, true);
+    platform_.PushEvent({win::WM_KEYDOWN, static_cast<uintptr_t>(vk), 1});
+    Pump();
+  }
+  void Release(int vk) {
+    platform_.SetKeyHeld(vk, false);
+    platform_.PushEvent({win::WM_KEYUP, static_cast<uintptr_t>(vk),
+                         static_cast<intptr_t>(0xC0000001u)});
+    Pump();
+  }
   // Presses and releases a key with the given modifiers held.
   void Key(int vk, std::vector<int> modifiers = {}) {
-    using namespace win;
     for (int m : modifiers) platform_.SetKeyHeld(m, true);
-    platform_.SetKeyHeld(vk, true);
-    platform_.PushEvent({WM_KEYDOWN, static_cast<uintptr_t>(vk), 1});
-    Pump();
-    platform_.PushEvent({WM_KEYUP, static_cast<uintptr_t>(vk),
-                         static_cast<intptr_t>(0xC0000001u)});
-    platform_.SetKeyHeld(vk, false);
+    Hold(vk);
+    Release(vk);
     for (int m : modifiers) platform_.SetKeyHeld(m, false);
-    Pump();
   }
   void Wait(int ms) {
     for (int i = 0; i < ms && running_; ++i) {

@@ -35,18 +35,8 @@ class PitchModeTest : public ::testing::Test {
     program.Key(VK_F7);
     ASSERT_EQ(Shell().currentMode, kPitchModeIndex);
   }
-  // A key held down: one key-down message with a real lparam.
-  void Hold(int vk) {
-    program.platform().SetKeyHeld(vk, true);
-    program.platform().PushEvent({WM_KEYDOWN, static_cast<uintptr_t>(vk), 1});
-    program.Pump();
-  }
-  void Release(int vk) {
-    program.platform().SetKeyHeld(vk, false);
-    program.platform().PushEvent({WM_KEYUP, static_cast<uintptr_t>(vk),
-                                  static_cast<intptr_t>(0xC0000001u)});
-    program.Pump();
-  }
+  void Hold(int vk) { program.Hold(vk); }
+  void Release(int vk) { program.Release(vk); }
   int Beeps() const {
     return static_cast<int>(
         std::count(program.lines.begin(), program.lines.end(), "beep"));

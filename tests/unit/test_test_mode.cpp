@@ -410,17 +410,8 @@ class TestModeTest : public ::testing::Test {
     program.Key(VK_F10);
     ASSERT_EQ(Shell().currentMode, kTestModeIndex);
   }
-  void Hold(int vk) {
-    program.platform().SetKeyHeld(vk, true);
-    program.platform().PushEvent({WM_KEYDOWN, static_cast<uintptr_t>(vk), 1});
-    program.Pump();
-  }
-  void Release(int vk) {
-    program.platform().SetKeyHeld(vk, false);
-    program.platform().PushEvent({WM_KEYUP, static_cast<uintptr_t>(vk),
-                                  static_cast<intptr_t>(0xC0000001u)});
-    program.Pump();
-  }
+  void Hold(int vk) { program.Hold(vk); }
+  void Release(int vk) { program.Release(vk); }
   const TestPlayer& player() { return TestMode().player; }
   GameDir dir;
   Program program;

@@ -38,36 +38,8 @@ cmp -s "$WORK/shots/full.bmp" "$WORK/shots/next.bmp" &&
   fail "Space changes nothing in the headless full screen"
 
 # expect_full_screen HEADLESS.bmp CAPTURE.png: the whole 1600x1200 screen
-# is the 320x200 frame enlarged five times with no smoothing at (0, 100),
-# and black everywhere else.
-expect_full_screen() {
-  /usr/bin/python3 - "$1" "$2" "$WORK" <<'PY' || fail "$2 is not $1 at 5x"
-import sys
-from PIL import Image, ImageChops
-
-shot_path, capture_path, work = sys.argv[1:4]
-shot = Image.open(shot_path)
-if shot.size != (320, 200):
-    sys.exit(f"{shot_path} is {shot.size}, not 320x200")
-expected = Image.new("RGB", (1600, 1200), (0, 0, 0))
-expected.paste(shot.convert("RGB").resize((1600, 1000), Image.NEAREST),
-               (0, 100))
-capture = Image.open(capture_path).convert("RGB")
-if capture.size != (1600, 1200):
-    sys.exit(f"{capture_path} is {capture.size}, not the 1600x1200 screen")
-difference = ImageChops.difference(expected, capture)
-box = difference.getbbox()
-if box is None:
-    sys.exit(0)
-name = capture_path.rsplit("/", 1)[-1].rsplit(".", 1)[0]
-expected.save(f"{work}/{name}-expected.png")
-difference.point(lambda v: 255 if v else 0).save(f"{work}/{name}-diff.png")
-shown = capture.point(lambda v: 255 if v else 0).getbbox()
-print(f"differences within {box}; the screen's non-black part is {shown}, "
-      f"expected (0, 100, 1600, 1100)", file=sys.stderr)
-sys.exit(1)
-PY
-}
+# is the frame enlarged five times at (0, 100), black everywhere else.
+expect_full_screen() { expect_scaled_picture "$1" "$2" 1600 1200 5 0 100; }
 
 # wait_for_geometry "LEFT TOP WIDTH HEIGHT": the window gets there.
 wait_for_geometry() {
