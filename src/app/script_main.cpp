@@ -1,5 +1,3 @@
-#include "platform/headless/script_runner.h"
+#include "app/script_runner.h"
 
-int main(int argc, char** argv) {
-  return vokra::platform::RunScript(argc, argv);
-}
+int main(int argc, char** argv) { return vokra::RunScript(argc, argv); }

@@ -1,6 +1,6 @@
 // The crash report: a dated entry appended to errlog.txt and shown in a
-// box when the program faults. Everything here runs inside a signal
-// handler, so the formatting uses no allocation, no locale and no stdio.
+// box when the program faults. The formatting runs inside the fault
+// handler, so it uses no allocation, no locale and no stdio.
 #pragma once
 
 #include <cstddef>
@@ -47,9 +47,5 @@ void FormatCrashReport(CrashText& out, const char* version, bool winNT,
 // The local time at a moment given in seconds since the epoch, for a fixed
 // offset from UTC.
 LocalTime LocalTimeAt(int64_t epochSeconds, int64_t utcOffsetSeconds);
-
-// Installs the handlers for the fatal signals (segmentation fault, bus
-// error, illegal instruction, floating-point exception).
-void InstallCrashHandlers(const CrashSettings& settings);
 
 }  // namespace vokra::platform

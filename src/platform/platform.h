@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace vokra::platform {
@@ -72,6 +73,11 @@ class Platform {
   // The crash report for faults anywhere in the program: installed first
   // thing at start-up.
   virtual void InstallCrashHandler(const CrashSettings& settings) = 0;
+
+  // --- files -------------------------------------------------------------
+  // Pushes a written file's data to the disk, so that renaming it over
+  // another cannot leave a torn file after a power cut; true on success.
+  virtual bool SyncFileToDisk(std::FILE* file) = 0;
 
   // --- time --------------------------------------------------------------
   virtual uint32_t TickCount() = 0;  // milliseconds, wrapping

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "base/win_codes.h"
+#include "core/program.h"
+#include "core/sprite_table.h"
+#include "formats/bitplanes.h"
 #include "platform/headless/headless_platform.h"
-#include "platform/win_codes.h"
-#include "shell/program.h"
-#include "sprites/bitplanes.h"
-#include "sprites/sprite_files.h"
 
 namespace vokra::testing {
 

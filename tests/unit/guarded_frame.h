@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "shell/frame.h"
+#include "core/frame.h"
 
 namespace vokra::testing {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "core/sprite_table.h"
+#include "formats/bitplanes.h"
+#include "formats/recording_format.h"
 #include "game_fixture.h"
-#include "replay/recording_format.h"
-#include "sprites/bitplanes.h"
-#include "sprites/sprite_files.h"
 
 namespace vokra::testing {
 

@@ -4,7 +4,7 @@
 #include <random>
 #include <vector>
 
-#include "sprites/bitplanes.h"
+#include "formats/bitplanes.h"
 
 namespace vokra {
 namespace {

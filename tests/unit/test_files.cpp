@@ -2,9 +2,11 @@
 // set of files, and the start-up error text.
 #include <gtest/gtest.h>
 
+#include "base/files.h"
+#include "core/commit_files.h"
+#include "core/errors.h"
+#include "core/shell.h"
 #include "game_fixture.h"
-#include "shell/app.h"
-#include "shell/files.h"
 
 namespace vokra {
 namespace {
@@ -17,6 +19,16 @@ namespace fs = std::filesystem;
 std::vector<uint8_t> Bytes(const std::string& s) {
   return std::vector<uint8_t>(s.begin(), s.end());
 }
+
+// The commit flushes through the back end, as the running program does.
+class SafeCommit : public ::testing::Test {
+ protected:
+  void SetUp() override { Shell().platform = &platform_; }
+  void TearDown() override { Shell().platform = nullptr; }
+
+ private:
+  platform::HeadlessPlatform platform_{platform::HeadlessOptions{}};
+};
 
 TEST(GameFiles, NamesMatchIgnoringCaseAndCreateTakesTheExistingName) {
   GameDir dir;
@@ -46,7 +58,7 @@ TEST(GameFiles, PatternsMatchIgnoringCase) {
   EXPECT_FALSE(MatchNoCase("*.hil", "x.hilx"));
 }
 
-TEST(CommitFiles, WritesAllOrNothing) {
+TEST_F(SafeCommit, WritesAllOrNothing) {
   GameDir dir;
   WriteFile("A.DAT", Bytes("old a"));
   WriteFile("B.DAT", Bytes("old b that is long"));
@@ -71,7 +83,7 @@ TEST(CommitFiles, WritesAllOrNothing) {
   EXPECT_EQ(ReadFile("B.DAT"), b);  // a shorter file ends where its data ends
 }
 
-TEST(CommitFiles, KeepsPermissionsAndRefusesADirectory) {
+TEST_F(SafeCommit, KeepsPermissionsAndRefusesADirectory) {
   GameDir dir;
   WriteFile("A.DAT", Bytes("old"));
   fs::permissions(

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "core/frame_clock.h"
+#include "core/shell.h"
 #include "game_fixture.h"
-#include "replay/frame_clock.h"
-#include "shell/app.h"
 
 namespace vokra {
 namespace {

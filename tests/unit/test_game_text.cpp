@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "core/game_text.h"
+#include "core/sprite_draw.h"
+#include "core/sprite_table.h"
 #include "guarded_frame.h"
-#include "sprites/game_text.h"
-#include "sprites/sprite_draw.h"
-#include "sprites/sprite_files.h"
 
 namespace vokra {
 namespace {

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "core/frame.h"
+#include "core/game_text.h"
+#include "core/sprite_table.h"
+#include "formats/bitplanes.h"
 #include "game_fixture.h"
 #include "mkgame/mkgame.h"
-#include "shell/frame.h"
-#include "sprites/bitplanes.h"
-#include "sprites/game_text.h"
-#include "sprites/sprite_files.h"
 
 namespace vokra {
 namespace {

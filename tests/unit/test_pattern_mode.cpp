@@ -7,14 +7,14 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/messages.h"
+#include "core/mode.h"
+#include "core/pitch_data.h"
+#include "core/shell.h"
+#include "formats/bmp.h"
 #include "game_fixture.h"
 #include "guarded_frame.h"
-#include "pictures/bmp.h"
-#include "pitch/pattern_mode.h"
-#include "pitch/pitch_data.h"
-#include "shell/app.h"
-#include "shell/messages.h"
-#include "shell/modes.h"
+#include "modes/pattern/pattern_mode.h"
 
 namespace vokra {
 namespace {

@@ -10,12 +10,14 @@
 #include <functional>
 #include <set>
 
+#include "base/strings.h"
+#include "core/messages.h"
+#include "core/pictures.h"
+#include "core/shell.h"
+#include "formats/bmp.h"
 #include "game_fixture.h"
 #include "guarded_frame.h"
-#include "pictures/bmp.h"
-#include "pictures/pictures.h"
-#include "shell/app.h"
-#include "shell/messages.h"
+#include "modes/picture/picture_mode.h"
 
 namespace vokra {
 namespace {

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <functional>
 
+#include "core/messages.h"
+#include "core/pitch_data.h"
+#include "core/shell.h"
+#include "formats/bmp.h"
 #include "game_fixture.h"
-#include "pictures/bmp.h"
-#include "pitch/pitch_bitmaps.h"
-#include "pitch/pitch_data.h"
-#include "shell/app.h"
-#include "shell/messages.h"
+#include "modes/pitch/pitch_bitmaps.h"
 
 namespace vokra {
 namespace {

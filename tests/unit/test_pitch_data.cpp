@@ -2,11 +2,11 @@
 // save of changed pitches together with the sprites.
 #include <gtest/gtest.h>
 
+#include "core/messages.h"
+#include "core/pitch_data.h"
+#include "core/shell.h"
 #include "game_fixture.h"
 #include "guarded_frame.h"
-#include "pitch/pitch_data.h"
-#include "shell/app.h"
-#include "shell/messages.h"
 
 namespace vokra {
 namespace {

@@ -4,14 +4,14 @@
 
 #include <algorithm>
 
+#include "core/frame_clock.h"
+#include "core/messages.h"
+#include "core/mode.h"
+#include "core/pitch_data.h"
+#include "core/shell.h"
 #include "game_fixture.h"
 #include "guarded_frame.h"
-#include "pitch/pitch_data.h"
-#include "pitch/pitch_mode.h"
-#include "replay/frame_clock.h"
-#include "shell/app.h"
-#include "shell/messages.h"
-#include "shell/modes.h"
+#include "modes/pitch/pitch_mode.h"
 
 namespace vokra {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/frame.h"
 #include "guarded_frame.h"
-#include "shell/frame.h"
 
 namespace vokra {
 namespace {

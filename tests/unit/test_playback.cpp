@@ -5,18 +5,18 @@
 
 #include <algorithm>
 
+#include "core/frame_clock.h"
+#include "core/messages.h"
+#include "core/mode.h"
+#include "core/pitch_data.h"
+#include "core/shell.h"
 #include "game_fixture.h"
 #include "guarded_frame.h"
-#include "pitch/pitch_data.h"
+#include "modes/replay/playback.h"
+#include "modes/replay/recording.h"
+#include "modes/replay/replay_menu.h"
+#include "modes/replay/team_sprites.h"
 #include "recording_fixture.h"
-#include "replay/frame_clock.h"
-#include "replay/playback.h"
-#include "replay/recording.h"
-#include "replay/replay_menu.h"
-#include "replay/team_sprites.h"
-#include "shell/app.h"
-#include "shell/messages.h"
-#include "shell/modes.h"
 
 namespace vokra {
 namespace {

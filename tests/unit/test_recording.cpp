@@ -6,15 +6,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/display.h"
+#include "core/frame_clock.h"
+#include "core/messages.h"
+#include "core/mode.h"
+#include "core/shell.h"
 #include "game_fixture.h"
+#include "modes/replay/playback.h"
+#include "modes/replay/recording.h"
+#include "modes/replay/replay_menu.h"
 #include "recording_fixture.h"
-#include "replay/frame_clock.h"
-#include "replay/playback.h"
-#include "replay/recording.h"
-#include "replay/replay_menu.h"
-#include "shell/app.h"
-#include "shell/messages.h"
-#include "shell/modes.h"
 
 namespace vokra {
 namespace {

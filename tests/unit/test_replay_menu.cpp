@@ -9,15 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "base/strings.h"
+#include "core/game_text.h"
+#include "core/mode.h"
+#include "core/pictures.h"
+#include "core/shell.h"
 #include "game_fixture.h"
 #include "guarded_frame.h"
-#include "pictures/pictures.h"
-#include "replay/replay.h"
-#include "replay/replay_menu.h"
-#include "shell/app.h"
-#include "shell/modes.h"
-#include "shell/strings.h"
-#include "sprites/game_text.h"
+#include "modes/picture/picture_mode.h"
+#include "modes/pitch/pitch_mode.h"
+#include "modes/replay/replay.h"
+#include "modes/replay/replay_menu.h"
+#include "modes/sprite/sprite_mode.h"
 
 namespace vokra {
 namespace {

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
+#include "base/win_codes.h"
 #include "platform/sdl/key_repeat.h"
 #include "platform/sdl/sdl_keymap.h"
-#include "platform/win_codes.h"
 
 namespace vokra::platform::sdlkeys {
 namespace {

@@ -2,10 +2,10 @@
 // timed messages, the exit question and the saving it triggers.
 #include <gtest/gtest.h>
 
+#include "core/messages.h"
+#include "core/shell.h"
 #include "game_fixture.h"
-#include "shell/app.h"
-#include "shell/messages.h"
-#include "sprites/sprite_mode.h"
+#include "modes/sprite/sprite_mode.h"
 
 namespace vokra {
 namespace {

@@ -1,12 +1,12 @@
 // Sprites to bitmaps and back, and the team-file switch.
 #include <gtest/gtest.h>
 
+#include "core/messages.h"
+#include "core/shell.h"
+#include "formats/bmp.h"
 #include "game_fixture.h"
-#include "pictures/bmp.h"
-#include "shell/app.h"
-#include "shell/messages.h"
-#include "sprites/sprite_bitmaps.h"
-#include "sprites/sprite_mode.h"
+#include "modes/sprite/sprite_bitmaps.h"
+#include "modes/sprite/sprite_mode.h"
 
 namespace vokra {
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "core/sprite_draw.h"
+#include "core/sprite_table.h"
 #include "guarded_frame.h"
-#include "sprites/sprite_draw.h"
-#include "sprites/sprite_files.h"
 
 namespace vokra {
 namespace {

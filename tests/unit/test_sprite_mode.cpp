@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "core/shell.h"
 #include "game_fixture.h"
 #include "guarded_frame.h"
-#include "shell/app.h"
-#include "sprites/sprite_mode.h"
+#include "modes/sprite/sprite_mode.h"
 
 namespace vokra {
 namespace {

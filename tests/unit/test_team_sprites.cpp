@@ -2,14 +2,14 @@
 // appearance choice, the recolouring, and loads that fail.
 #include <gtest/gtest.h>
 
+#include "core/mode.h"
+#include "core/shell.h"
+#include "core/sprite_table.h"
 #include "game_fixture.h"
+#include "modes/replay/replay_menu.h"
+#include "modes/replay/team_sprites.h"
+#include "modes/sprite/sprite_bitmaps.h"
 #include "recording_fixture.h"
-#include "replay/replay_menu.h"
-#include "replay/team_sprites.h"
-#include "shell/app.h"
-#include "shell/modes.h"
-#include "sprites/sprite_bitmaps.h"
-#include "sprites/sprite_files.h"
 
 namespace vokra {
 namespace {

@@ -7,15 +7,15 @@
 #include <numbers>
 #include <vector>
 
+#include "core/frame_clock.h"
+#include "core/game_text.h"
+#include "core/mode.h"
+#include "core/pitch_data.h"
+#include "core/shell.h"
+#include "core/sprite_table.h"
 #include "game_fixture.h"
 #include "guarded_frame.h"
-#include "pitch/pitch_data.h"
-#include "replay/frame_clock.h"
-#include "replay/test_mode.h"
-#include "shell/app.h"
-#include "shell/modes.h"
-#include "sprites/game_text.h"
-#include "sprites/sprite_files.h"
+#include "modes/test/test_mode.h"
 
 namespace vokra {
 namespace {

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "shell/little_endian.h"
+#include "base/little_endian.h"
 
 namespace vokra::mkgame {
 

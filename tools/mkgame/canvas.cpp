@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "sprites/bitplanes.h"
+#include "formats/bitplanes.h"
 
 namespace vokra::mkgame {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sprites/sprite_record.h"
+#include "formats/sprite_record.h"
 
 namespace vokra::mkgame {
 

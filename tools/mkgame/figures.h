@@ -5,7 +5,7 @@
 #include <array>
 #include <vector>
 
-#include "sprites/sprite_record.h"
+#include "formats/sprite_record.h"
 
 namespace vokra::mkgame {
 

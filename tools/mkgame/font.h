@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/sprite_record.h"
 #include "mkgame/canvas.h"
-#include "sprites/sprite_record.h"
 
 namespace vokra::mkgame {
 

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "formats/recording_format.h"
 #include "mkgame/figures.h"
 #include "mkgame/pitches.h"
 #include "mkgame/score.h"
-#include "replay/recording_format.h"
 
 namespace vokra::mkgame {
 namespace {

@@ -9,8 +9,8 @@
 #include <span>
 #include <vector>
 
+#include "formats/sprite_record.h"
 #include "mkgame/rng.h"
-#include "sprites/sprite_record.h"
 
 namespace vokra::mkgame {
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "formats/sprite_format.h"
 #include "mkgame/bench.h"
 #include "mkgame/figures.h"
 #include "mkgame/font.h"
@@ -11,7 +12,6 @@
 #include "mkgame/pitches.h"
 #include "mkgame/recordings.h"
 #include "mkgame/score.h"
-#include "sprites/sprite_files.h"
 
 namespace vokra::mkgame {
 namespace {

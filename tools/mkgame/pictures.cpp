@@ -5,10 +5,10 @@
 #include <numbers>
 #include <string_view>
 
+#include "formats/palettes.h"
 #include "mkgame/font.h"
 #include "mkgame/picture_file.h"
 #include "mkgame/rng.h"
-#include "shell/frame.h"
 
 namespace vokra::mkgame {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "formats/recording_format.h"
 #include "mkgame/match_sim.h"
-#include "replay/recording_format.h"
 
 namespace vokra::mkgame {
 namespace {

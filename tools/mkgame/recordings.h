@@ -4,8 +4,8 @@
 #include <span>
 #include <vector>
 
+#include "formats/sprite_record.h"
 #include "mkgame/named_file.h"
-#include "sprites/sprite_record.h"
 
 namespace vokra::mkgame {
 

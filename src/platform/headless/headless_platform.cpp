@@ -11,8 +11,9 @@
 #include <ctime>
 #include <filesystem>
 
-#include "platform/crash_report.h"
-#include "platform/win_codes.h"
+#include "base/win_codes.h"
+#include "platform/posix/crash_handler.h"
+#include "platform/posix/file_sync.h"
 
 namespace vokra::platform {
 
@@ -186,6 +187,10 @@ void PrintCrashBoxAndExit(const char* report) {
 }
 
 }  // namespace
+
+bool HeadlessPlatform::SyncFileToDisk(std::FILE* file) {
+  return SyncFileDurably(file);
+}
 
 void HeadlessPlatform::InstallCrashHandler(const CrashSettings& settings) {
   CrashSettings s = settings;

@@ -54,6 +54,7 @@ class HeadlessPlatform : public Platform {
   bool IsWinNT() override { return !options_.win9x; }
   [[noreturn]] void ExitProcess(int code) override;
   void InstallCrashHandler(const CrashSettings& settings) override;
+  bool SyncFileToDisk(std::FILE* file) override;
   uint32_t TickCount() override { return ticks_; }
   bool HighResFrequency(int64_t& unitsPerSecond) override;
   int64_t HighResCounter() override;

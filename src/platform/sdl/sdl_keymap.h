@@ -12,7 +12,8 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/win_codes.h"
+#include "base/key_message.h"
+#include "base/win_codes.h"
 
 namespace vokra::platform::sdlkeys {
 
@@ -451,28 +452,7 @@ constexpr bool IsModifierVk(int vk) {
          generic == win::VK_MENU || vk == win::VK_LWIN || vk == win::VK_RWIN;
 }
 
-inline constexpr uint32_t kKeyDataExtended = 1u << 24;
-inline constexpr uint32_t kKeyDataUp = 1u << 31;
-
-// The key data (lParam) of a key message: repeat count 1, the scan code
-// and extended-key bit from the DIK code, the Alt context bit, the previous
-// state (set on repeats and releases) and the transition bit on releases.
-constexpr uint32_t KeyData(uint8_t dik, bool up, bool repeat, bool altHeld) {
-  uint32_t data = 1;
-  data |= static_cast<uint32_t>(dik & 0x7F) << 16;
-  if ((dik & 0x80) != 0) data |= kKeyDataExtended;
-  if (altHeld) data |= win::KF_ALTDOWN_BIT;
-  if (repeat || up) data |= win::KF_REPEAT_BIT;
-  if (up) data |= kKeyDataUp;
-  return data;
-}
-
-// F10, and a key pressed while Alt is held without Ctrl, are system keys;
-// with Ctrl also held (as AltGr is) the key arrives as an ordinary one.
-constexpr uint32_t KeyMessage(int vk, bool up, bool altHeld, bool ctrlHeld) {
-  const bool system = vk == win::VK_F10 || (altHeld && !ctrlHeld);
-  if (system) return up ? win::WM_SYSKEYUP : win::WM_SYSKEYDOWN;
-  return up ? win::WM_KEYUP : win::WM_KEYDOWN;
-}
+using win::KeyData;
+using win::KeyMessage;
 
 }  // namespace vokra::platform::sdlkeys

@@ -18,12 +18,13 @@
 #include <string>
 #include <thread>
 
-#include "platform/crash_report.h"
+#include "base/win_codes.h"
+#include "platform/posix/crash_handler.h"
+#include "platform/posix/file_sync.h"
 #include "platform/scaling.h"
 #include "platform/sdl/key_repeat.h"
 #include "platform/sdl/sdl_keymap.h"
 #include "platform/sdl/x11_desktop.h"
-#include "platform/win_codes.h"
 
 namespace vokra::platform {
 namespace {
@@ -176,6 +177,9 @@ class SdlPlatform final : public Platform {
     std::_Exit(code & 0xFF);
   }
 
+  bool SyncFileToDisk(std::FILE* file) override {
+    return SyncFileDurably(file);
+  }
   void InstallCrashHandler(const CrashSettings& settings) override {
     CrashSettings s = settings;
     s.showAndExit = ShowCrashBoxAndExit;

@@ -10,7 +10,7 @@
 
 #include "platform/platform.h"
 #include "platform/sdl/sdl_keymap.h"
-#include "platform/win_codes.h"
+#include "base/win_codes.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

@@ -1,0 +1,158 @@
+#include "base/files.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "base/strings.h"
+
+namespace vokra {
+
+namespace fs = std::filesystem;
+
+GameFile::GameFile(GameFile&& other) noexcept : file_(other.file_) {
+  other.file_ = nullptr;
+}
+
+GameFile& GameFile::operator=(GameFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    file_ = other.file_;
+    other.file_ = nullptr;
+  }
+  return *this;
+}
+
+GameFile::~GameFile() { Close(); }
+
+void GameFile::Close() {
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+}
+
+bool GameFile::Finish() {
+  if (!file_) return false;
+  const bool flushed = std::fflush(file_) == 0;
+  const bool closed = std::fclose(file_) == 0;
+  file_ = nullptr;
+  return flushed && closed;
+}
+
+uint64_t GameFile::Size() const {
+  if (!file_) return 0;
+  const long here = std::ftell(file_);
+  if (std::fseek(file_, 0, SEEK_END) != 0) return 0;
+  const long end = std::ftell(file_);
+  std::fseek(file_, here, SEEK_SET);
+  return end < 0 ? 0 : static_cast<uint64_t>(end);
+}
+
+int64_t GameFile::Read(std::span<uint8_t> data) {
+  if (!file_) return -1;
+  const size_t n = std::fread(data.data(), 1, data.size(), file_);
+  if (n < data.size() && std::ferror(file_)) return -1;
+  return static_cast<int64_t>(n);
+}
+
+bool GameFile::Write(std::span<const uint8_t> data) {
+  if (!file_) return false;
+  return std::fwrite(data.data(), 1, data.size(), file_) == data.size();
+}
+
+bool GameFile::Seek(uint64_t position) {
+  return file_ && std::fseek(file_, static_cast<long>(position), SEEK_SET) == 0;
+}
+
+bool GameFile::SeekToEnd() {
+  return file_ && std::fseek(file_, 0, SEEK_END) == 0;
+}
+
+bool MatchNoCase(const char* pattern, const char* name) {
+  // Iterative wildcard match with one backtracking point for '*'.
+  const char* star = nullptr;
+  const char* resume = nullptr;
+  auto fold = [](char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+  };
+  while (*name) {
+    if (*pattern == '*') {
+      star = pattern++;
+      resume = name;
+    } else if (*pattern == '?' || (*pattern && fold(*pattern) == fold(*name))) {
+      ++pattern;
+      ++name;
+    } else if (star) {
+      pattern = star + 1;
+      name = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (*pattern == '*') ++pattern;
+  return *pattern == '\0';
+}
+
+namespace {
+
+std::vector<std::string> DirectoryNames() {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(".", ec), end; !ec && it != end;
+       it.increment(ec)) {
+    names.push_back(it->path().filename().string());
+  }
+  return names;
+}
+
+}  // namespace
+
+std::string ResolveGameFileName(const std::string& name) {
+  std::error_code ec;
+  if (name.find('/') != std::string::npos || fs::exists(name, ec)) return name;
+  for (const std::string& entry : DirectoryNames())
+    if (CompareNoCase(entry.c_str(), name.c_str()) == 0) return entry;
+  return name;
+}
+
+std::vector<std::string> ListGameFiles(const std::string& pattern) {
+  std::vector<std::string> out;
+  for (const std::string& entry : DirectoryNames())
+    if (MatchNoCase(pattern.c_str(), entry.c_str())) out.push_back(entry);
+  return out;
+}
+
+namespace {
+
+GameFile OpenWithMode(const std::string& name, uint32_t flags, bool create) {
+  const std::string path = ResolveGameFileName(name);
+  std::error_code ec;
+  const bool exists = fs::exists(path, ec);
+  if (exists && fs::is_directory(path, ec)) return GameFile();
+  const bool write = (flags & GF_WRITE) != 0;
+  const bool openAlways = (flags & GF_OPEN_ALWAYS) != 0;
+  if (!exists) {
+    if (!create && !openAlways) return GameFile();
+    // Create it empty, then open it in the mode asked for.
+    std::FILE* made = std::fopen(path.c_str(), "wb");
+    if (!made) return GameFile();
+    std::fclose(made);
+  } else if (create && !openAlways) {
+    std::FILE* truncated = std::fopen(path.c_str(), "wb");
+    if (!truncated) return GameFile();
+    std::fclose(truncated);
+  }
+  // stdio has no write-only mode that keeps the contents, so writing opens
+  // for reading as well.
+  return GameFile(std::fopen(path.c_str(), write ? "r+b" : "rb"));
+}
+
+}  // namespace
+
+GameFile OpenGameFile(const std::string& name, uint32_t flags) {
+  return OpenWithMode(name, flags, false);
+}
+
+GameFile CreateGameFile(const std::string& name, uint32_t flags) {
+  return OpenWithMode(name, flags, true);
+}
+
+}  // namespace vokra

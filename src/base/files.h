@@ -1,0 +1,68 @@
+// Game files: names resolved in the game directory (the current directory)
+// without regard to letter case, opened with one set of access flags.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace vokra {
+
+inline constexpr uint32_t GF_READ = 0x01;
+inline constexpr uint32_t GF_WRITE = 0x02;
+inline constexpr uint32_t GF_SEQUENTIAL = 0x04;
+inline constexpr uint32_t GF_SHARE_READ = 0x08;
+inline constexpr uint32_t GF_SHARE_WRITE = 0x10;
+inline constexpr uint32_t GF_OPEN_ALWAYS = 0x20;
+
+// An open file; invalid when the open failed. Closes itself.
+class GameFile {
+ public:
+  GameFile() = default;
+  explicit GameFile(std::FILE* file) : file_(file) {}
+  GameFile(GameFile&& other) noexcept;
+  GameFile& operator=(GameFile&& other) noexcept;
+  GameFile(const GameFile&) = delete;
+  GameFile& operator=(const GameFile&) = delete;
+  ~GameFile();
+
+  bool Valid() const { return file_ != nullptr; }
+  void Close();
+  // Length in bytes; 0 for an invalid file.
+  uint64_t Size() const;
+  // Reads up to data.size() bytes; returns the count read (short at the end
+  // of the file), or -1 on an error.
+  int64_t Read(std::span<uint8_t> data);
+  // True only when every byte was written.
+  bool Write(std::span<const uint8_t> data);
+  // Absolute position; false on failure.
+  bool Seek(uint64_t position);
+  bool SeekToEnd();
+  // Flushes and closes; true only when everything reached the file.
+  bool Finish();
+  std::FILE* Handle() const { return file_; }
+
+ private:
+  std::FILE* file_ = nullptr;
+};
+
+// The directory entry a game file name refers to: an exact match wins,
+// otherwise the one entry whose name matches ignoring case; the name as
+// written when nothing matches.
+std::string ResolveGameFileName(const std::string& name);
+
+// Opens an existing file (or, with GF_OPEN_ALWAYS, creates a missing one).
+GameFile OpenGameFile(const std::string& name, uint32_t flags);
+// Creates a file, truncating an existing one (or, with GF_OPEN_ALWAYS,
+// opening it as it is).
+GameFile CreateGameFile(const std::string& name, uint32_t flags);
+
+// Names in the game directory matching a pattern of literal characters,
+// '?' (any one character) and '*' (any run), ignoring case, in the order the
+// directory lists them.
+std::vector<std::string> ListGameFiles(const std::string& pattern);
+bool MatchNoCase(const char* pattern, const char* name);
+
+}  // namespace vokra

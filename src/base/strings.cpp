@@ -1,0 +1,86 @@
+#include "base/strings.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <utility>
+
+namespace vokra {
+
+namespace {
+
+// Only 'a'..'z' fold; every other byte, accented ones included, stays.
+uint8_t FoldCase(uint8_t c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c & ~0x20) : c;
+}
+
+}  // namespace
+
+int CompareNoCase(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    const uint8_t ca = FoldCase(static_cast<uint8_t>(*a));
+    const uint8_t cb = FoldCase(static_cast<uint8_t>(*b));
+    if (ca == 0 || ca != cb) {
+      // Signed bytes: names with bytes from 0x80 up sort before ASCII.
+      return static_cast<int8_t>(ca) - static_cast<int8_t>(cb);
+    }
+  }
+}
+
+void SortNamesNoCase(std::span<std::string> names) {
+  if (names.size() <= 1) return;
+  // A stable exchange sort: equal names must keep their order.
+  bool swapped = true;
+  while (swapped) {
+    swapped = false;
+    for (size_t i = 0; i + 1 < names.size(); ++i) {
+      if (CompareNoCase(names[i].c_str(), names[i + 1].c_str()) > 0) {
+        std::swap(names[i], names[i + 1]);
+        swapped = true;
+      }
+    }
+  }
+}
+
+void BoundedCopy(char* destination, const char* source, size_t limit) {
+  for (size_t i = 0; i < limit; ++i) {
+    destination[i] = source[i];
+    if (source[i] == '\0') return;
+  }
+}
+
+uint32_t ParseDecimal(const char* text) {
+  uint32_t value = 0;
+  for (; *text >= '0' && *text <= '9'; ++text) {
+    value = value * 10u + static_cast<uint32_t>(*text - '0');
+  }
+  return value;
+}
+
+uint32_t IntSqrt(uint32_t n) {
+  // Squares as sums of odd numbers; 64-bit so that the top of the range
+  // cannot wrap the running square.
+  uint32_t k = 0;
+  uint64_t square = 1;
+  uint64_t step = 3;
+  while (square <= n) {
+    square += step;
+    step += 2;
+    ++k;
+  }
+  return k;
+}
+
+std::string Format(const char* pattern, ...) {
+  va_list args;
+  va_start(args, pattern);
+  va_list copy;
+  va_copy(copy, args);
+  const int length = std::vsnprintf(nullptr, 0, pattern, copy);
+  va_end(copy);
+  std::string out(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+  if (length > 0) std::vsnprintf(out.data(), out.size() + 1, pattern, args);
+  va_end(args);
+  return out;
+}
+
+}  // namespace vokra

@@ -1,0 +1,29 @@
+// String and number helpers: case-insensitive names, bounded copies,
+// decimal parsing and printf-style formatting.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace vokra {
+
+// Negative, 0 or positive; folds only 'a'..'z' to capitals and compares the
+// folded bytes as signed 8-bit values, so bytes from 0x80 sort first.
+int CompareNoCase(const char* a, const char* b);
+// Ascending by CompareNoCase; equal names keep their order.
+void SortNamesNoCase(std::span<std::string> names);
+// Copies source with its terminator, at most limit bytes; when the limit is
+// reached first the destination has no terminator.
+void BoundedCopy(char* destination, const char* source, size_t limit);
+// The value of the decimal digits at the start of text (32-bit, wrapping).
+uint32_t ParseDecimal(const char* text);
+// The largest k with k * k <= n.
+uint32_t IntSqrt(uint32_t n);
+
+// printf-style formatting into a std::string.
+std::string Format(const char* pattern, ...)
+    __attribute__((format(printf, 1, 2)));
+
+}  // namespace vokra

@@ -1,0 +1,244 @@
+#include "core/pitch_data.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "base/strings.h"
+#include "core/commit_files.h"
+#include "core/display.h"
+#include "core/errors.h"
+#include "core/messages.h"
+#include "core/shell.h"
+#include "core/sprite_draw.h"
+#include "core/sprite_table.h"
+
+namespace vokra {
+
+namespace {
+
+PitchState g_pitches;
+
+constexpr uint8_t kGridColour = 254;
+constexpr int kCacheTileColumns = kCacheWidth / kPatternSize;  // 21
+constexpr int kCacheTileRows = kCacheHeight / kPatternSize;    // 14
+constexpr int kPatternDigitBase = 113;                         // + '1'..'9'
+
+bool ReadWholeFile(const std::string& name, std::vector<uint8_t>& bytes) {
+  GameFile file = OpenGameFile(name, GF_READ | GF_SHARE_READ);
+  if (!file.Valid()) {
+    ReportInitError(Format("Can't open %s", name.c_str()));
+    return false;
+  }
+  bytes.assign(static_cast<size_t>(file.Size()), 0);
+  if (file.Read(bytes) != static_cast<int64_t>(bytes.size())) {
+    ReportInitError(Format("Can't read file %s", name.c_str()));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+PitchState& Pitches() { return g_pitches; }
+void ResetPitchState() { g_pitches = PitchState{}; }
+
+GamePalette& PitchPalette() { return g_pitches.palette; }
+const GamePalette* PitchPaletteOp() { return &g_pitches.palette; }
+
+int LoadPitchFiles() {
+  for (int i = 0; i < kPitchCount; ++i) {
+    PitchSet& p = g_pitches.pitches[i];
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(PitchFileName(i, "dat"), bytes)) return 0;
+    p.layout = ParsePitchLayout(bytes);
+    p.entryCount = static_cast<int32_t>(p.layout.size());
+    if (!ReadWholeFile(PitchFileName(i, "blk"), p.block)) return 0;
+    p.patternCount = static_cast<int32_t>(p.block.size() / kPatternBytes);
+  }
+  g_pitches.palette = BasePitchPalette;
+  g_pitches.cache = PitchViewCache{};
+  return 1;
+}
+
+std::vector<PendingWrite> PitchFilesToSave() {
+  std::vector<PendingWrite> writes;
+  if (!g_pitches.patternsModified && !g_pitches.layoutsModified) return writes;
+  for (int i = 0; i < kPitchCount; ++i) {
+    const PitchSet& p = g_pitches.pitches[i];
+    if (!p.modified) continue;
+    auto& bytes = g_pitches.layoutBytes[i];
+    bytes = SerializePitchLayout(p.layout, static_cast<size_t>(p.entryCount));
+    writes.push_back({PitchFileName(i, "dat"), bytes});
+    // A block that held a partial pattern at its end loses it.
+    const size_t blockBytes = std::min(
+        p.block.size(), static_cast<size_t>(p.patternCount) * kPatternBytes);
+    writes.push_back({PitchFileName(i, "blk"),
+                      std::span<const uint8_t>(p.block.data(), blockBytes)});
+  }
+  return writes;
+}
+
+void PitchFilesSaved() {
+  for (PitchSet& p : g_pitches.pitches) p.modified = false;
+  g_pitches.patternsModified = false;
+  g_pitches.layoutsModified = false;
+}
+
+int SavePitchFiles() {
+  const std::vector<PendingWrite> writes = PitchFilesToSave();
+  if (writes.empty()) return 1;
+  std::string failed;
+  if (!CommitFiles(writes, failed)) return 0;
+  PitchFilesSaved();
+  return 1;
+}
+
+void MarkLayoutChanged(int pitchIndex) {
+  g_pitches.pitches[pitchIndex].modified = true;
+  g_pitches.layoutsModified = true;
+  Shell().appFlags |= AF_UNSAVED;
+}
+
+void MarkPatternsChanged(int pitchIndex) {
+  g_pitches.pitches[pitchIndex].modified = true;
+  g_pitches.patternsModified = true;
+  Shell().appFlags |= AF_UNSAVED;
+}
+
+void ApplyPitchType(int type) {
+  type = std::clamp(type, 0, kPitchTypeCount - 1);
+  for (int i = 0; i < 9; ++i) {
+    const size_t p = PitchTypePatchIndices[i];
+    for (int c = 0; c < 3; ++c)
+      g_pitches.palette[3 * p + c] =
+          static_cast<uint8_t>((PitchTypes[type].colours[i][c] & 0xFE) * 2);
+  }
+  SetPalette(&g_pitches.palette, &Shell().currentFrame, 1);
+}
+
+void InvalidatePitchView() { g_pitches.cache.valid = false; }
+
+void DrawPatternNumber(int number, int x, int y, uint8_t* image, int stride) {
+  char text[12];
+  IntToText(number, text);
+  const auto& table = Sprites().table;
+  for (const char* c = text; *c; ++c) {
+    if (*c >= '1' && *c <= '9') {
+      const SpriteRecord& digit = table[kPatternDigitBase + *c];
+      if (x + digit.width >= kFrameWidth) return;
+      DrawSprite(x, y, image, &digit, stride, -1);
+      x += digit.width + 1;
+    } else if (*c == '0') {
+      if (x + 5 > kFrameWidth || y + 5 > kFrameHeight) return;
+      FillSpan(image, stride, x, x + 2, y, 2);
+      FillSpan(image, stride, x, x + 2, y + 4, 2);
+      FillColumn(image, stride, x, y + 1, y + 3, 2);
+      FillColumn(image, stride, x + 2, y + 1, y + 3, 2);
+      FillColumn(image, stride, x + 3, y + 1, y + 5, 3);
+      FillSpan(image, stride, x + 1, x + 2, y + 5, 3);
+      FillColumn(image, stride, x + 1, y + 1, y + 3, 3);
+      x += 5;
+    }
+  }
+}
+
+void DrawTileCursor(uint8_t* image, int stride, int x, int y, uint8_t colour) {
+  for (int row : {y, y + 1, y + 16, y + 15})
+    FillSpan(image, stride, x, x + 16, row, colour);
+  for (int column : {x, x + 1, x + 16, x + 15})
+    FillColumn(image, stride, column, static_cast<uint32_t>(y),
+               static_cast<uint32_t>(y + 16), colour);
+}
+
+void RenderPitch(uint8_t* frame, uint32_t x, uint32_t y, int rowPitch,
+                 int pitchIndex, bool showGrid, bool showNumbers) {
+  auto& cache = g_pitches.cache;
+  const PitchSet& pitch = g_pitches.pitches[pitchIndex];
+  const uint32_t key = (y / kPatternSize) * kLayoutColumns + x / kPatternSize;
+  if (!cache.valid || cache.pitchIndex != pitchIndex || cache.key != key ||
+      cache.grid != showGrid || cache.numbers != showNumbers) {
+    uint8_t* image = cache.pixels.data();
+    for (int r = 0; r < kCacheTileRows; ++r) {
+      for (int j = 0; j < kCacheTileColumns; ++j) {
+        const size_t e = key + kFirstImageEntry +
+                         static_cast<size_t>(kLayoutColumns) * r + j;
+        if (e >= kViewEntries) continue;
+        uint8_t* tile = image +
+                        static_cast<ptrdiff_t>(r * kPatternSize) * kCacheWidth +
+                        j * kPatternSize;
+        // A tile whose entry is missing or names bytes outside the block
+        // shows empty.
+        const uint8_t* pattern = pitch.TileOfEntry(e);
+        for (int row = 0; row < kPatternSize; ++row) {
+          uint8_t* dst = tile + static_cast<ptrdiff_t>(row) * kCacheWidth;
+          if (pattern)
+            std::memcpy(dst, pattern + row * kPatternSize, kPatternSize);
+          else
+            std::memset(dst, 0, kPatternSize);
+        }
+        if (showGrid)
+          FillColumn(image, kCacheWidth, j * kPatternSize,
+                     static_cast<uint32_t>(r * kPatternSize), kCacheHeight - 1,
+                     kGridColour);
+        if (showNumbers && e < pitch.layout.size())
+          DrawPatternNumber(
+              static_cast<int>(PitchSet::PatternOf(pitch.layout[e])), 1, 1,
+              tile, kCacheWidth);
+      }
+      if (showGrid)
+        FillSpan(image, kCacheWidth, 0, kCacheWidth - 1, r * kPatternSize,
+                 kGridColour);
+    }
+    cache.valid = true;
+    cache.pitchIndex = pitchIndex;
+    cache.key = key;
+    cache.grid = showGrid;
+    cache.numbers = showNumbers;
+    ++cache.rebuilds;
+  }
+  const uint8_t* source =
+      cache.pixels.data() +
+      static_cast<ptrdiff_t>(y % kPatternSize) * kCacheWidth + x % kPatternSize;
+  const int cx = g_pitches.cursorX, cy = g_pitches.cursorY;
+  const bool cursor =
+      showGrid && cx + 17 < kCacheWidth && cy + 17 < kCacheHeight;
+  if (!cursor) {
+    for (int row = 0; row < kFrameHeight; ++row)
+      std::memcpy(frame + static_cast<ptrdiff_t>(row) * rowPitch,
+                  source + static_cast<ptrdiff_t>(row) * kCacheWidth,
+                  kFrameWidth);
+    return;
+  }
+  // The cursor box goes over a copy of the cached view; the cache keeps
+  // the tiles without it.
+  std::vector<uint8_t>& view = cache.withCursor;
+  view = cache.pixels;
+  DrawTileCursor(view.data(), kCacheWidth, cx, cy,
+                 static_cast<uint8_t>(52 + (g_pitches.cursorPhase & 7)));
+  const uint8_t* shown = view.data() + (source - cache.pixels.data());
+  for (int row = 0; row < kFrameHeight; ++row)
+    std::memcpy(frame + static_cast<ptrdiff_t>(row) * rowPitch,
+                shown + static_cast<ptrdiff_t>(row) * kCacheWidth, kFrameWidth);
+}
+
+std::vector<uint8_t> PitchImage(int pitchIndex) {
+  const PitchSet& pitch = g_pitches.pitches[pitchIndex];
+  std::vector<uint8_t> image(
+      static_cast<size_t>(kPitchImageWidth) * kPitchImageHeight, 0);
+  for (int k = 0; k < kImageTileRows; ++k) {
+    for (int c = 0; c < kLayoutColumns; ++c) {
+      const uint8_t* pattern =
+          pitch.TileOfEntry(static_cast<size_t>(kLayoutColumns) * (k + 1) + c);
+      if (!pattern) continue;
+      for (int row = 0; row < kPatternSize; ++row)
+        std::memcpy(&image[static_cast<size_t>(k * kPatternSize + row) *
+                               kPitchImageWidth +
+                           static_cast<size_t>(c * kPatternSize)],
+                    pattern + row * kPatternSize, kPatternSize);
+    }
+  }
+  return image;
+}
+
+}  // namespace vokra

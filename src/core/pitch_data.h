@@ -1,0 +1,84 @@
+// The six pitches: their layouts and pattern blocks, the pitch types that
+// recolour nine palette entries, the view drawing shared by PITCH MODE, the
+// playback and TEST MODE, and the saving of changed pitches.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/commit_files.h"
+#include "core/frame.h"
+#include "formats/pitch_format.h"
+
+namespace vokra {
+
+inline constexpr int kMaxViewX = kPitchImageWidth - kFrameWidth;    // 352
+inline constexpr int kMaxViewY = kPitchImageHeight - kFrameHeight;  // 648
+
+// The view cache: 21 x 14 tiles around the view.
+inline constexpr int kCacheWidth = 336;
+inline constexpr int kCacheHeight = 224;
+
+struct PitchViewCache {
+  std::vector<uint8_t> pixels =
+      std::vector<uint8_t>(kCacheWidth * kCacheHeight, 0);
+  bool valid = false;
+  int pitchIndex = 0;
+  uint32_t key = 0;
+  bool grid = false;
+  bool numbers = false;
+  int rebuilds = 0;                 // how often it was built, for the tests
+  std::vector<uint8_t> withCursor;  // the view with the edit cursor on it
+};
+
+struct PitchState {
+  std::array<PitchSet, kPitchCount> pitches;
+  GamePalette palette = BasePitchPalette;  // PitchPalette
+  int8_t currentPitchType = 0;
+  bool patternsModified = false;
+  bool layoutsModified = false;
+  PitchViewCache cache;
+  // PITCH MODE's edit cursor, drawn over the cached view when the grid is
+  // on.
+  int16_t cursorX = 0, cursorY = 0;
+  uint8_t cursorPhase = 0;
+  // The layout files' bytes while a save is written.
+  std::array<std::vector<uint8_t>, kPitchCount> layoutBytes;
+};
+
+PitchState& Pitches();
+void ResetPitchState();
+
+GamePalette& PitchPalette();
+const GamePalette* PitchPaletteOp();
+
+// PATTERN MODE's init: 1, or 0 with a reason given to ReportInitError.
+int LoadPitchFiles();
+// The files of every modified pitch, for the safe save at exit (empty when
+// nothing changed).
+std::vector<PendingWrite> PitchFilesToSave();
+// After those files were written.
+void PitchFilesSaved();
+// 1 when nothing needed saving or everything was written; 0 on a failure
+// (nothing replaced).
+int SavePitchFiles();
+
+void ApplyPitchType(int type);
+void RenderPitch(uint8_t* frame, uint32_t x, uint32_t y, int rowPitch,
+                 int pitchIndex, bool showGrid, bool showNumbers);
+void InvalidatePitchView();
+void DrawPatternNumber(int number, int x, int y, uint8_t* image, int stride);
+void DrawTileCursor(uint8_t* image, int stride, int x, int y, uint8_t colour);
+
+// Marks a pitch as changed: its modified bit, the global flag given and
+// AF_UNSAVED.
+void MarkLayoutChanged(int pitchIndex);
+void MarkPatternsChanged(int pitchIndex);
+
+// The whole 672 x 848 image of a pitch, top-down.
+std::vector<uint8_t> PitchImage(int pitchIndex);
+
+}  // namespace vokra

@@ -1,0 +1,85 @@
+// Small pixel helpers shared by the modes: fills, the centred zoom and
+// integer-to-text.
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "core/frame.h"
+
+namespace vokra {
+
+namespace {
+
+uint8_t* RowOf(uint8_t* frame, int pitch, int y) {
+  return frame + static_cast<std::ptrdiff_t>(y) * pitch;
+}
+
+}  // namespace
+
+void FillSpan(uint8_t* frame, int pitch, int x1, int x2, int y,
+              uint8_t colour) {
+  if (x1 > x2) return;
+  std::memset(RowOf(frame, pitch, y) + x1, colour,
+              static_cast<size_t>(x2 - x1) + 1);
+}
+
+void FillColumn(uint8_t* frame, int pitch, int x, uint32_t y1, uint32_t y2,
+                uint8_t colour) {
+  for (uint32_t y = y1; y <= y2; ++y) {
+    RowOf(frame, pitch, static_cast<int>(y))[x] = colour;
+  }
+}
+
+void MagnifyFrame(uint8_t* frame, int factor, int pitch) {
+  if (factor < 2 || factor > 10) return;
+  const auto n = static_cast<uint32_t>(factor);
+  const uint32_t w = kFrameWidth;
+  const uint32_t h = kFrameHeight;
+  const uint32_t x0 = (n - 1) * w / (2 * n);
+  const uint32_t y0 = (n - 1) * h / (2 * n);
+  const uint32_t x1 = x0 + w / n;
+  const uint32_t y1 = y0 + h / n;
+  const uint32_t rx = w % n;
+  const uint32_t ry = h % n;
+  // The main block covers every column but the last rx and every row but
+  // the last ry; those strips repeat the pixels just past the window.
+  const uint32_t blockWidth = w - rx;
+  const uint32_t blockHeight = h - ry;
+
+  auto source = [&](uint32_t x, uint32_t y) {
+    return RowOf(frame, pitch, static_cast<int>(y))[x];
+  };
+
+  // The source is read while the result is built, so build it apart.
+  std::array<uint8_t, kFrameWidth * kFrameHeight> result;
+  for (uint32_t ry0 = 0; ry0 < h; ++ry0) {
+    const uint32_t sy = ry0 < blockHeight ? y0 + ry0 / n : y1;
+    uint8_t* out = result.data() + ry0 * w;
+    for (uint32_t c = 0; c < blockWidth; ++c) out[c] = source(x0 + c / n, sy);
+    if (rx > 0) std::fill(out + blockWidth, out + w, source(x1, sy));
+  }
+
+  for (uint32_t y = 0; y < h; ++y) {
+    std::memcpy(RowOf(frame, pitch, static_cast<int>(y)), result.data() + y * w,
+                w);
+  }
+}
+
+char* IntToText(int value, char* buffer) {
+  // The magnitude as unsigned so that the most negative int needs no care.
+  uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value)
+                                 : static_cast<uint32_t>(value);
+  char* p = buffer;
+  do {
+    *p++ = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) *p++ = '-';
+  *p = '\0';
+  std::reverse(buffer, p);
+  return buffer;
+}
+
+}  // namespace vokra

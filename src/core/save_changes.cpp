@@ -1,0 +1,26 @@
+#include "base/strings.h"
+#include "core/commit_files.h"
+#include "core/messages.h"
+#include "core/pitch_data.h"
+#include "core/shell.h"
+#include "core/sprite_table.h"
+
+namespace vokra {
+
+// Sprites and pitches are committed together: either every changed file is
+// replaced or none is.
+int SaveAllChanges() {
+  std::vector<PendingWrite> writes = SpriteFilesToSave();
+  const std::vector<PendingWrite> pitchWrites = PitchFilesToSave();
+  writes.insert(writes.end(), pitchWrites.begin(), pitchWrites.end());
+  if (writes.empty()) return 1;
+  std::string failed;
+  if (!CommitFiles(writes, failed)) {
+    ShowMessage(Format("Failed to save %s", failed.c_str()), 1000, 0x24);
+    return 0;
+  }
+  PitchFilesSaved();
+  return 1;
+}
+
+}  // namespace vokra

@@ -1,0 +1,106 @@
+// The shell: the process-wide flags and display state, the active mode, the
+// core's own message queue and window timers, and the window procedure.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/win_codes.h"
+#include "core/frame.h"
+#include "core/mode.h"
+#include "platform/platform.h"
+
+namespace vokra {
+
+// Application flags.
+inline constexpr uint32_t AF_FULLSCREEN = 0x01;
+inline constexpr uint32_t AF_TERMINATING = 0x04;
+inline constexpr uint32_t AF_UNSAVED = 0x08;
+inline constexpr uint32_t AF_MINIMIZED = 0x10;
+inline constexpr uint32_t AF_HELP = 0x20;
+inline constexpr uint32_t AF_WINNT = 0x40;
+inline constexpr uint32_t AF_KEYBOARD_DEVICE = 0x80;
+
+// Private window messages: the core's own; a mode's own messages go to
+// every mode's message hook.
+// Makes the program fault, to exercise the crash report.
+inline constexpr uint32_t MSG_CRASH_TEST = win::WM_USER + 1010;
+
+inline constexpr int HOTKEY_MINIMIZE = 0xBEEF;
+inline constexpr int kWindowWidth = 1280;
+inline constexpr int kWindowHeight = 800;
+
+inline constexpr const char* kProgramTitle = "VOKRA Picture Editor";
+inline constexpr const char* kProgramVersion = "v0.91";
+
+using TimerProc = void (*)();
+
+// A display bitmap: 320x200 pixels and the colour table it was made with.
+struct FrameSurface {
+  std::array<uint8_t, kFrameWidth * kFrameHeight> pixels{};
+  GamePalette colours{};
+};
+
+struct WindowRectangle {
+  int left = 0, top = 0, width = kWindowWidth, height = kWindowHeight;
+};
+
+struct ShellState {
+  platform::Platform* platform = nullptr;
+  std::array<EditorMode, kModeCount> modes{};
+  std::array<uint8_t, 256> modeKeyTable{};
+  int currentMode = 0;
+  uint32_t appFlags = 0;
+  bool exitPending = false;
+  bool windowCreated = false;
+  WindowRectangle windowRect;
+  platform::Size screen;
+  int grabX = 0, grabY = 0;
+
+  // Display.
+  uint8_t* currentFrame = nullptr;
+  const GamePalette* currentPalette = nullptr;
+  const GamePalette* pendingPalette = nullptr;
+  std::unique_ptr<FrameSurface> displaySurface;
+
+  // Message queue and timers of the one window.
+  struct Timer {
+    int id;
+    uint32_t period;
+    uint32_t due;  // tick count
+    TimerProc proc;
+    bool pending;  // a WM_TIMER is waiting in the queue
+  };
+  std::vector<platform::Message> queue;
+  std::vector<Timer> timers;
+  bool paintPending = false;
+  bool quit = false;
+  int exitCode = 0;
+};
+
+ShellState& Shell();
+// Back to the state of a fresh process (for tests).
+void ResetShellState();
+
+platform::Platform& Platform();
+
+// Messages of the main window.
+void PostAppMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam);
+intptr_t SendAppMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam);
+void PostQuitMessage(int code);
+void SetAppTimer(int id, uint32_t periodMs, TimerProc proc);
+void KillAppTimer(int id);
+// The window procedure.
+intptr_t WindowProc(uint32_t msg, uintptr_t wparam, intptr_t lparam);
+
+void SwitchMode(int mode);
+int BuildModeKeyTable();
+// The shell's key-down routing (without the default handling).
+void RouteKeyDown(uint32_t vk, uint32_t keyData);
+bool KeyHeld(int vk);
+
+}  // namespace vokra

@@ -1,0 +1,185 @@
+#include "core/sprite_table.h"
+
+#include <algorithm>
+
+#include "base/strings.h"
+#include "core/commit_files.h"
+#include "core/errors.h"
+#include "core/messages.h"
+#include "core/shell.h"
+#include "formats/bitplanes.h"
+
+namespace vokra {
+
+namespace {
+
+SpriteState g_sprites;
+
+bool AnySpriteFileModified() {
+  return std::any_of(g_sprites.files.begin(), g_sprites.files.end(),
+                     [](const SpriteFileEntry& f) { return f.modified; });
+}
+
+}  // namespace
+
+SpriteState& Sprites() { return g_sprites; }
+
+void ResetSpriteState() {
+  g_sprites = SpriteState{};
+  for (int i = 0; i < kSpriteFileCount; ++i) {
+    auto& f = g_sprites.files[i];
+    f.name = kSpriteFileLayout[i].name;
+    f.count = kSpriteFileLayout[i].count;
+    f.first = kSpriteFileLayout[i].first;
+  }
+}
+
+bool SpriteFilesModified() { return AnySpriteFileModified(); }
+
+bool ParseSpriteFile(int entry, bool fresh) {
+  SpriteFileEntry& f = g_sprites.files[entry];
+  std::span<const uint8_t> image(f.image);
+  // Check every sprite first, so that a damaged image changes nothing.
+  size_t at = 0;
+  for (uint32_t i = 0; i < f.count; ++i) {
+    const SpriteExtent e = CheckSprite(image, at);
+    if (!e.ok) return false;
+    at += kSpriteHeaderSize + e.dataSize;
+  }
+  at = 0;
+  for (uint32_t i = 0; i < f.count; ++i) {
+    SpriteRecord& r = g_sprites.table[f.first + i];
+    const size_t size = CheckSprite(image, at).dataSize;
+    if (fresh || static_cast<size_t>(r.dataSize) != size ||
+        r.pixels.size() != size)
+      r.pixels.assign(size, 0);
+    ReadSpriteHeader(image.subspan(at, kSpriteHeaderSize), r);
+    r.dataSize = static_cast<int16_t>(size);
+    r.fileIndex = static_cast<int16_t>(entry);
+    at += kSpriteHeaderSize;
+    std::copy_n(image.begin() + static_cast<ptrdiff_t>(at), size,
+                r.pixels.begin());
+    at += size;
+  }
+  return true;
+}
+
+// Where in the image the first sprite that does not fit starts, for the
+// start-up reason.
+namespace {
+uint32_t FirstDamagedSprite(const SpriteFileEntry& f) {
+  size_t at = 0;
+  for (uint32_t i = 0; i < f.count; ++i) {
+    const SpriteExtent e = CheckSprite(f.image, at);
+    if (!e.ok) return f.first + i;
+    at += kSpriteHeaderSize + e.dataSize;
+  }
+  return f.first + f.count;
+}
+}  // namespace
+
+int LoadSpriteFiles() {
+  ResetSpriteState();
+  auto& s = g_sprites;
+  const char* indexName = "SPRITE.DAT";
+  s.indexFile = OpenGameFile(
+      indexName, GF_READ | GF_WRITE | GF_SEQUENTIAL | GF_SHARE_READ);
+  if (!s.indexFile.Valid()) {
+    ReportInitError(Format("Can't open sprites index file, %s", indexName));
+    return 0;
+  }
+  const uint64_t indexSize = s.indexFile.Size();
+  if (indexSize != kSpriteIndexSize) {
+    ReportInitError(
+        Format("%s has invalid size.\nExpected size: %d, current size :%d",
+               indexName, kSpriteIndexSize, static_cast<int>(indexSize)));
+    return 0;
+  }
+  if (!TryAllocate([&] { s.index.assign(kSpriteIndexSize, 0); })) {
+    ReportInitError(Format("Not enough memory to load file %s", indexName));
+    return 0;
+  }
+  for (auto& f : s.files) {
+    f.handle = OpenGameFile(f.name, GF_READ | GF_WRITE | GF_SEQUENTIAL |
+                                        GF_SHARE_READ | GF_SHARE_WRITE);
+    if (!f.handle.Valid()) {
+      ReportInitError(Format("Can't open %s", f.name.c_str()));
+      return 0;
+    }
+    const uint64_t length = f.handle.Size();
+    if (length > UINT32_MAX ||
+        !TryAllocate([&] { f.image.assign(static_cast<size_t>(length), 0); })) {
+      ReportInitError(
+          Format("Not enough memory to load file %s", f.name.c_str()));
+      return 0;
+    }
+    f.size = f.capacity = static_cast<uint32_t>(length);
+    if (f.handle.Read(f.image) != static_cast<int64_t>(length)) {
+      ReportInitError(Format("Can't read file %s", f.name.c_str()));
+      return 0;
+    }
+  }
+  for (int i = 0; i < kSpriteFileCount; ++i) {
+    if (!ParseSpriteFile(i, true)) {
+      const auto& f = s.files[i];
+      ReportInitError(
+          Format("%s is damaged: sprite %u needs more data than the file holds",
+                 f.name.c_str(), FirstDamagedSprite(f)));
+      return 0;
+    }
+  }
+  for (auto& r : s.table) PlanarToChunky(&r);
+  return 1;
+}
+
+uint32_t BuildSpriteFileImage(int entry, uint32_t base) {
+  SpriteFileEntry& f = g_sprites.files[entry];
+  if (!f.modified) return f.size;
+  if (f.size != f.capacity) {
+    f.image.assign(f.size, 0);
+    f.capacity = f.size;
+  }
+  std::span<const SpriteRecord> records(&g_sprites.table[f.first], f.count);
+  WriteSprites(records, base, f.image);
+  return f.size;
+}
+
+std::vector<PendingWrite> SpriteFilesToSave() {
+  auto& s = g_sprites;
+  std::vector<PendingWrite> writes;
+  if (!AnySpriteFileModified()) return writes;
+  for (auto& r : s.table) ChunkyToPlanar(&r);
+  s.index = BuildSpriteIndex(s.table);
+  BuildSpriteFileImage(0, 0);
+  uint32_t base = 0;
+  for (int i = 1; i <= 5; ++i) base += BuildSpriteFileImage(i, 0);
+  BuildSpriteFileImage(6, base);
+  for (auto& r : s.table) PlanarToChunky(&r);
+
+  // GOAL1.DAT backs two entries: when both changed, the second one's image
+  // is what the file ends up holding.
+  for (int i = 0; i < kSpriteFileCount; ++i) {
+    const auto& f = s.files[i];
+    if (!f.modified) continue;
+    std::erase_if(writes, [&](const PendingWrite& w) {
+      return CompareNoCase(w.name.c_str(), f.name.c_str()) == 0;
+    });
+    writes.push_back(
+        {f.name, std::span<const uint8_t>(f.image.data(), f.size)});
+  }
+  writes.push_back({"SPRITE.DAT", s.index});
+  return writes;
+}
+
+int SaveSpriteFiles() {
+  const std::vector<PendingWrite> writes = SpriteFilesToSave();
+  if (writes.empty()) return 1;
+  std::string failed;
+  if (!CommitFiles(writes, failed)) {
+    ShowMessage(Format("Failed to save %s", failed.c_str()), 1000, 0x24);
+    return 0;
+  }
+  return 1;
+}
+
+}  // namespace vokra

@@ -1,0 +1,151 @@
+#include "formats/bmp.h"
+
+#include <algorithm>
+
+#include "base/little_endian.h"
+
+namespace vokra {
+
+void BuildBmpHeaders(int colourCount, int width, int height,
+                     BitmapFileHeader& file, BitmapInfoHeader& info) {
+  const uint32_t imageSize =
+      static_cast<uint32_t>(BmpStride(width)) * static_cast<uint32_t>(height);
+  const uint32_t offBits = 54 + 4 * static_cast<uint32_t>(colourCount);
+  file = BitmapFileHeader{};
+  file.bfSize = offBits + imageSize;
+  file.bfOffBits = offBits;
+  info = BitmapInfoHeader{};
+  info.biWidth = width;
+  info.biHeight = height;
+  info.biSizeImage = imageSize;
+  info.biClrUsed = static_cast<uint32_t>(colourCount);
+  info.biClrImportant = static_cast<uint32_t>(colourCount);
+}
+
+std::vector<RgbQuad> PaletteToBmpColours(const GamePalette& palette,
+                                         int count) {
+  std::vector<RgbQuad> out(static_cast<size_t>(std::clamp(count, 0, 256)));
+  for (size_t i = 0; i < out.size(); ++i)
+    out[i] = {palette[3 * i + 2], palette[3 * i + 1], palette[3 * i], 0};
+  return out;
+}
+
+std::array<uint8_t, kBmpFileHeaderSize> EncodeFileHeader(
+    const BitmapFileHeader& h) {
+  std::array<uint8_t, kBmpFileHeaderSize> d{};
+  PutLe16(d, 0, h.bfType);
+  PutLe32(d, 2, h.bfSize);
+  PutLe16(d, 6, h.bfReserved1);
+  PutLe16(d, 8, h.bfReserved2);
+  PutLe32(d, 10, h.bfOffBits);
+  return d;
+}
+
+std::array<uint8_t, kBmpInfoHeaderSize> EncodeInfoHeader(
+    const BitmapInfoHeader& h) {
+  std::array<uint8_t, kBmpInfoHeaderSize> d{};
+  PutLe32(d, 0, h.biSize);
+  PutLe32(d, 4, static_cast<uint32_t>(h.biWidth));
+  PutLe32(d, 8, static_cast<uint32_t>(h.biHeight));
+  PutLe16(d, 12, h.biPlanes);
+  PutLe16(d, 14, h.biBitCount);
+  PutLe32(d, 16, h.biCompression);
+  PutLe32(d, 20, h.biSizeImage);
+  PutLe32(d, 24, static_cast<uint32_t>(h.biXPelsPerMeter));
+  PutLe32(d, 28, static_cast<uint32_t>(h.biYPelsPerMeter));
+  PutLe32(d, 32, h.biClrUsed);
+  PutLe32(d, 36, h.biClrImportant);
+  return d;
+}
+
+BitmapFileHeader DecodeFileHeader(
+    std::span<const uint8_t, kBmpFileHeaderSize> d) {
+  BitmapFileHeader h;
+  h.bfType = GetLe16(d, 0);
+  h.bfSize = GetLe32(d, 2);
+  h.bfReserved1 = GetLe16(d, 6);
+  h.bfReserved2 = GetLe16(d, 8);
+  h.bfOffBits = GetLe32(d, 10);
+  return h;
+}
+
+BitmapInfoHeader DecodeInfoHeader(
+    std::span<const uint8_t, kBmpInfoHeaderSize> d) {
+  BitmapInfoHeader h;
+  h.biSize = GetLe32(d, 0);
+  h.biWidth = static_cast<int32_t>(GetLe32(d, 4));
+  h.biHeight = static_cast<int32_t>(GetLe32(d, 8));
+  h.biPlanes = GetLe16(d, 12);
+  h.biBitCount = GetLe16(d, 14);
+  h.biCompression = GetLe32(d, 16);
+  h.biSizeImage = GetLe32(d, 20);
+  h.biXPelsPerMeter = static_cast<int32_t>(GetLe32(d, 24));
+  h.biYPelsPerMeter = static_cast<int32_t>(GetLe32(d, 28));
+  h.biClrUsed = GetLe32(d, 32);
+  h.biClrImportant = GetLe32(d, 36);
+  return h;
+}
+
+std::vector<uint8_t> EncodeBmp(int width, int height,
+                               std::span<const uint8_t> topDownPixels,
+                               int pixelStride,
+                               std::span<const RgbQuad> colours) {
+  BitmapFileHeader file;
+  BitmapInfoHeader info;
+  BuildBmpHeaders(static_cast<int>(colours.size()), width, height, file, info);
+  std::vector<uint8_t> out;
+  out.reserve(file.bfSize);
+  const auto fh = EncodeFileHeader(file);
+  const auto ih = EncodeInfoHeader(info);
+  out.insert(out.end(), fh.begin(), fh.end());
+  out.insert(out.end(), ih.begin(), ih.end());
+  for (const RgbQuad& q : colours) out.insert(out.end(), q.begin(), q.end());
+  const int stride = BmpStride(width);
+  const int copied = std::min(stride, pixelStride);
+  for (int row = height - 1; row >= 0; --row) {
+    const auto* src =
+        topDownPixels.data() + static_cast<size_t>(row) * pixelStride;
+    out.insert(out.end(), src, src + copied);
+    out.insert(out.end(), static_cast<size_t>(stride - copied), 0);
+  }
+  return out;
+}
+
+bool WriteBmpFile(const std::string& name, int width, int height,
+                  std::span<const uint8_t> topDownPixels, int pixelStride,
+                  std::span<const RgbQuad> colours) {
+  const std::vector<uint8_t> bytes =
+      EncodeBmp(width, height, topDownPixels, pixelStride, colours);
+  GameFile file = CreateGameFile(name, GF_WRITE);
+  if (!file.Valid()) return false;
+  const bool written = file.Write(bytes);
+  return file.Finish() && written;
+}
+
+bool ReadBmpHeaders(GameFile& file, BitmapFileHeader& fileHeader,
+                    BitmapInfoHeader& infoHeader) {
+  std::array<uint8_t, kBmpFileHeaderSize> fh{};
+  if (file.Read(fh) != kBmpFileHeaderSize) return false;
+  std::array<uint8_t, kBmpInfoHeaderSize> ih{};
+  if (file.Read(ih) != kBmpInfoHeaderSize) return false;
+  fileHeader = DecodeFileHeader(fh);
+  infoHeader = DecodeInfoHeader(ih);
+  return true;
+}
+
+bool ReadBmpRows(GameFile& file, int width, int height,
+                 std::vector<uint8_t>& topDown) {
+  if (width <= 0 || height <= 0) return false;
+  const size_t stride = static_cast<size_t>(BmpStride(width));
+  std::vector<uint8_t> rows(stride * static_cast<size_t>(height));
+  if (file.Read(rows) != static_cast<int64_t>(rows.size())) return false;
+  std::vector<uint8_t> image(static_cast<size_t>(width) *
+                             static_cast<size_t>(height));
+  for (int i = 0; i < height; ++i)
+    std::copy_n(rows.begin() + static_cast<ptrdiff_t>(i * stride), width,
+                image.begin() + static_cast<ptrdiff_t>(height - 1 - i) * width);
+  topDown = std::move(image);
+  return true;
+}
+
+}  // namespace vokra

@@ -1,0 +1,49 @@
+// PATTERN MODE: one pattern of one pitch at a time, in the colours of the
+// current pitch type; deleting and renumbering patterns, and exchanging a
+// single pattern with a 16 x 16 bitmap.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/mode.h"
+
+namespace vokra {
+
+inline constexpr int kPatternModeIndex = 3;  // F8
+
+struct PatternModeState {
+  int8_t pitchIndex = 0;
+  int16_t patternNumber = 0;
+  uint8_t zoom = 1;
+};
+
+PatternModeState& PatternMode();
+void ResetPatternModeState();
+
+// Brings pitchIndex into 0..5 and patternNumber into the patterns of that
+// pitch (0 when it has none). The pattern count can change in other modes,
+// so every operation calls this before it uses the state.
+void LimitPatternModeState();
+
+int PatternModeKey(uint32_t vk, uint32_t keyData);
+uint8_t* PatternModeDraw(uint8_t* frame, int pitch);
+
+// The yes-action of "Delete pattern": removes the current pattern and
+// re-points the layout. The only pattern of a pitch is never deleted.
+void DeletePattern();
+// The current pattern exchanges its pixels with pattern value, which then
+// becomes current. 0 when value is not a pattern of the pitch.
+int SwapPatterns(int value);
+int GoToPattern(int value);
+
+// "pt1-0.bmp" for pitch index 0, pattern 0.
+std::string PatternBitmapName(int pitchIndex, int patternNumber);
+// Reports its outcome as a status message.
+void ImportPatternBitmap(int pitchIndex, int patternNumber);
+// 1 on success (with its message), 0 on failure (the caller reports it).
+int ExportPatternBitmap(int pitchIndex, int patternNumber);
+
+EditorMode PatternModeRecord();
+
+}  // namespace vokra

@@ -1,0 +1,211 @@
+#include "modes/pitch/pitch_bitmaps.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "base/files.h"
+#include "base/strings.h"
+#include "core/errors.h"
+#include "core/game_text.h"
+#include "core/messages.h"
+#include "core/pitch_data.h"
+#include "core/shell.h"
+#include "formats/bmp.h"
+
+namespace vokra {
+
+namespace {
+
+constexpr int kMessagePlacement = TEXT_HCENTRE | TEXT_VCENTRE;
+constexpr int kImageBytes = kPitchImageWidth * kPitchImageHeight;  // 569856
+constexpr int kImageTiles = kImageTileRows * kLayoutColumns;       // 2226
+// Pitches 1 to 5 store each of their first twelve distinct tiles twice.
+constexpr int kLastDoubledPattern = 23;
+constexpr int kLastPitchWithReservedPattern = 4;
+
+// A tile's 256 bytes, row by row, out of the top-down image.
+void CopyTile(std::span<const uint8_t> image, int k, int c, uint8_t* tile) {
+  for (int row = 0; row < kPatternSize; ++row)
+    std::memcpy(
+        tile + row * kPatternSize,
+        image.data() +
+            static_cast<size_t>(k * kPatternSize + row) * kPitchImageWidth +
+            static_cast<size_t>(c * kPatternSize),
+        kPatternSize);
+}
+
+int32_t SignedByteSum(const uint8_t* tile) {
+  int32_t sum = 0;
+  for (int i = 0; i < kPatternBytes; ++i) sum += static_cast<int8_t>(tile[i]);
+  return sum;
+}
+
+// The pattern store of an import: patterns with the checksum each was
+// stored under.
+class PatternStore {
+ public:
+  PatternStore() {
+    block_.reserve(static_cast<size_t>(kMaxImportPatterns) * kPatternBytes);
+    checksums_.reserve(kMaxImportPatterns);
+  }
+  int last() const { return static_cast<int>(checksums_.size()) - 1; }
+  void Add(const uint8_t* tile, int32_t checksum) {
+    block_.insert(block_.end(), tile, tile + kPatternBytes);
+    checksums_.push_back(checksum);
+  }
+  // From the last stored pattern down, so a tile matches the latest of
+  // equal patterns; -1 when none matches.
+  int Find(const uint8_t* tile, int32_t checksum) const {
+    for (int n = last(); n >= 0; --n)
+      if (checksums_[static_cast<size_t>(n)] == checksum &&
+          std::memcmp(block_.data() + static_cast<size_t>(n) * kPatternBytes,
+                      tile, kPatternBytes) == 0)
+        return n;
+    return -1;
+  }
+  std::vector<uint8_t> TakeBlock() { return std::move(block_); }
+
+ private:
+  std::vector<uint8_t> block_;
+  std::vector<int32_t> checksums_;
+};
+
+void ShowFailure() {
+  ShowMessage("Error inserting pitch", 1000, kMessagePlacement);
+}
+
+// The top-down image of the import bitmap, or false when it is not a
+// complete 672 x 848 8-bit uncompressed bitmap.
+bool ReadPitchBitmap(GameFile& file, std::vector<uint8_t>& image) {
+  BitmapFileHeader fileHeader;
+  BitmapInfoHeader info;
+  if (!ReadBmpHeaders(file, fileHeader, info)) return false;
+  // A negative height (rows stored top-down) never matches.
+  if (fileHeader.bfType != kBmpType || info.biWidth != kPitchImageWidth ||
+      info.biHeight != kPitchImageHeight || info.biBitCount != 8 ||
+      info.biCompression != 0 || fileHeader.bfOffBits == 0)
+    return false;
+  // Larger info headers put the rows further on; bfOffBits says where.
+  return file.Seek(fileHeader.bfOffBits) &&
+         ReadBmpRows(file, kPitchImageWidth, kPitchImageHeight, image);
+}
+
+}  // namespace
+
+std::string PitchExportName(int pitchIndex, int pitchType) {
+  return Format("pitch%d-%s.bmp", pitchIndex + 1, PitchTypes[pitchType].name);
+}
+
+std::string PitchImportName(int pitchIndex) {
+  std::string name = "pitchx.bmp";
+  name[5] = static_cast<char>('1' + pitchIndex);
+  return name;
+}
+
+PitchPatterns BuildPitchPatterns(std::span<const uint8_t> image,
+                                 int pitchIndex) {
+  const bool reserved = pitchIndex <= kLastPitchWithReservedPattern;
+  PatternStore store;
+  if (reserved) {
+    const uint8_t zeros[kPatternBytes] = {};
+    store.Add(zeros, 0);
+  }
+  PitchPatterns result;
+  result.tileMap.assign(kImageTiles, 0);
+  uint8_t tile[kPatternBytes];
+  for (int k = 0; k < kImageTileRows; ++k) {
+    for (int c = 0; c < kLayoutColumns; ++c) {
+      CopyTile(image, k, c, tile);
+      const int32_t checksum = SignedByteSum(tile);
+      int n = store.Find(tile, checksum);
+      if (n < 0) {
+        store.Add(tile, checksum);
+        n = store.last();
+      }
+      result.tileMap[static_cast<size_t>(k * kLayoutColumns + c)] =
+          static_cast<uint16_t>(n);
+      // The copy's checksum is off by one, so no tile ever matches it.
+      const int last = store.last();
+      if (reserved && (last & 1) && last <= kLastDoubledPattern)
+        store.Add(tile, checksum + 1);
+    }
+  }
+  result.count = store.last() + 1;
+  result.block = store.TakeBlock();
+  return result;
+}
+
+int ExportPitchBitmap(int pitchIndex, int pitchType) {
+  const std::string name = PitchExportName(pitchIndex, pitchType);
+  bool written = false;
+  if (!TryAllocate([&] {
+        const std::vector<uint8_t> image = PitchImage(pitchIndex);
+        written = WriteBmpFile(name, kPitchImageWidth, kPitchImageHeight, image,
+                               kPitchImageWidth,
+                               PaletteToBmpColours(PitchPalette(), 256));
+      }) ||
+      !written)
+    return 0;
+  ShowMessage(Format("Saved %s OK", name.c_str()), 1000, kMessagePlacement);
+  return 1;
+}
+
+void ImportPitchBitmap(int pitchIndex) {
+  if (pitchIndex < 0 || pitchIndex >= kPitchCount) return;
+  const std::string name = PitchImportName(pitchIndex);
+  GameFile file = OpenGameFile(name, GF_READ | GF_SHARE_READ);
+  if (!file.Valid()) {
+    ShowMessage(Format("%s not found.", name.c_str()), 1000, kMessagePlacement);
+    return;
+  }
+  std::vector<uint8_t> image;
+  bool read = false;
+  if (!TryAllocate([&] {
+        image.reserve(kImageBytes);
+        read = ReadPitchBitmap(file, image);
+      }) ||
+      !read)
+    return ShowFailure();
+  file.Close();
+
+  PitchPatterns patterns;
+  std::vector<uint32_t> layout;
+  PitchSet& pitch = Pitches().pitches[pitchIndex];
+  if (!TryAllocate([&] {
+        patterns = BuildPitchPatterns(image, pitchIndex);
+        layout = pitch.layout;
+        // A layout too short for the image grows to hold all of it.
+        if (layout.size() < static_cast<size_t>(kEndImageEntry))
+          layout.resize(kEndImageEntry, 0);
+      }))
+    return ShowFailure();
+
+  const int count = patterns.count;
+  const uint32_t lastOffset = static_cast<uint32_t>(count - 1) * kPatternBytes;
+  // Entries the image does not cover keep their value unless it names a
+  // pattern that is gone.
+  for (uint32_t& entry : layout)
+    if (PitchSet::PatternOf(entry) >= static_cast<uint32_t>(count))
+      entry = lastOffset;
+  for (int t = 0; t < kImageTiles; ++t)
+    layout[static_cast<size_t>(kFirstImageEntry + t)] =
+        static_cast<uint32_t>(patterns.tileMap[static_cast<size_t>(t)]) *
+        kPatternBytes;
+
+  pitch.block = std::move(patterns.block);
+  pitch.layout = std::move(layout);
+  pitch.entryCount = static_cast<int32_t>(pitch.layout.size());
+  pitch.patternCount = count;
+  MarkLayoutChanged(pitchIndex);
+
+  if (count > MAX_GAME_PATTERNS)
+    ShowMessage(Format("To many unique patterns: %d\nVOKRA can handle only %d",
+                       count, MAX_GAME_PATTERNS),
+                4000, kMessagePlacement);
+  else
+    ShowMessage(Format("Pitch replaced with %s OK.", name.c_str()), 1000,
+                kMessagePlacement);
+}
+
+}  // namespace vokra

@@ -1,0 +1,78 @@
+#include "modes/replay/recording.h"
+
+#include <array>
+
+#include "base/strings.h"
+#include "core/shell.h"
+#include "modes/replay/playback.h"
+
+namespace vokra {
+
+namespace {
+
+RecordingState g_recording;
+
+}  // namespace
+
+RecordingState& Recording() { return g_recording; }
+void ResetRecordingState() { g_recording = RecordingState{}; }
+
+std::string RecordingFileName(const std::string& entry, RecordingKind kind) {
+  return entry + (kind == RecordingKind::Highlight ? ".HIL" : ".RPL");
+}
+
+void LoadRecording(const std::string& entry, RecordingKind kind) {
+  const std::string name = RecordingFileName(entry, kind);
+  GameFile file = OpenGameFile(name, GF_READ | GF_SEQUENTIAL | GF_SHARE_READ);
+  if (!file.Valid()) {
+    PostNotice(Format("Can't open %s", name.c_str()));
+    return;
+  }
+  LoadRecordingFrom(std::move(file), name, kind);
+}
+
+void LoadRecordingFrom(GameFile file, const std::string& name,
+                       RecordingKind kind) {
+  const bool highlight = kind == RecordingKind::Highlight;
+  // Unsigned 32-bit, as the game computes it: a file shorter than the
+  // header wraps around and is refused by the header checks below.
+  const uint32_t dataSize =
+      static_cast<uint32_t>(file.Size()) - kRecordingHeaderSize;
+  std::array<uint8_t, kRecordingHeaderSize> bytes{};
+  const bool whole = file.Read(bytes) == static_cast<int64_t>(bytes.size());
+  const RecordingHeader header = ParseRecordingHeader(bytes);
+  bool ok = whole && header.firstSignature == kRecordingSignature1 &&
+            header.secondSignature == kRecordingSignature2 && dataSize % 4 == 0;
+  if (highlight)
+    ok = ok && dataSize % kHighlightBlockBytes == 0 &&
+         header.highlightCount == dataSize / kHighlightBlockBytes;
+  // Values outside the tables name no pitch type or pitch.
+  ok = ok && header.pitchType <= kMaxRecordedPitchType &&
+       header.pitchNumber <= kMaxRecordedPitchNumber;
+  if (!ok) {
+    PostNotice(Format("%s is not a %s file", name.c_str(),
+                      highlight ? "highlight" : "replay"));
+    return;
+  }
+
+  auto& r = g_recording;
+  r = RecordingState{};
+  // An allocation that must not fail: running out of memory ends the
+  // program.
+  r.data.assign(dataSize, 0);
+  if (file.Read(r.data) != static_cast<int64_t>(dataSize)) {
+    r = RecordingState{};
+    PostNotice("Error reading file");
+    return;
+  }
+  file.Close();
+  r.loaded = true;
+  r.kind = kind;
+  StartPlayback(header);
+}
+
+bool RecordingLoaded() { return g_recording.loaded; }
+
+void ReleaseRecording() { g_recording = RecordingState{}; }
+
+}  // namespace vokra

@@ -1,0 +1,213 @@
+#include "modes/sprite/sprite_bitmaps.h"
+
+#include <algorithm>
+
+#include "base/strings.h"
+#include "core/display.h"
+#include "core/errors.h"
+#include "core/messages.h"
+#include "core/shell.h"
+#include "core/sprite_draw.h"
+#include "core/sprite_table.h"
+#include "formats/bitplanes.h"
+#include "formats/bmp.h"
+#include "modes/sprite/sprite_mode.h"
+
+namespace vokra {
+
+namespace {
+
+constexpr uint8_t kTransparentIndex = 16;
+constexpr int kMaxSpriteWidth = 320;
+constexpr int kMaxSpriteHeight = 200;
+
+// Puts the picture on screen before a long operation, so that its "Please
+// wait..." text is seen.
+void ShowFrameNow() {
+  if (Shell().appFlags & AF_FULLSCREEN)
+    PresentFrame();
+  else
+    SendAppMessage(win::WM_PAINT, 0, 0);
+}
+
+// Reads the bitmap's pixels as sprite values; false on any format or read
+// failure, with tooBig set when the size alone was refused.
+bool ReadSpriteBitmap(GameFile& file, int& width, int& height,
+                      std::vector<uint8_t>& values, bool& tooBig) {
+  tooBig = false;
+  BitmapFileHeader fh;
+  BitmapInfoHeader ih;
+  if (!ReadBmpHeaders(file, fh, ih)) return false;
+  if (fh.bfType != kBmpType) return false;
+  std::array<uint8_t, 64> colours{};
+  if (file.Read(colours) != static_cast<int64_t>(colours.size())) return false;
+  if (ih.biWidth > kMaxSpriteWidth || ih.biHeight > kMaxSpriteHeight) {
+    tooBig = true;
+    return false;
+  }
+  if (ih.biBitCount != 8 || ih.biCompression != 0) return false;
+  // A width or height of 0 or less (rows stored top first) is no sprite.
+  if (ih.biWidth <= 0 || ih.biHeight <= 0) return false;
+  if (fh.bfOffBits == 0 || !file.Seek(fh.bfOffBits)) return false;
+  std::vector<uint8_t> image;
+  if (!ReadBmpRows(file, ih.biWidth, ih.biHeight, image)) return false;
+  for (uint8_t& b : image)
+    b = b == kTransparentIndex ? 0 : static_cast<uint8_t>(b & 0x0F);
+  width = ih.biWidth;
+  height = ih.biHeight;
+  values = std::move(image);
+  return true;
+}
+
+}  // namespace
+
+std::string SpriteBitmapName(int n) { return Format("spr%04d.bmp", n); }
+
+int ExportSpriteBitmap(int n, uint8_t background, const SpriteRecord* record,
+                       bool quiet) {
+  if (!record || static_cast<uint32_t>(n) > kSpriteCount - 1) return 0;
+  if (static_cast<uint16_t>(record->width) > kMaxSpriteWidth ||
+      static_cast<uint16_t>(record->height) > kMaxSpriteHeight)
+    return 0;
+  const int width = record->width;
+  const int height = record->height;
+  const int stride = BmpStride(width);
+  std::vector<uint8_t> buffer(static_cast<size_t>(stride) * height,
+                              kTransparentIndex);
+  DrawSprite(0, 0, buffer.data(), record, stride, -1);
+  std::vector<RgbQuad> colours = PaletteToBmpColours(StandardPalette, 16);
+  colours.push_back(PaletteToBmpColours(StandardPalette, 256)[background]);
+  const std::string name = SpriteBitmapName(n);
+  if (!WriteBmpFile(name, width, height, buffer, stride, colours)) return 0;
+  if (!quiet) ShowMessage(Format("Saved %s OK", name.c_str()), 1000, 0x24);
+  return 1;
+}
+
+void ExportAllSpriteBitmaps() {
+  ShowFrameNow();
+  auto& table = Sprites().table;
+  bool ok = true;
+  for (int n = 0; n < kSpriteCount && ok; ++n)
+    ok = ExportSpriteBitmap(n, SpriteMode().background, &table[n], true) != 0;
+  if (!ok) {
+    ShowMessage("Error: not all sprites saved", 1200, 0x24);
+    RequestRedraw();
+  } else {
+    ShowMessage("", 10, 0);
+  }
+}
+
+int ImportSpriteBitmap(int n, bool quiet) {
+  if (static_cast<uint32_t>(n) >= kSpriteCount) return 0;
+  const std::string name = SpriteBitmapName(n);
+  GameFile file = OpenGameFile(name, GF_READ | GF_SEQUENTIAL | GF_SHARE_READ);
+  if (!file.Valid()) {
+    if (!quiet) ShowMessage(Format("%s not found.", name.c_str()), 1000, 0x24);
+    return 0;
+  }
+  int width = 0, height = 0;
+  std::vector<uint8_t> values;
+  bool tooBig = false;
+  if (!ReadSpriteBitmap(file, width, height, values, tooBig)) {
+    file.Close();
+    if (!quiet) {
+      ShowMessage(tooBig
+                      ? std::string("Sprite too big")
+                      : Format("Error replacing sprite with %s", name.c_str()),
+                  1000, 0x24);
+    }
+    return 0;
+  }
+  SpriteRecord& r = Sprites().table[n];
+  const int units = (width + 15) / 16;
+  const int rowBytes = units * 8;
+  const int size = rowBytes * height;
+  std::vector<uint8_t> pixels;
+  if (!TryAllocate([&] { pixels.assign(static_cast<size_t>(size), 0); })) {
+    file.Close();
+    if (!quiet) ShowMessage("Out of memory", 1000, 0x24);
+    return 0;
+  }
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const uint8_t v = values[static_cast<size_t>(y) * width + x];
+      uint8_t& b = pixels[static_cast<size_t>(y * rowBytes + x / 2)];
+      b |= (x & 1) ? v : static_cast<uint8_t>(v << 4);
+    }
+  }
+  SpriteFileEntry& entry = Sprites().files[r.fileIndex];
+  entry.size = static_cast<uint32_t>(static_cast<int64_t>(entry.size) + size -
+                                     r.dataSize);
+  r.pixels = std::move(pixels);
+  r.width = static_cast<int16_t>(width);
+  r.height = static_cast<int16_t>(height);
+  r.units = static_cast<int16_t>(units);
+  r.quarterHeight = static_cast<uint8_t>(height / 4);
+  r.dataSize = static_cast<int16_t>(size);
+  r.replaced = 1;
+  entry.modified = true;
+  Shell().appFlags |= AF_UNSAVED;
+  file.Close();
+  if (!quiet) ShowMessage("Sprite replaced OK", 1000, 0x24);
+  return 1;
+}
+
+void ImportAllSpriteBitmaps() {
+  ShowFrameNow();
+  for (const std::string& name : ListGameFiles("spr????.bmp")) {
+    const std::string digits = name.substr(3, 4);
+    if (!std::all_of(digits.begin(), digits.end(),
+                     [](char c) { return c >= '0' && c <= '9'; }))
+      continue;
+    const int n = std::stoi(digits);
+    if (n < kSpriteCount) ImportSpriteBitmap(n, true);
+  }
+  ShowMessage("", 10, 0);
+}
+
+void SwitchTeamFile() {
+  auto& s = Sprites();
+  SpriteFileEntry& entry = s.files[kTeamFileEntry];
+  std::string name = entry.name;
+  name[4] = name[4] == '3' ? '2' : '3';
+  GameFile file = OpenGameFile(name, GF_READ | GF_WRITE | GF_SEQUENTIAL |
+                                         GF_SHARE_READ | GF_SHARE_WRITE);
+  if (!file.Valid()) {
+    ShowMessage(Format("Can't open %s", name.c_str()), 1000, 0x24);
+    return;
+  }
+  const uint64_t length = file.Size();
+  std::vector<uint8_t> image;
+  if (length > UINT32_MAX ||
+      !TryAllocate([&] { image.assign(static_cast<size_t>(length), 0); })) {
+    ShowMessage(Format("Not enough memory to load file %s", name.c_str()), 1000,
+                0x24);
+    return;
+  }
+  if (file.Read(image) != static_cast<int64_t>(length)) {
+    ShowMessage(Format("Can't read file %s", name.c_str()), 1000, 0x24);
+    return;
+  }
+  // Take the file over only when its sprites are all there, so that a
+  // damaged file leaves the loaded team as it was.
+  std::vector<uint8_t> oldImage = std::move(entry.image);
+  entry.image = std::move(image);
+  const uint32_t oldSize = entry.size;
+  entry.size = static_cast<uint32_t>(length);
+  if (!ParseSpriteFile(kTeamFileEntry, false)) {
+    entry.image = std::move(oldImage);
+    entry.size = oldSize;
+    ShowMessage(Format("%s is damaged", name.c_str()), 1000, 0x24);
+    return;
+  }
+  entry.name = name;
+  entry.handle = std::move(file);
+  entry.capacity = entry.size;
+  for (uint32_t i = 0; i < entry.count; ++i)
+    PlanarToChunky(&s.table[entry.first + i]);
+  ShowMessage(Format("Loaded %s OK", name.c_str()), 1000, 0x24);
+  entry.modified = false;
+  RecomputeUnsaved();
+}
+
+}  // namespace vokra
