@@ -166,20 +166,9 @@ void DrawGameText(const char* text, int x, int y, uint8_t* frame, int pitch,
   if (placement & TEXT_BOTTOM) y = kFrameHeight - height;
   if (placement & TEXT_VCENTRE) y = (kFrameHeight - height) / 2;
 
-  if (placement & TEXT_BACKGROUND) {
-    const int64_t left = std::max<int64_t>(0, x);
-    const int64_t right =
-        std::min<int64_t>(kFrameWidth - 1, int64_t{x} + width - 1);
-    const int64_t top = std::max<int64_t>(0, y);
-    const int64_t bottom =
-        std::min<int64_t>(kFrameHeight - 1, int64_t{y} + height - 1);
-    if (left <= right) {
-      for (int64_t row = top; row <= bottom; ++row) {
-        FillSpan(frame, pitch, static_cast<int>(left), static_cast<int>(right),
-                 static_cast<int>(row), kBackgroundColour);
-      }
-    }
-  }
+  if (placement & TEXT_BACKGROUND)
+    FillClippedBox(frame, pitch, x, y, int64_t{x} + width - 1,
+                   int64_t{y} + height - 1, kBackgroundColour);
 
   const FontMetrics& m = MetricsOf(bigFont);
   const int lineStart = x;

@@ -1,5 +1,5 @@
-// Small pixel helpers shared by the modes: fills, the centred zoom and
-// integer-to-text.
+// The drawing primitives shared by the modes: spans, columns, clipping to
+// the frame, outlines, the centred zoom and integer-to-text.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -29,6 +29,51 @@ void FillColumn(uint8_t* frame, int pitch, int x, uint32_t y1, uint32_t y2,
                 uint8_t colour) {
   for (uint32_t y = y1; y <= y2; ++y) {
     RowOf(frame, pitch, static_cast<int>(y))[x] = colour;
+  }
+}
+
+FrameBox ClipToFrame(int64_t left, int64_t top, int64_t right, int64_t bottom) {
+  FrameBox box;
+  box.left = static_cast<int>(std::max<int64_t>(0, left));
+  box.top = static_cast<int>(std::max<int64_t>(0, top));
+  box.right = static_cast<int>(std::min<int64_t>(kFrameWidth - 1, right));
+  box.bottom = static_cast<int>(std::min<int64_t>(kFrameHeight - 1, bottom));
+  if (left > right || top > bottom || box.left > box.right ||
+      box.top > box.bottom)
+    return FrameBox{};
+  return box;
+}
+
+void ClippedSpan(uint8_t* frame, int pitch, int x0, int x1, int y,
+                 uint8_t colour) {
+  const FrameBox box = ClipToFrame(x0, y, x1, y);
+  if (!box.Empty()) FillSpan(frame, pitch, box.left, box.right, y, colour);
+}
+
+void ClippedColumn(uint8_t* frame, int pitch, int x, int y0, int y1,
+                   uint8_t colour) {
+  const FrameBox box = ClipToFrame(x, y0, x, y1);
+  if (!box.Empty())
+    FillColumn(frame, pitch, x, static_cast<uint32_t>(box.top),
+               static_cast<uint32_t>(box.bottom), colour);
+}
+
+void FillClippedBox(uint8_t* frame, int pitch, int64_t left, int64_t top,
+                    int64_t right, int64_t bottom, uint8_t colour) {
+  const FrameBox box = ClipToFrame(left, top, right, bottom);
+  if (box.Empty()) return;
+  for (int y = box.top; y <= box.bottom; ++y)
+    FillSpan(frame, pitch, box.left, box.right, y, colour);
+}
+
+void DrawRectOutline(uint8_t* frame, int pitch, int x0, int y0, int x1, int y1,
+                     int rings, uint8_t colour) {
+  for (int ring = 0; ring < rings && x0 <= x1 && y0 <= y1; ++ring) {
+    ClippedSpan(frame, pitch, x0, x1, y0, colour);
+    ClippedSpan(frame, pitch, x0, x1, y1, colour);
+    ClippedColumn(frame, pitch, x0, y0 + 1, y1 - 1, colour);
+    ClippedColumn(frame, pitch, x1, y0 + 1, y1 - 1, colour);
+    ++x0, ++y0, --x1, --y1;
   }
 }
 

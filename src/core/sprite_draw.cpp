@@ -63,14 +63,11 @@ void DrawSprite(int x, int y, uint8_t* frame, const SpriteRecord* record,
   const int height = static_cast<int>(std::min<size_t>(
       std::max<int>(record->height, 0), record->pixels.size() / stride));
 
-  // 64-bit so that positions near the int limits cannot overflow.
-  const int64_t left = std::max<int64_t>(0, x);
-  const int64_t right =
-      std::min<int64_t>(kFrameWidth - 1, int64_t{x} + width - 1);
-  const int64_t top = std::max<int64_t>(0, y);
-  const int64_t bottom =
-      std::min<int64_t>(kFrameHeight - 1, int64_t{y} + height - 1);
-  if (left > right || top > bottom) return;
+  const FrameBox box =
+      ClipToFrame(x, y, int64_t{x} + width - 1, int64_t{y} + height - 1);
+  if (box.Empty()) return;
+  const int64_t left = box.left, right = box.right;
+  const int64_t top = box.top, bottom = box.bottom;
 
   const auto sx = static_cast<size_t>(left - x);
   const auto sy = static_cast<size_t>(top - y);

@@ -166,53 +166,17 @@ Menu* BuildMenu(const std::string& title, std::span<std::string> texts,
 
 // --- drawing ----------------------------------------------------------------
 
-namespace {
-
-void ClippedSpan(uint8_t* frame, int pitch, int x0, int x1, int y,
-                 uint8_t colour) {
-  if (y < 0 || y >= kFrameHeight) return;
-  x0 = std::max(x0, 0);
-  x1 = std::min(x1, kFrameWidth - 1);
-  if (x0 <= x1) FillSpan(frame, pitch, x0, x1, y, colour);
-}
-
-void ClippedColumn(uint8_t* frame, int pitch, int x, int y0, int y1,
-                   uint8_t colour) {
-  if (x < 0 || x >= kFrameWidth) return;
-  y0 = std::max(y0, 0);
-  y1 = std::min(y1, kFrameHeight - 1);
-  if (y0 <= y1)
-    FillColumn(frame, pitch, x, static_cast<uint32_t>(y0),
-               static_cast<uint32_t>(y1), colour);
-}
-
-}  // namespace
-
-void DrawRectOutline(uint8_t* frame, int pitch, int x0, int y0, int x1, int y1,
-                     int rings, uint8_t colour) {
-  for (int ring = 0; ring < rings && x0 <= x1 && y0 <= y1; ++ring) {
-    ClippedSpan(frame, pitch, x0, x1, y0, colour);
-    ClippedSpan(frame, pitch, x0, x1, y1, colour);
-    ClippedColumn(frame, pitch, x0, y0 + 1, y1 - 1, colour);
-    ClippedColumn(frame, pitch, x1, y0 + 1, y1 - 1, colour);
-    ++x0, ++y0, --x1, --y1;
-  }
-}
-
 void ShadeRect(uint8_t* frame, int pitch, int x0, int y0, int x1, int y1,
                uint8_t shade) {
   const Picture* fill = FillPicture();
   const std::span<const uint8_t> source =
       fill ? fill->Pixels() : std::span<const uint8_t>();
   const uint8_t offset = kShadeOffsets[shade & 15];
-  x0 = std::max(x0, 0);
-  x1 = std::min(x1, kFrameWidth - 1);
-  y0 = std::max(y0, 0);
-  y1 = std::min(y1, kFrameHeight - 1);
-  if (x0 > x1) return;
-  for (int y = y0; y <= y1; ++y) {
+  const FrameBox box = ClipToFrame(x0, y0, x1, y1);
+  if (box.Empty()) return;
+  for (int y = box.top; y <= box.bottom; ++y) {
     uint8_t* row = frame + static_cast<std::ptrdiff_t>(y) * pitch;
-    for (int x = x0; x <= x1; ++x) {
+    for (int x = box.left; x <= box.right; ++x) {
       const size_t at = static_cast<size_t>(y) * kFrameWidth + x;
       const uint8_t base = at < source.size() ? source[at] : 0;
       row[x] = static_cast<uint8_t>(base + offset);

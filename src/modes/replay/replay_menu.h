@@ -132,8 +132,6 @@ Menu* BuildMenu(const std::string& title, std::span<std::string> texts,
 
 void DrawMenu(const Menu& menu, uint8_t* frame, int pitch);
 // Both clip to the 320x200 box.
-void DrawRectOutline(uint8_t* frame, int pitch, int x0, int y0, int x1, int y1,
-                     int rings, uint8_t colour);
 void ShadeRect(uint8_t* frame, int pitch, int x0, int y0, int x1, int y1,
                uint8_t shade);
 
