@@ -8,6 +8,33 @@
 
 namespace vokra::win {
 
+// Windows reports the two keys of a pair under the common code.
+constexpr int GenericVk(int vk) {
+  switch (vk) {
+    case VK_LSHIFT:
+    case VK_RSHIFT:
+      return VK_SHIFT;
+    case VK_LCONTROL:
+    case VK_RCONTROL:
+      return VK_CONTROL;
+    case VK_LMENU:
+    case VK_RMENU:
+      return VK_MENU;
+    default:
+      return vk;
+  }
+}
+
+constexpr bool IsModifierVk(int vk) {
+  const int generic = GenericVk(vk);
+  return generic == VK_SHIFT || generic == VK_CONTROL || generic == VK_MENU ||
+         vk == VK_LWIN || vk == VK_RWIN;
+}
+
+// The keyboard device's code (DIK, set-1 scan codes with 0x80 on the
+// extended keys) of the key with a virtual-key code; 0 for none.
+uint8_t DikOfVk(int vk);
+
 inline constexpr uint32_t kKeyDataExtended = 1u << 24;
 inline constexpr uint32_t kKeyDataUp = 1u << 31;
 

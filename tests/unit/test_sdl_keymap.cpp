@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/win_codes.h"
-#include "platform/sdl/key_repeat.h"
+#include "platform/key_repeat.h"
 #include "platform/sdl/sdl_keymap.h"
 
 namespace vokra::platform::sdlkeys {

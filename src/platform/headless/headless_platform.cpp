@@ -1,9 +1,5 @@
 #include "platform/headless/headless_platform.h"
 
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -11,9 +7,9 @@
 #include <ctime>
 #include <filesystem>
 
+#include "base/key_message.h"
 #include "base/win_codes.h"
-#include "platform/posix/crash_handler.h"
-#include "platform/posix/file_sync.h"
+#include "platform/os_services.h"
 
 namespace vokra::platform {
 
@@ -75,56 +71,12 @@ int HeadlessKeyCode(const std::string& name) {
   return -1;
 }
 
-int ScanCodeOfKey(int vk) {
-  // Set-1 scan codes; 0x80 marks the extended keys as the keyboard device
-  // numbers them.
-  static const std::array<uint8_t, 256> table = [] {
-    std::array<uint8_t, 256> t{};
-    const char* row1 = "QWERTYUIOP";
-    const char* row2 = "ASDFGHJKL";
-    const char* row3 = "ZXCVBNM";
-    for (int i = 0; row1[i]; ++i) t[static_cast<uint8_t>(row1[i])] = 0x10 + i;
-    for (int i = 0; row2[i]; ++i) t[static_cast<uint8_t>(row2[i])] = 0x1E + i;
-    for (int i = 0; row3[i]; ++i) t[static_cast<uint8_t>(row3[i])] = 0x2C + i;
-    t['1'] = 0x02;
-    for (int d = 2; d <= 9; ++d) t['0' + d] = static_cast<uint8_t>(0x01 + d);
-    t['0'] = 0x0B;
-    for (int f = 0; f < 10; ++f) t[VK_F1 + f] = static_cast<uint8_t>(0x3B + f);
-    t[VK_F1 + 10] = 0x57;
-    t[VK_F1 + 11] = 0x58;
-    t[VK_ESCAPE] = 0x01;
-    t[VK_BACK] = 0x0E;
-    t[VK_TAB] = 0x0F;
-    t[VK_RETURN] = 0x1C;
-    t[VK_CONTROL] = 0x1D;
-    t[VK_SHIFT] = 0x2A;
-    t[VK_MENU] = 0x38;
-    t[VK_SPACE] = 0x39;
-    t[VK_SUBTRACT] = 0x4A;
-    t[VK_ADD] = 0x4E;
-    t[VK_HOME] = 0xC7;
-    t[VK_UP] = 0xC8;
-    t[VK_PRIOR] = 0xC9;
-    t[VK_LEFT] = 0xCB;
-    t[VK_RIGHT] = 0xCD;
-    t[VK_END] = 0xCF;
-    t[VK_DOWN] = 0xD0;
-    t[VK_NEXT] = 0xD1;
-    t[VK_INSERT] = 0xD2;
-    t[VK_DELETE] = 0xD3;
-    t[VK_LWIN] = 0xDB;
-    t[VK_RWIN] = 0xDC;
-    return t;
-  }();
-  return (vk >= 0 && vk < 256) ? table[static_cast<size_t>(vk)] : 0;
-}
+int ScanCodeOfKey(int vk) { return DikOfVk(vk); }
 
 HeadlessPlatform::HeadlessPlatform(HeadlessOptions options)
     : options_(options) {}
 
-HeadlessPlatform::~HeadlessPlatform() {
-  if (lockSocket_ >= 0) close(lockSocket_);
-}
+HeadlessPlatform::~HeadlessPlatform() = default;
 
 void HeadlessPlatform::Emit(const std::string& line) {
   if (output) output(line);
@@ -135,22 +87,7 @@ bool HeadlessPlatform::AcquireSingleInstance(const std::string& name) {
   // directories do not stand in each other's way.
   std::error_code ec;
   const std::string dir = std::filesystem::current_path(ec).string();
-  const std::string key = name + ":headless:" + dir;
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  const size_t n = std::min(key.size(), sizeof(addr.sun_path) - 2);
-  std::memcpy(addr.sun_path + 1, key.data(), n);  // abstract namespace
-  lockSocket_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (lockSocket_ < 0) return true;  // no lock to be had: do not refuse
-  const auto len =
-      static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + n);
-  if (bind(lockSocket_, reinterpret_cast<sockaddr*>(&addr), len) != 0) {
-    const bool taken = errno == EADDRINUSE;
-    close(lockSocket_);
-    lockSocket_ = -1;
-    return !taken;
-  }
-  return true;
+  return lock_.Acquire(name + ":headless:" + dir);
 }
 
 void HeadlessPlatform::ExitProcess(int code) {
@@ -162,7 +99,7 @@ void HeadlessPlatform::ExitProcess(int code) {
 namespace {
 
 // The crash box of the headless run: its line on standard output, then the
-// exit line, with nothing but write(2).
+// exit line, with nothing that allocates.
 void PrintCrashBoxAndExit(const char* report) {
   char line[4200];
   size_t n = 0;
@@ -180,22 +117,26 @@ void PrintCrashBoxAndExit(const char* report) {
   add(report);
   line[n++] = '\n';
   const char exitLine[] = "exit -1\n";
-  ssize_t ignored = write(1, line, n);
-  ignored = write(1, exitLine, sizeof exitLine - 1);
-  (void)ignored;
-  _exit(255);
+  os::WriteStandardOutput(line, n);
+  os::WriteStandardOutput(exitLine, sizeof exitLine - 1);
+  os::EndProcessNow(255);
 }
 
 }  // namespace
 
 bool HeadlessPlatform::SyncFileToDisk(std::FILE* file) {
-  return SyncFileDurably(file);
+  return os::SyncFile(file);
+}
+
+bool HeadlessPlatform::ReplaceFile(const std::string& from,
+                                   const std::string& to) {
+  return os::ReplaceFile(from, to);
 }
 
 void HeadlessPlatform::InstallCrashHandler(const CrashSettings& settings) {
   CrashSettings s = settings;
   s.showAndExit = PrintCrashBoxAndExit;
-  InstallCrashHandlers(s);
+  os::InstallCrashHandlers(s);
 }
 
 bool HeadlessPlatform::HighResFrequency(int64_t& unitsPerSecond) {
@@ -208,13 +149,7 @@ int64_t HeadlessPlatform::HighResCounter() {
   return options_.highResTimer ? static_cast<int64_t>(ticks_) * 1000 : 0;
 }
 
-LocalTime HeadlessPlatform::GetLocalTime() {
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_wday,
-          tm.tm_hour,        tm.tm_min,     tm.tm_sec};
-}
+LocalTime HeadlessPlatform::GetLocalTime() { return os::CurrentLocalTime(); }
 
 bool HeadlessPlatform::CreateMainWindow(const std::string&, int left, int top,
                                         int width, int height) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os_services.h"
 #include "platform/platform.h"
 
 namespace vokra::platform {
@@ -55,6 +56,7 @@ class HeadlessPlatform : public Platform {
   [[noreturn]] void ExitProcess(int code) override;
   void InstallCrashHandler(const CrashSettings& settings) override;
   bool SyncFileToDisk(std::FILE* file) override;
+  bool ReplaceFile(const std::string& from, const std::string& to) override;
   uint32_t TickCount() override { return ticks_; }
   bool HighResFrequency(int64_t& unitsPerSecond) override;
   int64_t HighResCounter() override;
@@ -117,7 +119,7 @@ class HeadlessPlatform : public Platform {
   int hotKeyId_ = 0;
   uint32_t hotKeyModifiers_ = 0;
   int hotKeyVk_ = 0;
-  int lockSocket_ = -1;
+  os::InstanceLock lock_;
   std::vector<uint8_t> backSurface_;  // empty while windowed
   std::array<uint8_t, 768> screenPalette_{};
 };

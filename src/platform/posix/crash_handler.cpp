@@ -1,7 +1,5 @@
 // The crash report on POSIX systems: handlers for the fatal signals that
 // write the report with async-signal-safe calls only.
-#include "platform/posix/crash_handler.h"
-
 #include <fcntl.h>
 #include <signal.h>
 #include <time.h>
@@ -9,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/crash_report.h"
+#include "platform/os_services.h"
 
 namespace vokra::platform {
 
@@ -95,6 +94,8 @@ extern "C" char __executable_start;
 
 }  // namespace
 
+namespace os {
+
 void InstallCrashHandlers(const CrashSettings& settings) {
   g_settings = settings;
   // The handler cannot ask for the time zone, so the offset is taken now.
@@ -115,5 +116,7 @@ void InstallCrashHandlers(const CrashSettings& settings) {
   for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE})
     sigaction(signal, &action, nullptr);
 }
+
+}  // namespace os
 
 }  // namespace vokra::platform

@@ -429,29 +429,8 @@ constexpr uint8_t DikForScancode(int32_t scancode) {
 
 // --- key messages ----------------------------------------------------------
 
-// Windows reports the two keys of a pair under the common code.
-constexpr int GenericVk(int vk) {
-  switch (vk) {
-    case win::VK_LSHIFT:
-    case win::VK_RSHIFT:
-      return win::VK_SHIFT;
-    case win::VK_LCONTROL:
-    case win::VK_RCONTROL:
-      return win::VK_CONTROL;
-    case win::VK_LMENU:
-    case win::VK_RMENU:
-      return win::VK_MENU;
-    default:
-      return vk;
-  }
-}
-
-constexpr bool IsModifierVk(int vk) {
-  const int generic = GenericVk(vk);
-  return generic == win::VK_SHIFT || generic == win::VK_CONTROL ||
-         generic == win::VK_MENU || vk == win::VK_LWIN || vk == win::VK_RWIN;
-}
-
+using win::GenericVk;
+using win::IsModifierVk;
 using win::KeyData;
 using win::KeyMessage;
 

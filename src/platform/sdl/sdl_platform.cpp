@@ -19,10 +19,9 @@
 #include <thread>
 
 #include "base/win_codes.h"
-#include "platform/posix/crash_handler.h"
-#include "platform/posix/file_sync.h"
+#include "platform/key_repeat.h"
+#include "platform/os_services.h"
 #include "platform/scaling.h"
-#include "platform/sdl/key_repeat.h"
 #include "platform/sdl/sdl_keymap.h"
 #include "platform/sdl/x11_desktop.h"
 
@@ -40,7 +39,6 @@ void ShowCrashBoxAndExit(const char* report) {
 }
 
 using namespace win;
-using sdlkeys::HeldKey;
 
 // Mouse key-state bits the core has no name for.
 constexpr uint32_t kMkRButton = 0x0002;
@@ -177,13 +175,14 @@ class SdlPlatform final : public Platform {
     std::_Exit(code & 0xFF);
   }
 
-  bool SyncFileToDisk(std::FILE* file) override {
-    return SyncFileDurably(file);
+  bool SyncFileToDisk(std::FILE* file) override { return os::SyncFile(file); }
+  bool ReplaceFile(const std::string& from, const std::string& to) override {
+    return os::ReplaceFile(from, to);
   }
   void InstallCrashHandler(const CrashSettings& settings) override {
     CrashSettings s = settings;
     s.showAndExit = ShowCrashBoxAndExit;
-    InstallCrashHandlers(s);
+    os::InstallCrashHandlers(s);
   }
 
   // --- time --------------------------------------------------------------
@@ -199,13 +198,7 @@ class SdlPlatform final : public Platform {
     return static_cast<int64_t>(SDL_GetPerformanceCounter());
   }
 
-  LocalTime GetLocalTime() override {
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_wday,
-            tm.tm_hour,        tm.tm_min,     tm.tm_sec};
-  }
+  LocalTime GetLocalTime() override { return os::CurrentLocalTime(); }
 
   void Sleep(uint32_t ms) override { SDL_Delay(ms); }
 
@@ -942,7 +935,7 @@ class SdlPlatform final : public Platform {
 
   std::deque<Message> pending_;
   std::array<bool, 256> keyDown_{};  // by the table's (left/right) codes
-  sdlkeys::KeyRepeater repeater_;
+  KeyRepeater repeater_;
   bool fastRepeat_ = false;
   bool keyboardDevice_ = false;
   bool minimized_ = false;

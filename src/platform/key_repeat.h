@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/sdl/sdl_keymap.h"
+#include "base/key_message.h"
 
-namespace vokra::platform::sdlkeys {
+namespace vokra::platform {
 
 struct HeldKey {
   int vk = 0;       // as the table gives it (left/right modifiers apart)
@@ -24,7 +24,7 @@ class KeyRepeater {
   // A key went down and becomes the one that repeats. Modifiers do not
   // repeat and do not stop the key being held from repeating.
   void Press(HeldKey key, int64_t nowMicros) {
-    if (IsModifierVk(key.vk)) return;
+    if (win::IsModifierVk(key.vk)) return;
     held_ = key;
     next_ = nowMicros + kDelayMicros;
   }
@@ -56,4 +56,4 @@ class KeyRepeater {
   int64_t next_ = 0;
 };
 
-}  // namespace vokra::platform::sdlkeys
+}  // namespace vokra::platform

@@ -1,0 +1,48 @@
+// What the back ends need from the operating system beyond their own
+// window: a named single-instance lock, durable file replacement, the fault
+// handler, the local time, and output that is safe inside a fault handler.
+// posix/ and win32/ implement it; a back end never calls the system for
+// these itself.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace vokra::platform::os {
+
+// A lock that other processes see by its name, held until the object goes
+// or the process ends, however it ends.
+class InstanceLock {
+ public:
+  InstanceLock() = default;
+  InstanceLock(const InstanceLock&) = delete;
+  InstanceLock& operator=(const InstanceLock&) = delete;
+  ~InstanceLock();
+  // False only when another process holds the name; when the system cannot
+  // tell, the lock counts as taken by this one.
+  bool Acquire(const std::string& name);
+
+ private:
+  intptr_t handle_ = -1;
+};
+
+// Pushes a written file's data to the disk; true on success.
+bool SyncFile(std::FILE* file);
+// Renames from over to, replacing a file of that name, and makes the rename
+// durable as far as the system allows; true on success.
+bool ReplaceFile(const std::string& from, const std::string& to);
+
+// Installs the handler that reports a fault of any kind in the program.
+void InstallCrashHandlers(const CrashSettings& settings);
+
+LocalTime CurrentLocalTime();
+
+// Safe inside the fault handler: no allocation, no locks.
+void WriteStandardOutput(const char* text, size_t size);
+[[noreturn]] void EndProcessNow(int code);
+
+}  // namespace vokra::platform::os
