@@ -18,6 +18,7 @@
 #include "core/shell.h"
 #include "formats/bmp.h"
 #include "platform/headless/headless_platform.h"
+#include "platform/os_services.h"
 
 namespace vokra {
 
@@ -419,6 +420,7 @@ int ScriptError(int line, const std::string& message) {
 }  // namespace
 
 int RunScript(int argc, char** argv) {
+  os::UseBinaryStandardStreams();
   Options o;
   std::string error;
   if (!ParseOptions(argc, argv, o, error)) {

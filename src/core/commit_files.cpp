@@ -69,7 +69,7 @@ bool CommitFiles(std::span<const PendingWrite> writes,
       fs::permissions(temp, st.permissions(), ec);
   }
   for (size_t i = 0; i < staged.size(); ++i) {
-    if (!Platform().ReplaceFile(staged[i].temp, staged[i].target)) {
+    if (!Platform().RenameOver(staged[i].temp, staged[i].target)) {
       std::error_code ec;
       failedName = writes[i].name;
       for (size_t j = i; j < staged.size(); ++j) fs::remove(staged[j].temp, ec);

@@ -15,7 +15,7 @@ int SaveAllChanges() {
   writes.insert(writes.end(), pitchWrites.begin(), pitchWrites.end());
   if (writes.empty()) return 1;
   std::string failed;
-  if (!CommitFiles(writes, failed)) {
+  if (!CommitWithSpriteFilesClosed(writes, failed)) {
     ShowMessage(Format("Failed to save %s", failed.c_str()), 1000, 0x24);
     return 0;
   }

@@ -15,6 +15,11 @@ namespace {
 
 SpriteState g_sprites;
 
+constexpr uint32_t kIndexFlags =
+    GF_READ | GF_WRITE | GF_SEQUENTIAL | GF_SHARE_READ;
+constexpr uint32_t kDataFileFlags =
+    GF_READ | GF_WRITE | GF_SEQUENTIAL | GF_SHARE_READ | GF_SHARE_WRITE;
+
 bool AnySpriteFileModified() {
   return std::any_of(g_sprites.files.begin(), g_sprites.files.end(),
                      [](const SpriteFileEntry& f) { return f.modified; });
@@ -82,8 +87,7 @@ int LoadSpriteFiles() {
   ResetSpriteState();
   auto& s = g_sprites;
   const char* indexName = "SPRITE.DAT";
-  s.indexFile = OpenGameFile(
-      indexName, GF_READ | GF_WRITE | GF_SEQUENTIAL | GF_SHARE_READ);
+  s.indexFile = OpenGameFile(indexName, kIndexFlags);
   if (!s.indexFile.Valid()) {
     ReportInitError(Format("Can't open sprites index file, %s", indexName));
     return 0;
@@ -100,8 +104,7 @@ int LoadSpriteFiles() {
     return 0;
   }
   for (auto& f : s.files) {
-    f.handle = OpenGameFile(f.name, GF_READ | GF_WRITE | GF_SEQUENTIAL |
-                                        GF_SHARE_READ | GF_SHARE_WRITE);
+    f.handle = OpenGameFile(f.name, kDataFileFlags);
     if (!f.handle.Valid()) {
       ReportInitError(Format("Can't open %s", f.name.c_str()));
       return 0;
@@ -171,11 +174,26 @@ std::vector<PendingWrite> SpriteFilesToSave() {
   return writes;
 }
 
+bool CommitWithSpriteFilesClosed(std::span<const PendingWrite> writes,
+                                 std::string& failedName) {
+  auto& s = g_sprites;
+  // Windows refuses to replace a file that is open, even by this process.
+  s.indexFile.Close();
+  for (auto& f : s.files) f.handle.Close();
+  const bool ok = CommitFiles(writes, failedName);
+  if (!ok) {
+    // The program goes on: hold the files again, as after loading.
+    s.indexFile = OpenGameFile("SPRITE.DAT", kIndexFlags);
+    for (auto& f : s.files) f.handle = OpenGameFile(f.name, kDataFileFlags);
+  }
+  return ok;
+}
+
 int SaveSpriteFiles() {
   const std::vector<PendingWrite> writes = SpriteFilesToSave();
   if (writes.empty()) return 1;
   std::string failed;
-  if (!CommitFiles(writes, failed)) {
+  if (!CommitWithSpriteFilesClosed(writes, failed)) {
     ShowMessage(Format("Failed to save %s", failed.c_str()), 1000, 0x24);
     return 0;
   }

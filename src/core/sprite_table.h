@@ -53,6 +53,11 @@ uint32_t BuildSpriteFileImage(int entry, uint32_t base);
 // what a save writes (empty when no sprite changed). The data stays valid
 // until the sprites change again.
 std::vector<PendingWrite> SpriteFilesToSave();
+// CommitFiles with the data files and the index, which the program holds
+// open, let go of while their replacements are renamed over them; they are
+// held again when the commit failed.
+bool CommitWithSpriteFilesClosed(std::span<const PendingWrite> writes,
+                                 std::string& failedName);
 // Writes every modified data file and SPRITE.DAT. 1 = nothing needed saving
 // or everything was written; 0 = a write failed and nothing was replaced.
 int SaveSpriteFiles();

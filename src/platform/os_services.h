@@ -34,12 +34,16 @@ class InstanceLock {
 bool SyncFile(std::FILE* file);
 // Renames from over to, replacing a file of that name, and makes the rename
 // durable as far as the system allows; true on success.
-bool ReplaceFile(const std::string& from, const std::string& to);
+bool RenameOver(const std::string& from, const std::string& to);
 
 // Installs the handler that reports a fault of any kind in the program.
 void InstallCrashHandlers(const CrashSettings& settings);
 
 LocalTime CurrentLocalTime();
+
+// Standard output and error write their bytes as they are: the lines a
+// program prints end in "\n" on every system.
+void UseBinaryStandardStreams();
 
 // Safe inside the fault handler: no allocation, no locks.
 void WriteStandardOutput(const char* text, size_t size);

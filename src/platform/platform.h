@@ -80,7 +80,7 @@ class Platform {
   virtual bool SyncFileToDisk(std::FILE* file) = 0;
   // Renames from over to, replacing a file of that name; true on success.
   // (On Windows a plain rename fails when the target exists.)
-  virtual bool ReplaceFile(const std::string& from, const std::string& to) = 0;
+  virtual bool RenameOver(const std::string& from, const std::string& to) = 0;
 
   // --- time --------------------------------------------------------------
   virtual uint32_t TickCount() = 0;  // milliseconds, wrapping

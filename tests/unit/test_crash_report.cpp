@@ -24,7 +24,11 @@ TEST(CrashReport, LocalTimeMatchesTheCalendar) {
         Case{4102444799, 0}, Case{1709164800, 7200}}) {
     std::time_t t = static_cast<std::time_t>(c.seconds + c.offset);
     std::tm tm{};
+#ifdef _WIN32
+    gmtime_s(&tm, &t);
+#else
     gmtime_r(&t, &tm);
+#endif
     const LocalTime lt = LocalTimeAt(c.seconds, c.offset);
     EXPECT_EQ(lt.year, tm.tm_year + 1900) << c.seconds;
     EXPECT_EQ(lt.month, tm.tm_mon + 1) << c.seconds;

@@ -93,9 +93,15 @@ TEST_F(SafeCommit, KeepsPermissionsAndRefusesADirectory) {
   const auto a = Bytes("new");
   std::string failed;
   ASSERT_TRUE(CommitFiles(std::vector<PendingWrite>{{"A.DAT", a}}, failed));
+#ifdef _WIN32
+  // Windows keeps only whether a file may be written.
+  EXPECT_NE(fs::status("A.DAT").permissions() & fs::perms::owner_write,
+            fs::perms::none);
+#else
   EXPECT_EQ(fs::status("A.DAT").permissions(), fs::perms::owner_read |
                                                    fs::perms::owner_write |
                                                    fs::perms::others_read);
+#endif
   fs::create_directory("D.DAT");
   EXPECT_FALSE(CommitFiles(
       std::vector<PendingWrite>{{"A.DAT", a}, {"D.DAT", a}}, failed));

@@ -2,7 +2,9 @@
 // loading and the label colour, brightness, reloads, the error screens, and
 // the exchange with bitmaps.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <algorithm>
 #include <csignal>
@@ -262,7 +264,11 @@ TEST(PictureRing, SortedByNameIgnoringCaseWithEqualNamesInListingOrder) {
 }
 
 TEST_F(PictureTest, RingOfMixedCaseNamesWrapsBothWaysAndReadsAhead) {
-  fs::rename(dir.path() / "stad.256", dir.path() / "STAD.256");
+  // Written anew under the other case: a rename that changes only the case
+  // is not taken by every file system.
+  const auto stad = ReadFile(dir.path() / "stad.256");
+  fs::remove(dir.path() / "stad.256");
+  WriteFile(dir.path() / "STAD.256", stad);
   WriteFile(dir.path() / "Zebra.256", PlainPicture(5));
   WriteFile(dir.path() / "alpha.256", PlainPicture(6));
   StartInPictureMode();
@@ -699,6 +705,7 @@ TEST_F(PictureTest, InsertKeepsWhatAnOversizedFileHasPastThePicture) {
   EXPECT_EQ(CurrentPicture()->ErrorCode(), PE_SIZE) << "still too long";
 }
 
+#ifndef _WIN32  // a file-size limit exists on POSIX systems only
 // The temporary file cannot be written (the file-size limit stands in for a
 // full disk): the old file stays whole and memory goes back to it.
 TEST_F(PictureTest, AFailedWriteLeavesTheOldFileWholeAndReloadsIt) {
@@ -732,6 +739,7 @@ TEST_F(PictureTest, AFailedWriteLeavesTheOldFileWholeAndReloadsIt) {
               std::string::npos)
         << "no temporary file is left";
 }
+#endif
 
 }  // namespace
 }  // namespace vokra

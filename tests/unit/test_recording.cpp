@@ -362,6 +362,7 @@ TEST_F(LoadRecordingTest, AnEmptyReplayEndsAtItsFirstDrawing) {
   EXPECT_EQ(Shell().currentMode, kReplayModeIndex);
 }
 
+#ifndef _WIN32  // a stream with failing reads needs fopencookie
 // A file whose data area cannot be read after a good header: the reads fail,
 // or the file ends before the length it reported.
 struct FlakyFile {
@@ -409,6 +410,7 @@ TEST_F(LoadRecordingTest, AFailedOrShortDataReadLoadsNothing) {
     ExpectMenuState();
   }
 }
+#endif
 
 }  // namespace
 }  // namespace vokra

@@ -249,9 +249,12 @@ TEST_F(ShellTest, FailedSaveReplacesNothingAndKeepsTheQuestion) {
 
 TEST_F(ShellTest, NothingChangedMeansNothingWritten) {
   const auto mtime = std::filesystem::last_write_time("SPRITE.DAT");
-  std::filesystem::remove("BENCH.DAT");  // would be noticed if written
+  // A mark in place of the file's bytes would be noticed if it were written
+  // (the program holds the file open, so it cannot simply be removed).
+  const std::vector<uint8_t> mark = {'m', 'a', 'r', 'k'};
+  testing::WriteFile("BENCH.DAT", mark);
   EXPECT_EQ(SaveSpriteFiles(), 1);
-  EXPECT_FALSE(std::filesystem::exists("BENCH.DAT"));
+  EXPECT_EQ(ReadFile("BENCH.DAT"), mark);
   EXPECT_EQ(std::filesystem::last_write_time("SPRITE.DAT"), mtime);
 }
 

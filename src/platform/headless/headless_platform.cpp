@@ -128,9 +128,9 @@ bool HeadlessPlatform::SyncFileToDisk(std::FILE* file) {
   return os::SyncFile(file);
 }
 
-bool HeadlessPlatform::ReplaceFile(const std::string& from,
-                                   const std::string& to) {
-  return os::ReplaceFile(from, to);
+bool HeadlessPlatform::RenameOver(const std::string& from,
+                                  const std::string& to) {
+  return os::RenameOver(from, to);
 }
 
 void HeadlessPlatform::InstallCrashHandler(const CrashSettings& settings) {

@@ -42,7 +42,7 @@ bool SyncFile(std::FILE* file) {
   return fsync(fileno(file)) == 0;
 }
 
-bool ReplaceFile(const std::string& from, const std::string& to) {
+bool RenameOver(const std::string& from, const std::string& to) {
   return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
@@ -53,6 +53,8 @@ LocalTime CurrentLocalTime() {
   return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_wday,
           tm.tm_hour,        tm.tm_min,     tm.tm_sec};
 }
+
+void UseBinaryStandardStreams() {}
 
 void WriteStandardOutput(const char* text, size_t size) {
   while (size > 0) {

@@ -176,8 +176,8 @@ class SdlPlatform final : public Platform {
   }
 
   bool SyncFileToDisk(std::FILE* file) override { return os::SyncFile(file); }
-  bool ReplaceFile(const std::string& from, const std::string& to) override {
-    return os::ReplaceFile(from, to);
+  bool RenameOver(const std::string& from, const std::string& to) override {
+    return os::RenameOver(from, to);
   }
   void InstallCrashHandler(const CrashSettings& settings) override {
     CrashSettings s = settings;
