@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Runs one scripted case: a fresh demo game directory, the case's setup
 # lines, vokra-script, then its output lines and every frame it shot
-# compared with the expected ones. VOKRA_UPDATE_GOLDEN=1 rewrites them.
+# compared with the expected ones by pixels and palette (tests/e2e/frames.py
+# reads the tests/golden store, where each distinct frame is kept once).
+# VOKRA_UPDATE_GOLDEN=1 rewrites them; with VOKRA_GOLDEN_STAGE set (./dev
+# golden) the frames go to that folder, to be stored by one pass at the end.
 #
 # Case file directives (comment lines at the top):
 #   # options: ARGS        extra vokra-script options
@@ -13,8 +16,9 @@ set -euo pipefail
 case_file="$1"
 name="$(basename "$case_file" .vks)"
 src_dir="$(cd "$(dirname "$case_file")" && pwd)"
-golden_dir="$VOKRA_SOURCE/tests/golden/$name"
+golden="$VOKRA_SOURCE/tests/golden"
 expected_out="$src_dir/$name.out"
+frames="$(dirname "${BASH_SOURCE[0]}")/frames.py"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -61,10 +65,14 @@ fi
 
 if [ "${VOKRA_UPDATE_GOLDEN:-}" = 1 ]; then
   cp "$work/out.txt" "$expected_out"
-  rm -rf "$golden_dir"
+  stage="${VOKRA_GOLDEN_STAGE:-$work/stage}"
+  rm -rf "$stage/$name"
+  mkdir -p "$stage/$name"
   if compgen -G "$work/shots/*.bmp" >/dev/null; then
-    mkdir -p "$golden_dir"
-    cp "$work/shots/"*.bmp "$golden_dir/"
+    cp "$work/shots/"*.bmp "$stage/$name/"
+  fi
+  if [ -z "${VOKRA_GOLDEN_STAGE:-}" ]; then
+    /usr/bin/python3 "$frames" update "$golden" "$stage"
   fi
   exit $failed
 fi
@@ -72,20 +80,8 @@ fi
 if ! diff -u "$expected_out" "$work/out.txt"; then
   echo "output lines differ"; failed=1
 fi
-for shot in "$work/shots/"*.bmp; do
-  [ -e "$shot" ] || continue
-  base="$(basename "$shot")"
-  if [ ! -f "$golden_dir/$base" ]; then
-    echo "no expected frame for $base"; failed=1
-  elif ! cmp -s "$shot" "$golden_dir/$base"; then
-    echo "frame $base differs from tests/golden/$name/$base"
-    keep="$VOKRA_BUILD/e2e-failures/$name"; mkdir -p "$keep"; cp "$shot" "$keep/"
-    failed=1
-  fi
-done
-if [ -d "$golden_dir" ]; then
-  for expected in "$golden_dir/"*.bmp; do
-    [ -e "$work/shots/$(basename "$expected")" ] || { echo "frame $(basename "$expected") was not shot"; failed=1; }
-  done
-fi
+# Frames differing from the expected ones are kept, with the expected frame
+# and a diff image, in e2e-failures/CASE of the build.
+/usr/bin/python3 "$frames" check "$golden" "$name" "$work/shots" "$VOKRA_BUILD/e2e-failures/$name" ||
+  failed=1
 exit $failed

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "core/messages.h"
 #include "core/mode.h"
@@ -70,16 +72,62 @@ class PatternModeTest : public ::testing::Test {
     InvalidatePitchView();
   }
 
-  static void Show(int pitch, int pattern) {
-    PatternMode().pitchIndex = static_cast<int8_t>(pitch);
-    PatternMode().patternNumber = static_cast<int16_t>(pattern);
-  }
-
   // Types a number at a prompt.
   void Type(int key, const char* digits) {
     program.Key(key);
     for (const char* d = digits; *d; ++d) program.Key(*d);
     program.Key(VK_RETURN);
+  }
+
+  // Goes to a pattern as the user does: the pitch with the arrows, the
+  // pattern through the "go to" prompt.
+  void Show(int pitch, int pattern) {
+    for (int i = 0; i < kPitchCount - 1; ++i) program.Key(VK_LEFT);
+    for (int i = 0; i < pitch; ++i) program.Key(VK_RIGHT);
+    if (pattern == 0)
+      program.Key(VK_HOME);
+    else
+      Type('G', std::to_string(pattern).c_str());
+    ASSERT_EQ(Messages().keyCapture, nullptr);
+  }
+
+  void SetZoom(int zoom) {
+    for (int i = 1; i < 10; ++i) program.Key(VK_SUBTRACT);
+    for (int i = 1; i < zoom; ++i) program.Key(VK_ADD);
+  }
+
+  // The mode's picture as its record draws it into a plain frame.
+  static std::vector<uint8_t> Drawn() {
+    std::vector<uint8_t> frame(64000, 0xEE);
+    EXPECT_EQ(Shell().modes[kPatternModeIndex].draw(frame.data(), 320),
+              frame.data());
+    return frame;
+  }
+
+  // At zoom 1: the 16 x 16 pixels in the middle of the picture are those of
+  // the given pattern. Every pattern of the fixture and of MakePitch has
+  // pixels of its own, so they tell which pattern of which pitch is shown.
+  static ::testing::AssertionResult Shows(int pitch, int pattern) {
+    const std::vector<uint8_t> frame = Drawn();
+    PatternBytes shown;
+    for (int row = 0; row < kPatternSize; ++row) {
+      const auto* start = frame.data() + (92 + row) * 320 + 152;
+      shown.insert(shown.end(), start, start + kPatternSize);
+    }
+    if (shown == PatternOf(pitch, pattern))
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "pattern " << pattern << " of pitch index " << pitch
+           << " is not shown";
+  }
+
+  // The enlargement as the picture shows it: the width of the pattern on
+  // the middle row, which is a fixture pattern's row 8 at every zoom.
+  static int ShownZoom() {
+    const std::vector<uint8_t> frame = Drawn();
+    int width = 0;
+    for (int x = 0; x < 320; ++x) width += frame[100 * 320 + x] != 3;
+    return width / kPatternSize;
   }
 
   // The 16 x 16 tile of a 672 x 848 pitch image at layout row k (1..53),
@@ -133,19 +181,18 @@ TEST_F(PatternModeTest, KeysStopAtTheFirstAndLastPatternAndPitch) {
   };
   for (const Case& c : cases) {
     Show(c.pitch, c.start);
+    ASSERT_TRUE(Shows(c.pitch, c.start));
     program.Key(c.key);
-    EXPECT_EQ(PatternMode().pitchIndex, c.pitchAfter)
-        << c.pitch << "/" << c.start << " key " << c.key;
-    EXPECT_EQ(PatternMode().patternNumber, c.patternAfter)
+    EXPECT_TRUE(Shows(c.pitchAfter, c.patternAfter))
         << c.pitch << "/" << c.start << " key " << c.key;
   }
 }
 
 TEST_F(PatternModeTest, ZoomAndPitchTypeStopAtTheirEnds) {
   for (int i = 0; i < 12; ++i) program.Key(VK_ADD);
-  EXPECT_EQ(PatternMode().zoom, 10);
+  EXPECT_EQ(ShownZoom(), 10);
   for (int i = 0; i < 12; ++i) program.Key(VK_SUBTRACT);
-  EXPECT_EQ(PatternMode().zoom, 1);
+  EXPECT_EQ(ShownZoom(), 1);
 
   // Each step applies the new type to the palette on screen.
   for (int i = 0; i < 9; ++i) program.Key(VK_SPACE);
@@ -175,28 +222,36 @@ TEST_F(PatternModeTest, EnteringAppliesTheSharedPitchType) {
 // The pattern count can shrink while the mode is not looking (a pitch
 // import in PITCH MODE): every use limits the state first.
 TEST_F(PatternModeTest, APatternCountThatShrankIsHonouredBeforeUse) {
-  Show(3, 12);  // pitch 4 has 13 patterns
-  Pitch(3).patternCount = 5;
+  // Pattern 12 of pitch 4 (13 patterns) shown, then the count shrinks.
+  auto showTwelveThenShrink = [this] {
+    Pitch(3).patternCount = 13;
+    Show(3, 12);
+    Pitch(3).patternCount = 5;
+  };
+  showTwelveThenShrink();
   std::vector<uint8_t> frame(64000);
-  PatternModeDraw(frame.data(), 320);
-  EXPECT_EQ(PatternMode().patternNumber, 4);
+  Shell().modes[kPatternModeIndex].draw(frame.data(), 320);
   EXPECT_EQ(frame[92 * 320 + 152], testing::FixturePatternValue(3, 4));
+  // The draw limited the number itself: with the patterns back, 4 is
+  // still the one shown.
+  Pitch(3).patternCount = 13;
+  EXPECT_TRUE(Shows(3, 4));
 
-  Show(3, 12);
+  showTwelveThenShrink();
   program.Key(VK_F2);
   EXPECT_EQ(Messages().text, "Saved pt4-4.bmp OK");
   EXPECT_FALSE(fs::exists("pt4-12.bmp"));
 
-  Show(3, 12);
+  showTwelveThenShrink();
   program.Key(VK_DOWN);
-  EXPECT_EQ(PatternMode().patternNumber, 4);
+  EXPECT_TRUE(Shows(3, 4));
 
-  // A state pushed out of range altogether.
+  // A state pushed out of range altogether, which no key or prompt can
+  // reach: only the state itself can be set so.
   PatternMode().pitchIndex = 9;
   PatternMode().patternNumber = -3;
   program.Key(VK_HOME);
-  EXPECT_EQ(PatternMode().pitchIndex, 5);
-  EXPECT_EQ(PatternMode().patternNumber, 0);
+  EXPECT_TRUE(Shows(5, 0));
 }
 
 TEST_F(PatternModeTest, GoToAcceptsOnlyPatternsOfThePitch) {
@@ -214,7 +269,7 @@ TEST_F(PatternModeTest, GoToAcceptsOnlyPatternsOfThePitch) {
                         {"012", 12, false}};
   for (const Case& c : cases) {
     Type('G', c.typed);
-    EXPECT_EQ(PatternMode().patternNumber, c.shown) << c.typed;
+    EXPECT_TRUE(Shows(0, c.shown)) << c.typed;
     EXPECT_EQ(Messages().text, c.refused ? "Pattern number out of range" : "")
         << c.typed;
     EXPECT_EQ(Messages().keyCapture, nullptr) << c.typed;
@@ -254,13 +309,13 @@ TEST_F(PatternModeTest, DeleteMovesLaterPatternsDownAndRepointsEveryEntry) {
   for (uint32_t& v : expected) v = v / 256 == 5 ? 0 : v / 256 > 5 ? v - 256 : v;
   for (const Entry& e : entries) ASSERT_EQ(expected[e.index], e.after);
 
+  Show(0, 5);
   const std::vector<uint8_t> imageBefore = PitchImage(0);
   const std::vector<uint32_t> layoutBefore = pitch.layout;
   const size_t blockSize = pitch.block.size();
   RenderPitch(std::vector<uint8_t>(64000).data(), 0, 0, 320, 0, false, false);
   ASSERT_TRUE(Pitches().cache.valid);
 
-  Show(0, 5);
   program.Key(VK_DELETE);
   EXPECT_EQ(Messages().text, "Delete pattern? (y/n)");
   program.Key('Y');
@@ -270,8 +325,8 @@ TEST_F(PatternModeTest, DeleteMovesLaterPatternsDownAndRepointsEveryEntry) {
   for (int p = 0; p < 39; ++p)
     EXPECT_EQ(PatternOf(0, p), Distinct(p < 5 ? p : p + 1)) << p;
   EXPECT_EQ(pitch.layout, expected);
-  EXPECT_EQ(PatternMode().patternNumber, 5);
   EXPECT_FALSE(Pitches().cache.valid);
+  EXPECT_TRUE(Shows(0, 5));
   EXPECT_TRUE(pitch.modified);
   EXPECT_TRUE(Pitches().layoutsModified);
   EXPECT_TRUE(Shell().appFlags & AF_UNSAVED);
@@ -297,8 +352,16 @@ TEST_F(PatternModeTest, DeletingTheLastPatternShowsTheNewLastOne) {
   program.Key(VK_DELETE);
   program.Key('Y');
   EXPECT_EQ(Pitch(2).patternCount, 11);
-  EXPECT_EQ(PatternMode().patternNumber, 10);
+  EXPECT_TRUE(Shows(2, 10));
   for (uint32_t v : Pitch(2).layout) ASSERT_LT(v / 256, 11u);
+
+  // The delete itself moves on to the new last pattern, before anything
+  // draws: a pattern count that grows back afterwards does not bring the
+  // deleted number back.
+  Show(2, 10);
+  DeletePattern();
+  Pitch(2).patternCount = 11;
+  EXPECT_TRUE(Shows(2, 9));
 }
 
 TEST_F(PatternModeTest, NoOrEscapeAtTheQuestionDeletesNothing) {
@@ -364,11 +427,12 @@ TEST_F(PatternModeTest, ChangingTheNumberExchangesPixelsNotTheLayout) {
   MakePitch(1, 20);
   const std::vector<uint32_t> layout = Pitch(1).layout;
   const std::vector<uint8_t> imageBefore = PitchImage(1);
-  RenderPitch(std::vector<uint8_t>(64000).data(), 0, 0, 320, 1, false, false);
   Show(1, 3);
+  RenderPitch(std::vector<uint8_t>(64000).data(), 0, 0, 320, 1, false, false);
+  ASSERT_TRUE(Pitches().cache.valid);
   Type('C', "7");
   EXPECT_EQ(Messages().text, "");
-  EXPECT_EQ(PatternMode().patternNumber, 7);
+  EXPECT_TRUE(Shows(1, 7));
   EXPECT_EQ(PatternOf(1, 7), Distinct(3));
   EXPECT_EQ(PatternOf(1, 3), Distinct(7));
   for (int p : {0, 2, 4, 6, 8, 19}) EXPECT_EQ(PatternOf(1, p), Distinct(p));
@@ -406,7 +470,7 @@ TEST_F(PatternModeTest, ChangingToTheSameOrAMissingNumberChangesNothing) {
   for (const Case& c : cases) {
     Type('C', c.typed);
     EXPECT_EQ(Messages().text, c.message) << c.typed;
-    EXPECT_EQ(PatternMode().patternNumber, 3) << c.typed;
+    EXPECT_TRUE(Shows(1, 3)) << c.typed;
     EXPECT_EQ(Pitch(1).block, block) << c.typed;
   }
   EXPECT_TRUE(NothingUnsaved());
@@ -427,7 +491,7 @@ TEST_F(PatternModeTest, DrawShowsThePatternInTheMiddleAtEveryZoom) {
   // The enlarged window starts at (x0, y0) = ((z-1)*320/2z, (z-1)*200/2z).
   for (const Case c : {Case{1, 152, 92}, Case{2, 144, 84}, Case{3, 138, 78},
                        Case{10, 80, 20}}) {
-    PatternMode().zoom = static_cast<uint8_t>(c.zoom);
+    SetZoom(c.zoom);
     Shell().appFlags |= AF_FULLSCREEN;  // the draw keeps the frame it gets
     GuardedFrame wide;
     ASSERT_EQ(PatternModeDraw(wide.data(), wide.pitch()), wide.data());
@@ -455,9 +519,9 @@ TEST_F(PatternModeTest, DrawShowsThePatternInTheMiddleAtEveryZoom) {
 // The title is drawn after the enlargement, at normal size: the same at
 // every zoom, and different for another pitch.
 TEST_F(PatternModeTest, TheTitleIsDrawnAtNormalSizeOverTheEnlargement) {
-  auto titleRows = [](int zoom, int pitch, int pattern) {
+  auto titleRows = [this](int zoom, int pitch, int pattern) {
     Show(pitch, pattern);
-    PatternMode().zoom = static_cast<uint8_t>(zoom);
+    SetZoom(zoom);
     std::vector<uint8_t> frame(64000);
     PatternModeDraw(frame.data(), 320);
     return std::vector<uint8_t>(frame.begin(), frame.begin() + 320 * 12);
@@ -562,8 +626,8 @@ TEST_F(PatternModeTest, ExportThenImportGivesThePatternBack) {
 }
 
 TEST_F(PatternModeTest, InsertFindsTheRowsAtTheirOffsetPastLargerHeaders) {
-  RenderPitch(std::vector<uint8_t>(64000).data(), 0, 0, 320, 0, false, false);
   Show(0, 2);
+  RenderPitch(std::vector<uint8_t>(64000).data(), 0, 0, 320, 0, false, false);
   int seed = 50;
   for (const auto& [infoSize, gap] :
        {std::pair{40u, 0u}, {108u, 0u}, {124u, 0u}, {124u, 9u}, {40u, 30u}}) {

@@ -41,21 +41,109 @@ class PitchModeTest : public ::testing::Test {
     return static_cast<int>(
         std::count(program.lines.begin(), program.lines.end(), "beep"));
   }
+  static int ViewX() { return CurrentPitchView().x; }
+  static int ViewY() { return CurrentPitchView().y; }
+
+  // One polled frame with the arrow down.
+  static void Polled(uint32_t vk) {
+    EXPECT_EQ(Shell().modes[kPitchModeIndex].key(vk, kPolledKey), 1);
+  }
+  // Moves the view along one axis by polled frames of a fresh start: 2
+  // pixels each, an odd distance begins with 2 + 3.
+  static void PolledBy(uint32_t forward, uint32_t back, int distance) {
+    int moved = 0;
+    if (distance % 2 != 0) {
+      ResetScrollStep();
+      Polled(forward);
+      Polled(forward);
+      moved = 5;
+    }
+    for (; moved < distance; moved += 2) {
+      ResetScrollStep();
+      Polled(forward);
+    }
+    for (; moved > distance; moved -= 2) {
+      ResetScrollStep();
+      Polled(back);
+    }
+    ResetScrollStep();
+  }
+  // Outside edit mode: the view at (x, y), reached from Home by scrolling.
+  void ScrollTo(int x, int y) {
+    program.Key(VK_HOME);
+    PolledBy(VK_RIGHT, VK_LEFT, x);
+    PolledBy(VK_DOWN, VK_UP, y);
+    ASSERT_EQ(ViewX(), x);
+    ASSERT_EQ(ViewY(), y);
+  }
+  // In edit mode: the view at (x, y). A view on the tile grid is scrolled
+  // to outside edit mode; one 8 pixels off it (from the bottom that End
+  // reaches) is pushed there by the cursor.
+  void EditViewAt(int x, int y) {
+    if (y % kPatternSize == 0) {
+      program.Key('E', {VK_CONTROL});
+      ScrollTo(x, y);
+      program.Key('E', {VK_CONTROL});
+    } else {
+      program.Key(VK_END);
+      Pitches().cursorX = 0;
+      Pitches().cursorY = 0;
+      while (ViewY() > y) program.Key(VK_UP);
+      while (ViewX() > x) program.Key(VK_LEFT);
+    }
+    ASSERT_EQ(ViewX(), x);
+    ASSERT_EQ(ViewY(), y);
+  }
+  // The mode's picture, drawn through its record, is the pitch at the
+  // current view in the given state; outside edit mode with the title over
+  // its top rows.
+  static ::testing::AssertionResult Shows(int pitchIndex, bool editMode,
+                                          bool showNumbers) {
+    std::vector<uint8_t> drawn(64000), want(64000);
+    Shell().appFlags |= AF_FULLSCREEN;  // the draw keeps the frame it gets
+    const uint8_t* frame =
+        Shell().modes[kPitchModeIndex].draw(drawn.data(), 320);
+    Shell().appFlags &= ~AF_FULLSCREEN;
+    if (frame != drawn.data())
+      return ::testing::AssertionFailure() << "another frame";
+    RenderPitch(want.data(), static_cast<uint32_t>(ViewX()),
+                static_cast<uint32_t>(ViewY()), 320, pitchIndex, editMode,
+                showNumbers);
+    const size_t titleEnd = editMode ? 0 : 20 * 320;
+    const bool titled =
+        !std::equal(drawn.begin(), drawn.begin() + 20 * 320, want.begin());
+    if (titled == editMode)
+      return ::testing::AssertionFailure()
+             << (editMode ? "a title in edit mode" : "no title");
+    if (!std::equal(drawn.begin() + static_cast<ptrdiff_t>(titleEnd),
+                    drawn.end(),
+                    want.begin() + static_cast<ptrdiff_t>(titleEnd)))
+      return ::testing::AssertionFailure()
+             << "not pitch index " << pitchIndex
+             << (editMode ? " in" : " outside") << " edit mode with"
+             << (showNumbers ? "" : "out") << " numbers";
+    return ::testing::AssertionSuccess();
+  }
+  static bool CursorTimerRunning() {
+    return std::any_of(
+        Shell().timers.begin(), Shell().timers.end(),
+        [](const ShellState::Timer& t) { return t.id == kCursorTimer; });
+  }
   // Ten polled frames move 2 + 3 + 4 + 5 + 6 * 6 pixels; the key-down message
   // itself moves nothing; releasing the arrow starts again at 2.
   void ExpectPolledScrolling() {
     Hold(VK_RIGHT);
-    EXPECT_EQ(PitchMode().viewX, 0);
+    EXPECT_EQ(ViewX(), 0);
     program.Wait(kTenFramesMs);
-    EXPECT_EQ(PitchMode().viewX, 50);
+    EXPECT_EQ(ViewX(), 50);
     program.Wait(15);
-    EXPECT_EQ(PitchMode().viewX, 56);
+    EXPECT_EQ(ViewX(), 56);
     Release(VK_RIGHT);
     program.Wait(14);
-    EXPECT_EQ(PitchMode().viewX, 56);
+    EXPECT_EQ(ViewX(), 56);
     Hold(VK_DOWN);
     program.Wait(15);
-    EXPECT_EQ(PitchMode().viewY, 2);
+    EXPECT_EQ(ViewY(), 2);
     Release(VK_DOWN);
   }
   GameDir dir;
@@ -86,16 +174,16 @@ TEST_F(PitchModeTest, DeviceFailingWhileInactiveIsKept) {
   Hold(VK_LEFT);
   Hold(VK_RIGHT);  // Right is polled first, Left takes it back
   program.Wait(15);
-  EXPECT_EQ(PitchMode().viewX, 0);
+  EXPECT_EQ(ViewX(), 0);
   Release(VK_LEFT);
   program.platform().UserActivate(false);
   program.Wait(100);
-  EXPECT_EQ(PitchMode().viewX, 0);
+  EXPECT_EQ(ViewX(), 0);
   EXPECT_TRUE(Shell().appFlags & AF_KEYBOARD_DEVICE);
   program.platform().UserActivate(true);
   program.Pump();
   program.Wait(15);
-  EXPECT_GT(PitchMode().viewX, 0);
+  EXPECT_GT(ViewX(), 0);
   EXPECT_TRUE(Shell().appFlags & AF_KEYBOARD_DEVICE);
 }
 
@@ -105,16 +193,16 @@ TEST_F(PitchModeTest, DeviceFailingWhileActiveGivesWayToTheKeyboardState) {
   Hold(VK_RIGHT);
   program.Wait(15);
   EXPECT_FALSE(Shell().appFlags & AF_KEYBOARD_DEVICE);
-  EXPECT_EQ(PitchMode().viewX, 0);  // the failing frame scrolls nothing
+  EXPECT_EQ(ViewX(), 0);  // the failing frame scrolls nothing
   program.Wait(14);
-  EXPECT_EQ(PitchMode().viewX, 2);
+  EXPECT_EQ(ViewX(), 2);
 }
 
 TEST_F(PitchModeTest, ArrowMessagesAreLeftToThePollingOutsideEditMode) {
   for (uint32_t vk : {VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN})
     EXPECT_EQ(PitchModeKey(vk, 1), 0) << vk;
   EXPECT_EQ(PitchModeKey(VK_RIGHT, kPolledKey), 1);
-  EXPECT_EQ(PitchMode().viewX, 2);
+  EXPECT_EQ(ViewX(), 2);
   program.Key('E', {VK_CONTROL});
   EXPECT_EQ(PitchModeKey(VK_RIGHT, 1), 1);
   EXPECT_EQ(Pitches().cursorX, 16);
@@ -124,7 +212,7 @@ TEST_F(PitchModeTest, ArrowMessagesAreLeftToThePollingOutsideEditMode) {
   EXPECT_EQ(Pitches().cursorY, 16);
   program.Wait(100);
   EXPECT_EQ(Pitches().cursorY, 16);
-  EXPECT_EQ(PitchMode().viewY, 0);
+  EXPECT_EQ(ViewY(), 0);
 }
 
 TEST_F(PitchModeTest, WithoutPollingArrowMessagesScrollUpToSixteenPixels) {
@@ -133,7 +221,7 @@ TEST_F(PitchModeTest, WithoutPollingArrowMessagesScrollUpToSixteenPixels) {
   program.Key(VK_F5);
   program.Key(VK_F7);
   EXPECT_EQ(FrameClock().callback, nullptr);
-  EXPECT_EQ(PitchMode().scrollStepLimit, 15);
+  // The entry without polling lets a step grow to 16.
   program.platform().SetKeyHeld(VK_RIGHT, true);
   for (int i = 0; i < 20; ++i) {
     program.platform().PushEvent(
@@ -141,15 +229,17 @@ TEST_F(PitchModeTest, WithoutPollingArrowMessagesScrollUpToSixteenPixels) {
     program.Pump();
   }
   // 2 + 3 + ... + 16, then 16 five times.
-  EXPECT_EQ(PitchMode().viewX, 135 + 5 * 16);
+  EXPECT_EQ(ViewX(), 135 + 5 * 16);
   Release(VK_RIGHT);
   program.Key(VK_LEFT);
-  EXPECT_EQ(PitchMode().viewX, 215 - 2);
+  EXPECT_EQ(ViewX(), 215 - 2);
 }
 
 TEST_F(PitchModeTest, EnterAppliesTheTypeAndLeaveStopsTheClock) {
   EXPECT_EQ(FrameClock().callback, PitchScrollTick);
-  EXPECT_EQ(PitchMode().scrollStepLimit, 5);
+  // With polling a step grows only to 6: 2 + 3 + 4 + 5 + 6 + 6 + 6.
+  for (int i = 0; i < 7; ++i) Polled(VK_RIGHT);
+  EXPECT_EQ(ViewX(), 32);
   program.Key(VK_F5);
   EXPECT_EQ(FrameClock().callback, nullptr);
   Pitches().currentPitchType = 6;
@@ -175,31 +265,28 @@ TEST_F(PitchModeTest, ScrollingStopsAtTheEdges) {
       {40, 40, VK_END, 352, 648}, {40, 40, VK_HOME, 0, 0},
   };
   for (const Case& c : cases) {
-    PitchMode().viewX = c.x;
-    PitchMode().viewY = c.y;
-    ResetScrollStep();
+    ScrollTo(c.x, c.y);
     EXPECT_EQ(PitchModeKey(c.vk, kPolledKey), 1);
-    EXPECT_EQ(PitchMode().viewX, c.wantX) << c.x << "," << c.y << " " << c.vk;
-    EXPECT_EQ(PitchMode().viewY, c.wantY) << c.x << "," << c.y << " " << c.vk;
+    EXPECT_EQ(ViewX(), c.wantX) << c.x << "," << c.y << " " << c.vk;
+    EXPECT_EQ(ViewY(), c.wantY) << c.x << "," << c.y << " " << c.vk;
   }
-  PitchMode().viewY = 0;
+  program.Key(VK_HOME);
   Hold(VK_DOWN);
   program.Wait(2000);
-  EXPECT_EQ(PitchMode().viewY, 647);
+  EXPECT_EQ(ViewY(), 647);
 }
 
 TEST_F(PitchModeTest, EditModeRoundsTheViewAndBlinksTheCursor) {
-  PitchMode().viewX = 37;
-  PitchMode().viewY = 90;
+  ScrollTo(37, 90);
   Pitches().cursorX = 48;
   program.Key('E', {VK_CONTROL});
-  EXPECT_TRUE(PitchMode().editMode);
-  EXPECT_EQ(PitchMode().viewX, 32);
-  EXPECT_EQ(PitchMode().viewY, 80);
+  EXPECT_EQ(ViewX(), 32);
+  EXPECT_EQ(ViewY(), 80);
   EXPECT_EQ(Pitches().cursorX, 0);
   EXPECT_EQ(Pitches().cursorY, 0);
+  EXPECT_TRUE(Shows(0, true, false));
   EXPECT_EQ(Beeps(), 1);
-  EXPECT_TRUE(PitchMode().cursorTimerRunning);
+  EXPECT_TRUE(CursorTimerRunning());
   EXPECT_EQ(Pitches().cursorPhase, 0);
   program.Wait(99);
   EXPECT_EQ(Pitches().cursorPhase, 0);
@@ -211,8 +298,8 @@ TEST_F(PitchModeTest, EditModeRoundsTheViewAndBlinksTheCursor) {
   EXPECT_EQ(Pitches().cursorPhase, 1);
   program.Key(VK_F7);
   program.Key('E', {VK_CONTROL});
-  EXPECT_FALSE(PitchMode().editMode);
-  EXPECT_FALSE(PitchMode().cursorTimerRunning);
+  EXPECT_TRUE(Shows(0, false, false));
+  EXPECT_FALSE(CursorTimerRunning());
   EXPECT_EQ(Beeps(), 2);
   program.Wait(500);
   EXPECT_EQ(Pitches().cursorPhase, 1);
@@ -244,8 +331,7 @@ TEST_F(PitchModeTest, TheCursorMovesByTilesAndPushesTheView) {
       {16, 16, 48, 48, VK_HOME, false, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
-    PitchMode().viewX = c.viewX;
-    PitchMode().viewY = c.viewY;
+    EditViewAt(c.viewX, c.viewY);
     Pitches().cursorX = c.cursorX;
     Pitches().cursorY = c.cursorY;
     program.platform().SetKeyHeld(VK_CONTROL, c.ctrl);
@@ -254,8 +340,8 @@ TEST_F(PitchModeTest, TheCursorMovesByTilesAndPushesTheView) {
     const auto at = ::testing::Message()
                     << c.viewX << "," << c.viewY << " cursor " << c.cursorX
                     << "," << c.cursorY << " key " << c.vk;
-    EXPECT_EQ(PitchMode().viewX, c.wantViewX) << at;
-    EXPECT_EQ(PitchMode().viewY, c.wantViewY) << at;
+    EXPECT_EQ(ViewX(), c.wantViewX) << at;
+    EXPECT_EQ(ViewY(), c.wantViewY) << at;
     EXPECT_EQ(Pitches().cursorX, c.wantCursorX) << at;
     EXPECT_EQ(Pitches().cursorY, c.wantCursorY) << at;
   }
@@ -300,8 +386,7 @@ TEST_F(PitchModeTest, CtrlUpAndDownStepTheTilesPatternWithinTheBlock) {
   EXPECT_FALSE(Shell().appFlags & AF_UNSAVED);
 
   // The tile under the cursor counts the view too.
-  PitchMode().viewX = 32;
-  PitchMode().viewY = 16;
+  EditViewAt(32, 16);
   Pitches().cursorX = 0;
   Pitches().cursorY = 0;
   const uint32_t entry = (16 / 16 + 1) * 42 + 32 / 16;
@@ -311,16 +396,15 @@ TEST_F(PitchModeTest, CtrlUpAndDownStepTheTilesPatternWithinTheBlock) {
 }
 
 TEST_F(PitchModeTest, PitchAndTypeKeysStopAtTheEnds) {
-  PitchMode().viewX = 40;
-  PitchMode().viewY = 60;
+  ScrollTo(40, 60);
   for (int i = 0; i < 7; ++i) program.Key(VK_SPACE);
-  EXPECT_EQ(PitchMode().pitchIndex, 5);
+  EXPECT_TRUE(Shows(5, false, false));
   program.Key(VK_BACK);
-  EXPECT_EQ(PitchMode().pitchIndex, 4);
+  EXPECT_TRUE(Shows(4, false, false));
   for (int i = 0; i < 7; ++i) program.Key(VK_BACK);
-  EXPECT_EQ(PitchMode().pitchIndex, 0);
-  EXPECT_EQ(PitchMode().viewX, 40);
-  EXPECT_EQ(PitchMode().viewY, 60);
+  EXPECT_TRUE(Shows(0, false, false));
+  EXPECT_EQ(ViewX(), 40);
+  EXPECT_EQ(ViewY(), 60);
 
   for (int i = 0; i < 9; ++i) program.Key(VK_ADD);
   EXPECT_EQ(Pitches().currentPitchType, 6);
@@ -336,8 +420,7 @@ TEST_F(PitchModeTest, PitchAndTypeKeysStopAtTheEnds) {
 TEST_F(PitchModeTest, LettersWithoutCtrlAreHandledAndDoNothing) {
   EXPECT_EQ(PitchModeKey('N', 1), 1);
   EXPECT_EQ(PitchModeKey('E', 1), 1);
-  EXPECT_FALSE(PitchMode().showNumbers);
-  EXPECT_FALSE(PitchMode().editMode);
+  EXPECT_TRUE(Shows(0, false, false));  // neither numbers nor edit mode
   EXPECT_EQ(Beeps(), 0);
   EXPECT_EQ(PitchModeKey('Q', 1), 0);
   EXPECT_EQ(PitchModeKey(VK_DELETE, 1), 0);
@@ -345,13 +428,12 @@ TEST_F(PitchModeTest, LettersWithoutCtrlAreHandledAndDoNothing) {
   program.platform().SetKeyHeld(VK_CONTROL, true);
   EXPECT_EQ(PitchModeKey('N', 1), 1);
   program.platform().SetKeyHeld(VK_CONTROL, false);
-  EXPECT_TRUE(PitchMode().showNumbers);
   EXPECT_FALSE(Pitches().cache.valid);
+  EXPECT_TRUE(Shows(0, false, true));
 }
 
 TEST_F(PitchModeTest, TheTitleIsDrawnOnlyOutsideEditMode) {
-  PitchMode().viewX = 37;
-  PitchMode().viewY = 90;
+  ScrollTo(37, 90);
   std::vector<uint8_t> plain(64000);
   RenderPitch(plain.data(), 37, 90, 320, 0, false, false);
   testing::GuardedFrame wide;
@@ -370,8 +452,11 @@ TEST_F(PitchModeTest, TheTitleIsDrawnOnlyOutsideEditMode) {
     }
   EXPECT_GT(titlePixels, 50);
 
-  PitchMode().editMode = true;
-  RenderPitch(plain.data(), 37, 90, 320, 0, true, false);
+  Shell().appFlags &= ~AF_FULLSCREEN;
+  program.Key('E', {VK_CONTROL});  // edit mode: the view rounded to tiles
+  Shell().appFlags |= AF_FULLSCREEN;
+  RenderPitch(plain.data(), static_cast<uint32_t>(ViewX()),
+              static_cast<uint32_t>(ViewY()), 320, 0, true, false);
   ASSERT_EQ(PitchModeDraw(wide.data(), wide.pitch()), wide.data());
   Shell().appFlags &= ~AF_FULLSCREEN;
   for (int y = 0; y < 200; ++y)

@@ -6,7 +6,6 @@
 #include "formats/bmp.h"
 #include "game_fixture.h"
 #include "modes/sprite/sprite_bitmaps.h"
-#include "modes/sprite/sprite_mode.h"
 
 namespace vokra {
 namespace {
@@ -198,7 +197,7 @@ TEST_F(SpriteBitmapTest, InsertAllTakesOnlyWellNamedNumbersBelow1334) {
 }
 
 TEST_F(SpriteBitmapTest, SaveAllExportsEverySpriteAndStopsAtAFailure) {
-  SpriteMode().background = 50;
+  program.Key('8');  // background 50
   ExportAllSpriteBitmaps();
   EXPECT_EQ(Messages().text, "");
   const auto last = ReadFile("spr1333.bmp");

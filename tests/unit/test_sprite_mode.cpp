@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "core/messages.h"
 #include "core/shell.h"
 #include "game_fixture.h"
 #include "guarded_frame.h"
@@ -17,6 +21,22 @@ class SpriteModeTest : public ::testing::Test {
   void SetUp() override {
     dir.WriteSprites();
     ASSERT_TRUE(program.Start());
+  }
+  // Shows sprite n through the "go to sprite" prompt.
+  void GoTo(int n) {
+    program.Key('G');
+    for (char d : std::to_string(n)) program.Key(d);
+    program.Key(win::VK_RETURN);
+    ASSERT_EQ(Messages().keyCapture, nullptr) << n;
+  }
+  // The mode's picture as its record draws it into a plain frame.
+  static std::vector<uint8_t> Drawn() {
+    Shell().appFlags |= AF_FULLSCREEN;  // the draw keeps the frame it gets
+    std::vector<uint8_t> buffer(64000, 0xEE);
+    const uint8_t* frame =
+        Shell().modes[kSpriteModeIndex].draw(buffer.data(), 320);
+    Shell().appFlags &= ~AF_FULLSCREEN;
+    return std::vector<uint8_t>(frame, frame + 64000);
   }
   // The draw into a frame of pitch 352 (a full-screen back surface) must
   // give the same picture as into one of pitch 320 and must not touch the
@@ -39,22 +59,25 @@ class SpriteModeTest : public ::testing::Test {
 };
 
 TEST_F(SpriteModeTest, DrawsTheSameIntoAWiderPitch) {
-  SpriteMode().currentSprite = 400;
-  SpriteMode().zoom = 3;
-  SpriteMode().infoShown = true;
+  GoTo(400);
+  program.Key(win::VK_ADD);
+  program.Key(win::VK_ADD);  // zoom 3
+  program.Key('I');          // the information box on
   ExpectSameAtBothPitches();
-  SpriteMode().currentSprite = 1210;
-  SpriteMode().zoom = 1;
+  GoTo(1210);
+  program.Key(win::VK_SUBTRACT);
+  program.Key(win::VK_SUBTRACT);
   ExpectSameAtBothPitches();
 }
 
 TEST_F(SpriteModeTest, PitchPaletteSpritesShowThroughIndices0x71To0x7F) {
   for (int n : {1208, 1209, 1272, 1273}) {
-    SpriteMode().currentSprite = static_cast<int16_t>(n);
-    SpriteMode().background = 1;  // key 2
+    GoTo(n);
+    program.Key('2');  // background 1
     std::vector<uint8_t> buffer(64000, 0);
     // A change of palette gives the draw a new frame, which it returns.
-    const uint8_t* frame = SpriteModeDraw(buffer.data(), 320);
+    const uint8_t* frame =
+        Shell().modes[kSpriteModeIndex].draw(buffer.data(), 320);
     const bool pitchColours = n >= 1209 && n <= 1272;
     EXPECT_EQ(Shell().currentPalette,
               pitchColours ? &BasePitchPalette : &StandardPalette);
@@ -79,9 +102,13 @@ TEST_F(SpriteModeTest, NumbersWrapByJumpingToTheOtherEnd) {
                         {0, win::VK_LEFT, 1333}, {1333, win::VK_SPACE, 0},
                         {0, win::VK_BACK, 1333}, {700, win::VK_END, 1333}};
   for (const Case& c : cases) {
-    SpriteMode().currentSprite = c.start;
+    GoTo(c.shown);
+    const std::vector<uint8_t> want = Drawn();
+    GoTo(c.start);
+    ASSERT_NE(Drawn(), want) << c.start;
     program.Key(c.key);
-    EXPECT_EQ(SpriteMode().currentSprite, c.shown) << c.start << " " << c.key;
+    // The same picture, number included, as sprite c.shown itself.
+    EXPECT_EQ(Drawn(), want) << c.start << " " << c.key;
   }
 }
 

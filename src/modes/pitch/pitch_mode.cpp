@@ -171,6 +171,7 @@ void ChangePitchType(int delta) {
 
 PitchModeState& PitchMode() { return g_state; }
 void ResetPitchModeState() { g_state = PitchModeState{}; }
+PitchView CurrentPitchView() { return {g_state.viewX, g_state.viewY}; }
 
 void ResetScrollStep() { g_state.scrollStep = 1; }
 

@@ -32,6 +32,12 @@ struct PitchModeState {
 PitchModeState& PitchMode();
 void ResetPitchModeState();
 
+// Where the view starts in the pitch image: the top-left pixel drawn.
+struct PitchView {
+  int16_t x, y;
+};
+PitchView CurrentPitchView();
+
 void PitchModeEnter(int previousMode);
 int PitchModeKey(uint32_t vk, uint32_t keyData);
 uint8_t* PitchModeDraw(uint8_t* frame, int pitch);
