@@ -41,6 +41,7 @@ TextSize Measured(TextMeasure measure, const char* text, bool big) {
 
 ReplayMenuState& ReplayMenu() { return g_state; }
 void ResetReplayMenuState() { g_state = ReplayMenuState{}; }
+const Menu* CurrentMenu() { return g_state.current; }
 
 // --- building ---------------------------------------------------------------
 
@@ -303,6 +304,9 @@ bool RemoveFirstNoticeFor(int mode) {
 }
 
 size_t NoticeCount() { return g_state.notices.size(); }
+std::vector<Notice> QueuedNotices() {
+  return {g_state.notices.begin(), g_state.notices.end()};
+}
 
 bool DrawFirstNotice(uint8_t* frame, int pitch) {
   const int mode = Shell().currentMode;
