@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "formats/palettes.h"
 
@@ -35,6 +36,11 @@ void FillClippedBox(uint8_t* frame, int pitch, int64_t left, int64_t top,
 // rings nested outlines, from the box x0, y0 .. x1, y1 inwards, clipped.
 void DrawRectOutline(uint8_t* frame, int pitch, int x0, int y0, int x1, int y1,
                      int rings, uint8_t colour);
+// Shading: each pixel of the box, clipped, becomes the pixel at the same
+// place of a 320-wide source image plus offset (a source that ends early
+// gives 0 there).
+void ShadeBox(uint8_t* frame, int pitch, int x0, int y0, int x1, int y1,
+              std::span<const uint8_t> source, uint8_t offset);
 // Enlarges the centre of the frame in place by an integer factor 2..10; any
 // other factor leaves the frame alone.
 void MagnifyFrame(uint8_t* frame, int factor, int pitch);

@@ -1,5 +1,5 @@
 // The drawing primitives shared by the modes: spans, columns, clipping to
-// the frame, outlines, the centred zoom and integer-to-text.
+// the frame, outlines, shading, the centred zoom and integer-to-text.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -74,6 +74,20 @@ void DrawRectOutline(uint8_t* frame, int pitch, int x0, int y0, int x1, int y1,
     ClippedColumn(frame, pitch, x0, y0 + 1, y1 - 1, colour);
     ClippedColumn(frame, pitch, x1, y0 + 1, y1 - 1, colour);
     ++x0, ++y0, --x1, --y1;
+  }
+}
+
+void ShadeBox(uint8_t* frame, int pitch, int x0, int y0, int x1, int y1,
+              std::span<const uint8_t> source, uint8_t offset) {
+  const FrameBox box = ClipToFrame(x0, y0, x1, y1);
+  if (box.Empty()) return;
+  for (int y = box.top; y <= box.bottom; ++y) {
+    uint8_t* row = RowOf(frame, pitch, y);
+    for (int x = box.left; x <= box.right; ++x) {
+      const size_t at = static_cast<size_t>(y) * kFrameWidth + x;
+      const uint8_t base = at < source.size() ? source[at] : 0;
+      row[x] = static_cast<uint8_t>(base + offset);
+    }
   }
 }
 

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "core/frame_clock.h"
+#include "core/game_text.h"
 #include "core/messages.h"
 #include "core/mode.h"
 #include "core/pitch_data.h"
@@ -40,11 +43,13 @@ class PlaybackTest : public ::testing::Test {
     program.Wait(800);  // until the mode's name has gone
     ASSERT_FALSE(Messages().visible);
   }
-  // Chooses a file through the menus, as the user does.
+  // Chooses the first file of a kind through the menus, as the user does.
   void Play(bool highlight) {
-    auto& menus = ReplayMenu();
-    menus.current = menus.selectView;
-    menus.selectView->selected = highlight ? 0 : 1;
+    // A playback returns to its file menu; BACK leads to SELECT VIEW.
+    if (CurrentMenu() && CurrentMenu()->parent) program.Key(VK_BACK);
+    ASSERT_TRUE(CurrentMenu());
+    ASSERT_EQ(CurrentMenu()->title, "SELECT VIEW");
+    program.Key(highlight ? VK_HOME : VK_END);
     program.Key(VK_RETURN);
     program.Key(VK_HOME);
     program.Key(VK_RETURN);
@@ -58,7 +63,41 @@ class PlaybackTest : public ::testing::Test {
     return std::any_of(Shell().timers.begin(), Shell().timers.end(),
                        [](const auto& t) { return t.id == kBlinkTimerId; });
   }
-  static StreamPosition Cursor() { return Recording().cursor; }
+  static StreamPosition Cursor() { return LoadedRecording().next; }
+  static std::string CurrentMenuTitle() {
+    return CurrentMenu() ? CurrentMenu()->title : std::string();
+  }
+  static std::vector<std::string> NoticeTexts() {
+    std::vector<std::string> out;
+    for (const Notice& n : QueuedNotices()) out.push_back(n.text);
+    return out;
+  }
+  // How many pixels of the text drawn at (x, y) in the big font the screen
+  // shows, or 0 unless it shows them all. The fixture's glyphs set every
+  // pixel of their boxes, so a shorter text is never mistaken for a longer.
+  size_t ShownPixels(const std::string& text, int x, int y) {
+    std::vector<uint8_t> glyphs(64000, 0);
+    DrawGameText(text.c_str(), x, y, glyphs.data(), 320, true, -1, 0);
+    const auto& screen = program.Screen();
+    size_t n = 0;
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+      if (!glyphs[i]) continue;
+      if (screen[i] != glyphs[i]) return 0;
+      ++n;
+    }
+    return n;
+  }
+  bool ShowsRateDisplay() { return ShownPixels("fps", 270, 0) > 0; }
+  // The number beside "fps", or -1 when none is shown.
+  int ShownRate() {
+    int shown = -1;
+    size_t most = 0;
+    for (int n = 0; n < 256; ++n) {
+      const size_t pixels = ShownPixels(std::to_string(n), 302, 0);
+      if (pixels > most) most = pixels, shown = n;
+    }
+    return shown;
+  }
   // The window is asked to repaint.
   void Repaint() {
     program.platform().PushEvent({WM_PAINT, 0, 0});
@@ -96,8 +135,8 @@ TEST_F(PlaybackTest, AHighlightPlaysItsClipsInTurnAndReturnsToTheMenu) {
   EXPECT_TRUE(program.running());
   EXPECT_FALSE(Shell().exitPending) << "one Escape, taken by the playback";
   EXPECT_EQ(Shell().currentMode, kReplayModeIndex);
-  EXPECT_EQ(ReplayMenu().current, ReplayMenu().highlights);
-  EXPECT_EQ(ReplayMenu().highlights->selected, 0);
+  ASSERT_EQ(CurrentMenuTitle(), "VIEW HIGHLIGHTS");
+  EXPECT_EQ(CurrentMenu()->selected, 0);
 }
 
 TEST_F(PlaybackTest, PauseHoldsTheFrameAndNDrawsExactlyOneMore) {
@@ -127,8 +166,15 @@ TEST_F(PlaybackTest, PauseHoldsTheFrameAndNDrawsExactlyOneMore) {
 
 TEST_F(PlaybackTest, NWithoutPauseDoesNothing) {
   Play(false);
-  EXPECT_EQ(PlaybackKey('N', 0), 0) << "no redraw";
-  EXPECT_EQ(Playback().flags & kPlaybackStep, 0);
+  const StreamPosition before = Cursor();
+  program.Key('N');
+  EXPECT_EQ(Cursor(), before) << "no redraw";
+  // Nor is a step kept for later: once paused, repaints stay on the frame.
+  program.Key('P');
+  const StreamPosition paused = Cursor();
+  Repaint();
+  Repaint();
+  EXPECT_EQ(Cursor(), paused);
 }
 
 TEST_F(PlaybackTest, ARepaintOnAClipsLastFrameDoesNotSkipTheNextClip) {
@@ -184,15 +230,18 @@ TEST_F(PlaybackTest, TheFrameRateDisplayShowsTheRateAndZeroWhilePaused) {
   program.Key('F');
   program.Wait(450);
   // About 70 frames a second, sampled over at least 400 ms.
-  EXPECT_GE(Playback().displayedRate, 65);
-  EXPECT_LE(Playback().displayedRate, 75);
+  EXPECT_TRUE(ShowsRateDisplay());
+  EXPECT_GE(ShownRate(), 65);
+  EXPECT_LE(ShownRate(), 75);
   program.Key('P');
   program.Wait(450);
   program.Key('N');
-  EXPECT_EQ(Playback().displayedRate, 0);
-  EXPECT_NE(Playback().flags & kPlaybackShowRate, 0);
+  EXPECT_EQ(ShownRate(), 0);
+  EXPECT_TRUE(ShowsRateDisplay());
   program.Key('F');
-  EXPECT_EQ(Playback().flags & kPlaybackShowRate, 0);
+  Repaint();
+  EXPECT_FALSE(ShowsRateDisplay());
+  EXPECT_EQ(ShownRate(), -1);
 }
 
 TEST_F(PlaybackTest, ShellAndModeKeysHaveNoEffectWhilePlaying) {
@@ -219,7 +268,8 @@ TEST_F(PlaybackTest, StartAndStopSwapDrawKeysClockPaletteAndBlink) {
   EXPECT_EQ(FrameClock().callback, PlaybackTick);
   EXPECT_EQ(Shell().currentPalette, &PitchPalette());
   EXPECT_FALSE(BlinkTimerRunning());
-  EXPECT_TRUE(TeamSprites().loaded);
+  EXPECT_GT(HeldTeamSprites(), 0u);
+  EXPECT_NE(StreamSprite(kFirstRecordingSprite), nullptr);
 
   program.Key(VK_ESCAPE);
   EXPECT_FALSE(Playing());
@@ -228,28 +278,30 @@ TEST_F(PlaybackTest, StartAndStopSwapDrawKeysClockPaletteAndBlink) {
   EXPECT_EQ(FrameClock().callback, nullptr);
   EXPECT_EQ(Shell().currentPalette, &StandardPalette);
   EXPECT_TRUE(BlinkTimerRunning());
-  EXPECT_FALSE(TeamSprites().loaded);
-  EXPECT_TRUE(Recording().data.empty());
+  EXPECT_EQ(HeldTeamSprites(), 0u);
+  EXPECT_EQ(StreamSprite(kFirstRecordingSprite), nullptr);
+  EXPECT_EQ(LoadedRecording().dataBytes, 0u);
   EXPECT_FALSE(Shell().exitPending);
-  EXPECT_EQ(ReplayMenu().current, ReplayMenu().highlights);
+  EXPECT_EQ(CurrentMenuTitle(), "VIEW HIGHLIGHTS");
 }
 
 TEST_F(PlaybackTest, ATeamFailureShowsItsNoticeOverTheMenu) {
   WriteFile(dir.path() / "away.rpl",
             testing::FixtureReplay(3, testing::FixtureTeam(0),
                                    testing::FixtureTeam(5)));
-  ReplayMenu().notices.clear();
+  ASSERT_EQ(NoticeCount(), 0u);
   LoadRecording("away", RecordingKind::Replay);
-  ASSERT_EQ(ReplayMenu().notices.size(), 1u);
-  EXPECT_EQ(ReplayMenu().notices.front().text, "Could not load team5.dat");
+  EXPECT_EQ(NoticeTexts(),
+            std::vector<std::string>{"Could not load team5.dat"});
   EXPECT_FALSE(RecordingLoaded());
-  EXPECT_TRUE(Recording().data.empty());
+  EXPECT_EQ(LoadedRecording().dataBytes, 0u);
   EXPECT_EQ(Shell().modes[kReplayModeIndex].draw, DrawReplayMenu);
   EXPECT_EQ(FrameClock().callback, nullptr);
   EXPECT_EQ(Messages().keyCapture, nullptr);
   EXPECT_EQ(Shell().currentPalette, &StandardPalette);
   EXPECT_TRUE(BlinkTimerRunning());
-  for (const auto& g : TeamSprites().groups) EXPECT_TRUE(g.empty());
+  EXPECT_EQ(HeldTeamSprites(), 0u);
+  EXPECT_EQ(StreamSprite(kFirstRecordingSprite), nullptr);
 }
 
 TEST_F(PlaybackTest, DrawsSpritesAtTheirTopLeftWithinTheFrame) {
@@ -272,7 +324,8 @@ TEST_F(PlaybackTest, DrawsSpritesAtTheirTopLeftWithinTheFrame) {
   ASSERT_TRUE(Playing());
 
   testing::GuardedFrame frame;
-  ASSERT_EQ(DrawPlaybackFrame(frame.data(), frame.pitch()), frame.data());
+  ASSERT_EQ(Shell().modes[kReplayModeIndex].draw(frame.data(), frame.pitch()),
+            frame.data());
   EXPECT_TRUE(frame.GuardIntact());
   EXPECT_EQ(frame.At(100, 120), testing::FixturePixel(203, 0, 0));
   EXPECT_EQ(frame.At(101, 120), testing::FixturePixel(203, 1, 0));

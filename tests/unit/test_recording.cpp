@@ -8,6 +8,7 @@
 
 #include "core/display.h"
 #include "core/frame_clock.h"
+#include "core/game_text.h"
 #include "core/messages.h"
 #include "core/mode.h"
 #include "core/shell.h"
@@ -231,20 +232,33 @@ class LoadRecordingTest : public ::testing::Test {
     ASSERT_TRUE(program.Start());
     program.Key(win::VK_F9);
     ASSERT_EQ(Shell().currentMode, kReplayModeIndex);
-    ReplayMenu().notices.clear();
+    ASSERT_EQ(NoticeCount(), 0u);
   }
-  static std::vector<std::string> Notices() {
+  // The notices queued so far, acknowledged with Enter as the user does.
+  std::vector<std::string> TakeNotices() {
     std::vector<std::string> out;
-    for (const Notice& n : ReplayMenu().notices) out.push_back(n.text);
+    for (const Notice& n : QueuedNotices()) out.push_back(n.text);
+    for (size_t i = 0; i < out.size(); ++i) program.Key(win::VK_RETURN);
+    EXPECT_EQ(NoticeCount(), 0u);
     return out;
   }
   static bool Playing() {
     return Shell().modes[kReplayModeIndex].draw == DrawPlaybackFrame;
   }
+  // True when the screen shows text in the big font at (x, y): the
+  // fixture's glyphs set every pixel of their boxes.
+  bool Shows(const char* text, int x, int y) {
+    std::vector<uint8_t> glyphs(64000, 0);
+    DrawGameText(text, x, y, glyphs.data(), 320, true, -1, 0);
+    const auto& screen = program.Screen();
+    for (size_t i = 0; i < glyphs.size(); ++i)
+      if (glyphs[i] && screen[i] != glyphs[i]) return false;
+    return true;
+  }
   // Nothing of a playback is left behind.
   static void ExpectMenuState() {
     EXPECT_FALSE(RecordingLoaded());
-    EXPECT_TRUE(Recording().data.empty());
+    EXPECT_EQ(LoadedRecording().dataBytes, 0u);
     EXPECT_FALSE(Playing());
     EXPECT_EQ(FrameClock().callback, nullptr);
     EXPECT_EQ(Messages().keyCapture, nullptr);
@@ -304,9 +318,8 @@ TEST_F(LoadRecordingTest, RefusesFilesThatAreNotRecordings) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry);
     if (c.file) WriteFile(dir.path() / c.file, c.bytes);
-    ReplayMenu().notices.clear();
     LoadRecording(c.entry, c.kind);
-    EXPECT_EQ(Notices(), std::vector<std::string>{c.notice});
+    EXPECT_EQ(TakeNotices(), std::vector<std::string>{c.notice});
     ExpectMenuState();
   }
 }
@@ -327,22 +340,30 @@ TEST_F(LoadRecordingTest, LoadsWholeBlocksAndAnyReplayOfWholeWords) {
       {"counted.rpl", replayCounted, "counted", RecordingKind::Replay},
       // Longer than the game's name buffer, and in other letter case.
       {"a-rather-long-name.rpl",
-       WithSignature(testing::FixtureReplay(1), 3623, 5), "A-RATHER-LONG-NAME",
+       WithSignature(testing::FixtureReplay(2), 3623, 5), "A-RATHER-LONG-NAME",
        RecordingKind::Replay},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry);
     WriteFile(dir.path() / c.file, c.bytes);
     LoadRecording(c.entry, c.kind);
-    EXPECT_TRUE(Notices().empty());
+    EXPECT_TRUE(TakeNotices().empty());
     ASSERT_TRUE(RecordingLoaded());
     EXPECT_TRUE(Playing());
-    EXPECT_EQ(Recording().kind, c.kind);
-    EXPECT_EQ(Recording().data.size(), c.bytes.size() - kRecordingHeaderSize);
-    EXPECT_EQ(Recording().pitchNumber, 5);
-    EXPECT_EQ(Recording().cursor, StreamPosition{});
-    EXPECT_EQ(Playback().flags,
-              c.kind == RecordingKind::Replay ? kPlaybackReplay : 0);
+    const RecordingSummary loaded = LoadedRecording();
+    EXPECT_EQ(loaded.kind, c.kind);
+    EXPECT_EQ(loaded.dataBytes, c.bytes.size() - kRecordingHeaderSize);
+    EXPECT_EQ(loaded.pitchNumber, 5);
+    EXPECT_EQ(loaded.next, StreamPosition{});
+    // Each playback starts afresh, whatever the one before left on: not
+    // paused, so that a drawing moves on, and without the rate display.
+    RequestRedraw();
+    program.Pump();
+    ASSERT_TRUE(Playing());
+    EXPECT_NE(LoadedRecording().next, StreamPosition{});
+    EXPECT_FALSE(Shows("fps", 270, 0));
+    program.Key('P');
+    program.Key('F');
     StopPlayback();
     ExpectMenuState();
   }
@@ -404,9 +425,8 @@ TEST_F(LoadRecordingTest, AFailedOrShortDataReadLoadsNothing) {
   for (const bool fail : {true, false}) {
     SCOPED_TRACE(fail ? "read error" : "short read");
     FlakyFile flaky{file, file.size(), kRecordingHeaderSize + 8, fail};
-    ReplayMenu().notices.clear();
     LoadRecordingFrom(flaky.Open(), "flaky.RPL", RecordingKind::Replay);
-    EXPECT_EQ(Notices(), std::vector<std::string>{"Error reading file"});
+    EXPECT_EQ(TakeNotices(), std::vector<std::string>{"Error reading file"});
     ExpectMenuState();
   }
 }

@@ -236,15 +236,25 @@ class ReplayMenuTest : public ::testing::Test {
     ASSERT_TRUE(program->Start());
   }
   void Key(int vk) { program->Key(vk); }
+  // REPLAY MODE's key and draw, as the shell calls them.
+  static int ModeKey(uint32_t vk) {
+    return Shell().modes[kReplayModeIndex].key(vk, 0);
+  }
+  static uint8_t* Draw(uint8_t* frame, int pitch) {
+    return Shell().modes[kReplayModeIndex].draw(frame, pitch);
+  }
   static std::vector<std::string> Texts(const Menu* menu) {
     std::vector<std::string> out;
     if (menu)
       for (const MenuEntry& e : menu->entries) out.push_back(e.text);
     return out;
   }
+  static std::string MenuTitle() {
+    return CurrentMenu() ? CurrentMenu()->title : std::string("(none)");
+  }
   static std::vector<std::string> QueuedTexts() {
     std::vector<std::string> out;
-    for (const Notice& n : ReplayMenu().notices) out.push_back(n.text);
+    for (const Notice& n : QueuedNotices()) out.push_back(n.text);
     return out;
   }
 
@@ -254,72 +264,108 @@ class ReplayMenuTest : public ::testing::Test {
 
 TEST_F(ReplayMenuTest, BuildsTheThreeMenusFromTheDirectory) {
   Start({"b.rpl", "A.RPL", "c.rpl", "one.hil", "x.dat"});
-  const auto& s = ReplayMenu();
-  ASSERT_EQ(s.menus.size(), 3u);
-  EXPECT_EQ(s.menus[0].get(), s.selectView);
-  EXPECT_EQ(s.menus[1].get(), s.replays);
-  EXPECT_EQ(s.menus[2].get(), s.highlights);
-  EXPECT_EQ(s.current, s.selectView);
-  EXPECT_EQ(Texts(s.replays),
-            (std::vector<std::string>{"A", "b", "c", "BACK"}));
-  EXPECT_EQ(Texts(s.highlights), (std::vector<std::string>{"one", "BACK"}));
-  EXPECT_EQ(Texts(s.selectView),
+  const Menu* view = CurrentMenu();
+  ASSERT_TRUE(view);
+  EXPECT_EQ(view->title, "SELECT VIEW");
+  EXPECT_EQ(Texts(view),
             (std::vector<std::string>{"VIEW HIGHLIGHTS", "VIEW REPLAYS"}));
-  EXPECT_TRUE(s.selectView->Active());
-  EXPECT_TRUE(s.selectView->BigFont());
-  EXPECT_FALSE(s.replays->Active());
-  EXPECT_EQ(s.replays->parent, s.selectView);
-  EXPECT_EQ(s.highlights->parent, s.selectView);
-  EXPECT_EQ(s.selectView->parent, nullptr);
-  EXPECT_EQ(s.highlights->tag, kHighlightMenuTag);
-  EXPECT_EQ(s.replays->tag, kReplayMenuTag);
+  EXPECT_TRUE(view->Active());
+  EXPECT_TRUE(view->BigFont());
+  EXPECT_EQ(view->parent, nullptr);
+  EXPECT_EQ(NoticeCount(), 0u);
+
+  // Only SELECT VIEW is drawn over the title picture: the file menus are
+  // built inactive.
+  Key(VK_F9);
+  std::vector<uint8_t> expected(TitlePicture()->Pixels().begin(),
+                                TitlePicture()->Pixels().end());
+  DrawMenu(*view, expected.data(), 320);
+  std::vector<uint8_t> drawn(64000, 0xEE);
+  Draw(drawn.data(), 320);
+  EXPECT_EQ(drawn, expected);
+
+  // Each entry opens its file menu, sorted, with BACK, under SELECT VIEW.
+  struct Case {
+    int vk;
+    const char* title;
+    std::vector<std::string> texts;
+    uint32_t tag;
+  };
+  const Case cases[] = {
+      {VK_HOME, "VIEW HIGHLIGHTS", {"one", "BACK"}, kHighlightMenuTag},
+      {VK_END, "VIEW REPLAYS", {"A", "b", "c", "BACK"}, kReplayMenuTag},
+  };
+  std::vector<const Menu*> fileMenus;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    Key(c.vk);
+    Key(VK_RETURN);
+    const Menu* menu = CurrentMenu();
+    ASSERT_TRUE(menu);
+    ASSERT_NE(menu, view);
+    EXPECT_EQ(menu->title, c.title);
+    EXPECT_EQ(Texts(menu), c.texts);
+    EXPECT_EQ(menu->parent, view);
+    EXPECT_EQ(menu->tag, c.tag);
+    EXPECT_TRUE(menu->Active());
+    EXPECT_FALSE(view->Active());
+    fileMenus.push_back(menu);
+    Key(VK_BACK);
+    EXPECT_EQ(CurrentMenu(), view);
+    EXPECT_FALSE(menu->Active());
+  }
+  EXPECT_NE(fileMenus[0], fileMenus[1]);
   EXPECT_EQ(NoticeCount(), 0u);
 }
 
 TEST_F(ReplayMenuTest, BackEntryHomeEndAndBackspace) {
   Start({"a.hil", "b.hil", "c.rpl", "d.rpl"});
-  auto& s = ReplayMenu();
   Key(VK_F9);
   ASSERT_EQ(Shell().currentMode, kReplayModeIndex);
+  const Menu* view = CurrentMenu();
+  ASSERT_TRUE(view);
+  ASSERT_EQ(view->title, "SELECT VIEW");
   // SELECT VIEW has no BACK: Backspace and a missing neighbour are not
   // handled.
-  EXPECT_EQ(ReplayKey(VK_BACK, 0), 0);
-  EXPECT_EQ(ReplayKey(VK_UP, 0), 0);
-  EXPECT_EQ(ReplayKey(VK_LEFT, 0), 0);
-  EXPECT_EQ(s.current, s.selectView);
+  EXPECT_EQ(ModeKey(VK_BACK), 0);
+  EXPECT_EQ(ModeKey(VK_UP), 0);
+  EXPECT_EQ(ModeKey(VK_LEFT), 0);
+  EXPECT_EQ(CurrentMenu(), view);
   Key(VK_DOWN);
-  ASSERT_EQ(s.selectView->selected, 1);
+  ASSERT_EQ(view->selected, 1);
   Key(VK_RETURN);
-  ASSERT_EQ(s.current, s.replays);
-  EXPECT_TRUE(s.replays->Active());
-  EXPECT_FALSE(s.selectView->Active());
-  EXPECT_EQ(s.replays->selected, 2) << "a file menu opens on BACK";
+  const Menu* replays = CurrentMenu();
+  ASSERT_TRUE(replays);
+  ASSERT_EQ(replays->title, "VIEW REPLAYS");
+  EXPECT_TRUE(replays->Active());
+  EXPECT_FALSE(view->Active());
+  EXPECT_EQ(replays->selected, 2) << "a file menu opens on BACK";
   Key(VK_HOME);
-  EXPECT_EQ(s.replays->selected, 0);
+  EXPECT_EQ(replays->selected, 0);
   Key(VK_DOWN);
-  EXPECT_EQ(s.replays->selected, 1);
-  EXPECT_EQ(ReplayKey(VK_RIGHT, 0), 0);
+  EXPECT_EQ(replays->selected, 1);
+  EXPECT_EQ(ModeKey(VK_RIGHT), 0);
   Key(VK_END);
-  EXPECT_EQ(s.replays->selected, 2);
+  EXPECT_EQ(replays->selected, 2);
   Key(VK_UP);
-  EXPECT_EQ(s.replays->selected, 1);
+  EXPECT_EQ(replays->selected, 1);
   // Backspace goes back with both selections kept.
-  EXPECT_EQ(ReplayKey(VK_BACK, 0), 1);
-  EXPECT_EQ(s.current, s.selectView);
-  EXPECT_TRUE(s.selectView->Active());
-  EXPECT_FALSE(s.replays->Active());
-  EXPECT_EQ(s.selectView->selected, 1);
+  EXPECT_EQ(ModeKey(VK_BACK), 1);
+  EXPECT_EQ(CurrentMenu(), view);
+  EXPECT_TRUE(view->Active());
+  EXPECT_FALSE(replays->Active());
+  EXPECT_EQ(view->selected, 1);
   Key(VK_RETURN);
-  EXPECT_EQ(s.replays->selected, 1);
+  EXPECT_EQ(replays->selected, 1);
   // Enter on BACK goes back as well.
   Key(VK_END);
   Key(VK_RETURN);
-  EXPECT_EQ(s.current, s.selectView);
+  EXPECT_EQ(CurrentMenu(), view);
   // The choice survives leaving and entering the mode.
   Key(VK_F5);
   Key(VK_F9);
-  EXPECT_EQ(s.current, s.selectView);
-  EXPECT_EQ(s.selectView->selected, 1);
+  EXPECT_EQ(CurrentMenu(), view);
+  EXPECT_EQ(view->selected, 1);
 }
 
 TEST_F(ReplayMenuTest, ChoosingAFileLoadsItWithItsKind) {
@@ -327,16 +373,15 @@ TEST_F(ReplayMenuTest, ChoosingAFileLoadsItWithItsKind) {
   // kind the menu passed.
   Start({"bad.hil", "ok.rpl"});
   WriteFile(dir.path() / "bad.hil", std::vector<uint8_t>(10, 0));
-  auto& s = ReplayMenu();
   Key(VK_F9);
   Key(VK_RETURN);  // VIEW HIGHLIGHTS
-  ASSERT_EQ(s.current, s.highlights);
+  ASSERT_EQ(MenuTitle(), "VIEW HIGHLIGHTS");
   Key(VK_HOME);
   Key(VK_RETURN);
   EXPECT_EQ(QueuedTexts(),
             std::vector<std::string>{"bad.HIL is not a highlight file"});
   EXPECT_FALSE(RecordingLoaded());
-  EXPECT_EQ(s.current, s.highlights);
+  EXPECT_EQ(MenuTitle(), "VIEW HIGHLIGHTS");
 }
 
 TEST_F(ReplayMenuTest, EmptyKindChosenQueuesItsNotice) {
@@ -356,20 +401,19 @@ TEST_F(ReplayMenuTest, EmptyKindChosenQueuesItsNotice) {
       WriteFile(caseDir.path() / f, RecordingBytes());
     Program p;
     ASSERT_TRUE(p.Start());
-    auto& s = ReplayMenu();
     p.Key(VK_F9);
     if (c.entry == 1) p.Key(VK_DOWN);
     p.Key(VK_RETURN);
     EXPECT_EQ(QueuedTexts(), std::vector<std::string>{c.text});
-    EXPECT_EQ(ReplayMenu().notices.front().mode, kReplayModeIndex);
-    EXPECT_EQ(s.current, s.selectView);
+    EXPECT_EQ(QueuedNotices().front().mode, kReplayModeIndex);
+    EXPECT_EQ(MenuTitle(), "SELECT VIEW");
     // Keys other than Enter still move the hidden menu.
     p.Key(c.entry == 1 ? VK_UP : VK_DOWN);
-    EXPECT_EQ(s.selectView->selected, 1 - c.entry);
+    EXPECT_EQ(CurrentMenu()->selected, 1 - c.entry);
     EXPECT_EQ(NoticeCount(), 1u);
     p.Key(VK_RETURN);
     EXPECT_EQ(NoticeCount(), 0u);
-    EXPECT_EQ(s.current, s.selectView);
+    EXPECT_EQ(MenuTitle(), "SELECT VIEW");
   }
 }
 
@@ -381,18 +425,19 @@ TEST_F(ReplayMenuTest, NoticesLeaveInOrderAndOnlyInTheirMode) {
   Key(VK_RETURN);  // in SPRITE MODE: Enter is SPRITE MODE's key
   EXPECT_EQ(NoticeCount(), 3u);
   Key(VK_F9);
-  EXPECT_EQ(ReplayKey(VK_RETURN, 0), 1);
+  EXPECT_EQ(ModeKey(VK_RETURN), 1);
   EXPECT_EQ(QueuedTexts(), (std::vector<std::string>{"ELSEWHERE", "SECOND"}));
-  EXPECT_EQ(ReplayKey(VK_RETURN, 0), 1);
+  EXPECT_EQ(ModeKey(VK_RETURN), 1);
   EXPECT_EQ(QueuedTexts(), std::vector<std::string>{"ELSEWHERE"});
   // Now Enter reaches the menu again.
-  EXPECT_EQ(ReplayMenu().current, ReplayMenu().selectView);
+  EXPECT_EQ(MenuTitle(), "SELECT VIEW");
   Key(VK_DOWN);
   Key(VK_RETURN);
-  EXPECT_EQ(ReplayMenu().current, ReplayMenu().replays);
+  EXPECT_EQ(MenuTitle(), "VIEW REPLAYS");
   // PostNotice files a notice under the mode that is current.
   PostNotice("HERE");
-  ASSERT_EQ(ReplayMenu().notices.back().mode, kReplayModeIndex);
+  ASSERT_EQ(QueuedNotices().back().text, "HERE");
+  ASSERT_EQ(QueuedNotices().back().mode, kReplayModeIndex);
 }
 
 TEST_F(ReplayMenuTest, MoreThan45FilesListsTheFirst45AndWarnsInReplayMode) {
@@ -402,11 +447,29 @@ TEST_F(ReplayMenuTest, MoreThan45FilesListsTheFirst45AndWarnsInReplayMode) {
   files.push_back("r.rpl");
   Start(files);
   EXPECT_EQ(Shell().currentMode, kSpriteModeIndex);
-  auto& s = ReplayMenu();
-  ASSERT_EQ(s.highlightNames.size(), 45u);
-  ASSERT_TRUE(s.highlights);
-  EXPECT_EQ(s.highlights->count, 46);
-  std::vector<std::string> listed(s.highlightNames);
+  ASSERT_EQ(NoticeCount(), 1u);
+  EXPECT_EQ(QueuedNotices().front().text,
+            "More than 45 highlight files found.\nVOKRA may behave "
+            "erratically.");
+  EXPECT_EQ(QueuedNotices().front().mode, kReplayModeIndex);
+  // Enter in SPRITE MODE does not take it; in REPLAY MODE it does.
+  Key(VK_F9);
+  EXPECT_EQ(MenuTitle(), "SELECT VIEW");
+  Key(VK_RETURN);
+  EXPECT_EQ(NoticeCount(), 0u);
+  EXPECT_EQ(MenuTitle(), "SELECT VIEW");
+
+  // The highlight menu holds the first 45, sorted, and BACK.
+  Key(VK_HOME);
+  Key(VK_RETURN);
+  const Menu* highlights = CurrentMenu();
+  ASSERT_TRUE(highlights);
+  ASSERT_EQ(highlights->title, "VIEW HIGHLIGHTS");
+  EXPECT_EQ(highlights->count, 46);
+  std::vector<std::string> listed = Texts(highlights);
+  ASSERT_EQ(listed.size(), 46u);
+  EXPECT_EQ(listed.back(), "BACK");
+  listed.pop_back();
   EXPECT_TRUE(std::is_sorted(listed.begin(), listed.end(),
                              [](const std::string& a, const std::string& b) {
                                return CompareNoCase(a.c_str(), b.c_str()) < 0;
@@ -415,39 +478,32 @@ TEST_F(ReplayMenuTest, MoreThan45FilesListsTheFirst45AndWarnsInReplayMode) {
     EXPECT_TRUE(std::find(files.begin(), files.end(), name + ".hil") !=
                 files.end())
         << name;
-  ASSERT_EQ(NoticeCount(), 1u);
-  EXPECT_EQ(s.notices.front().text,
-            "More than 45 highlight files found.\nVOKRA may behave "
-            "erratically.");
-  EXPECT_EQ(s.notices.front().mode, kReplayModeIndex);
-  // Enter in SPRITE MODE does not take it; in REPLAY MODE it does.
-  Key(VK_F9);
-  EXPECT_EQ(s.current, s.selectView);
-  Key(VK_RETURN);
-  EXPECT_EQ(NoticeCount(), 0u);
-  EXPECT_EQ(s.current, s.selectView);
 }
 
 TEST_F(ReplayMenuTest, WithoutFilesEnterReturnsAndReentryNeverQueuesTwice) {
   Start({});
-  auto& s = ReplayMenu();
-  EXPECT_TRUE(s.menus.empty());
+  EXPECT_EQ(CurrentMenu(), nullptr) << "no menus";
   Key(VK_F7);
   Key(VK_F9);
   ASSERT_EQ(Shell().currentMode, kReplayModeIndex);
   EXPECT_EQ(QueuedTexts(), std::vector<std::string>{kNoRecordingsText});
-  EXPECT_EQ(s.returnRequest, kReturnPending | kPitchModeIndex);
+  // Enter goes back to the mode it came from, the notice done with.
+  Key(VK_RETURN);
+  EXPECT_EQ(Shell().currentMode, kPitchModeIndex);
+  EXPECT_EQ(NoticeCount(), 0u);
+  Key(VK_F9);
+  ASSERT_EQ(Shell().currentMode, kReplayModeIndex);
+  EXPECT_EQ(NoticeCount(), 1u);
   // F9 again leaves and enters from REPLAY MODE itself: nothing new, and
   // no way back pending.
   Key(VK_F9);
   Key(VK_F9);
   EXPECT_EQ(NoticeCount(), 1u);
-  EXPECT_EQ(s.returnRequest, static_cast<uint32_t>(kReplayModeIndex));
   // So Enter only takes the notice away.
   Key(VK_RETURN);
   EXPECT_EQ(Shell().currentMode, kReplayModeIndex);
   EXPECT_EQ(NoticeCount(), 0u);
-  EXPECT_EQ(ReplayKey(VK_RETURN, 0), 0) << "no menu to take the key";
+  EXPECT_EQ(ModeKey(VK_RETURN), 0) << "no menu to take the key";
   // From another mode: Enter goes back there and the notice is done with.
   Key(VK_F6);
   Key(VK_F9);
@@ -457,6 +513,28 @@ TEST_F(ReplayMenuTest, WithoutFilesEnterReturnsAndReentryNeverQueuesTwice) {
   EXPECT_EQ(NoticeCount(), 0u);
   Key(VK_F9);
   EXPECT_EQ(NoticeCount(), 1u);
+}
+
+// The outline colour of the selected entry in REPLAY MODE's drawing.
+uint8_t SelectionOutline() {
+  const Menu* menu = CurrentMenu();
+  std::vector<uint8_t> frame(64000, 0);
+  Shell().modes[kReplayModeIndex].draw(frame.data(), 320);
+  const MenuEntry& e = menu->entries[static_cast<size_t>(menu->selected)];
+  return frame[static_cast<size_t>(e.y) * 320 + static_cast<size_t>(e.x)];
+}
+
+// The blink phase whose colours, one a period, the samples show; -1 when
+// none does. Eight samples tell every phase apart.
+int PhaseOf(const std::vector<uint8_t>& samples) {
+  for (int phase = 0; phase < 8; ++phase) {
+    bool match = true;
+    for (size_t i = 0; i < samples.size(); ++i)
+      match = match &&
+              samples[i] == kBlinkColours[(static_cast<size_t>(phase) + i) & 7];
+    if (match) return phase;
+  }
+  return -1;
 }
 
 TEST_F(ReplayMenuTest, BlinkRunsOnTimer3OnlyInReplayMode) {
@@ -477,18 +555,31 @@ TEST_F(ReplayMenuTest, BlinkRunsOnTimer3OnlyInReplayMode) {
         if (t.id == kBlinkTimerId) return static_cast<int64_t>(t.period);
       return int64_t{-1};
     };
+    const int period = static_cast<int>(c.period);
+    // The selection's colour now and after each of the next `periods`.
+    auto sample = [&](int periods) {
+      std::vector<uint8_t> out = {SelectionOutline()};
+      for (int i = 0; i < periods; ++i) {
+        p.Wait(period);
+        out.push_back(SelectionOutline());
+      }
+      return out;
+    };
     EXPECT_EQ(blinkTimer(), -1);
     p.Key(VK_F9);
     EXPECT_EQ(blinkTimer(), c.period);
-    const uint8_t before = ReplayMenu().blinkPhase;
-    p.Wait(static_cast<int>(c.period) * 3);
-    EXPECT_EQ(ReplayMenu().blinkPhase, (before + 3) & 7);
-    p.Wait(static_cast<int>(c.period) * 5);
-    EXPECT_EQ(ReplayMenu().blinkPhase, before) << "eight phases";
+    // One phase a period, eight phases round: the ninth sample is the
+    // first again.
+    const std::vector<uint8_t> first = sample(8);
+    const int before = PhaseOf(first);
+    ASSERT_GE(before, 0) << "one phase a period";
+    EXPECT_EQ(first.back(), first.front()) << "eight phases";
     p.Key(VK_F5);
     EXPECT_EQ(blinkTimer(), -1);
-    p.Wait(static_cast<int>(c.period) * 2);
-    EXPECT_EQ(ReplayMenu().blinkPhase, before);
+    p.Wait(period * 2);
+    // Back in REPLAY MODE the blink goes on from the phase it stopped at.
+    p.Key(VK_F9);
+    EXPECT_EQ(PhaseOf(sample(7)), before);
   }
 }
 
@@ -496,6 +587,10 @@ TEST_F(ReplayMenuTest, BlinkRunsOnTimer3OnlyInReplayMode) {
 
 class ReplayDrawTest : public ReplayMenuTest {
  protected:
+  // No time has passed since the program started: the blink is in its
+  // first phase.
+  static constexpr uint8_t kFirstBlinkColour = kBlinkColours[0];
+
   void SetUp() override {
     Start({"a.hil", "b.hil", "c.rpl"});
     Key(VK_F9);
@@ -503,9 +598,9 @@ class ReplayDrawTest : public ReplayMenuTest {
   // The same picture at pitch 320 and 352, nothing past column 319.
   static void ExpectSameAtBothPitches() {
     std::vector<uint8_t> plain(64000, 0xEE);
-    DrawReplayMenu(plain.data(), 320);
+    Draw(plain.data(), 320);
     GuardedFrame wide;
-    DrawReplayMenu(wide.data(), wide.pitch());
+    Draw(wide.data(), wide.pitch());
     EXPECT_TRUE(wide.GuardIntact());
     for (int y = 0; y < 200; ++y)
       for (int x = 0; x < 320; ++x)
@@ -531,7 +626,7 @@ TEST_F(ReplayDrawTest, MenuAndNoticeDrawTheSameIntoAWiderPitch) {
 
 TEST_F(ReplayDrawTest, MenuOverTheTitlePicture) {
   GuardedFrame f;
-  DrawReplayMenu(f.data(), f.pitch());
+  Draw(f.data(), f.pitch());
   // The title bar: two rings of colour 1, shade 1 inside.
   EXPECT_EQ(f.At(0, 0), 1);
   EXPECT_EQ(f.At(319, 15), 1);
@@ -539,11 +634,13 @@ TEST_F(ReplayDrawTest, MenuOverTheTitlePicture) {
   EXPECT_EQ(f.At(2, 2), static_cast<uint8_t>(Fill(2, 2) + 0x60));
   EXPECT_EQ(f.At(5, 16), Title(5, 16));
   // The selected entry's box: outlined in the blink colour, shaded 11.
-  const Menu& m = *ReplayMenu().selectView;
+  ASSERT_EQ(MenuTitle(), "SELECT VIEW");
+  const Menu& m = *CurrentMenu();
+  ASSERT_EQ(m.selected, 0);
   const MenuEntry& e = m.entries[0];
   const int w = static_cast<int>(m.boxWidth);
   const int h = static_cast<int>(m.boxHeight);
-  const uint8_t blink = kBlinkColours[ReplayMenu().blinkPhase];
+  const uint8_t blink = kFirstBlinkColour;
   EXPECT_EQ(f.At(e.x, e.y), blink);
   EXPECT_EQ(f.At(e.x + w - 1, e.y + h - 1), blink);
   EXPECT_EQ(f.At(e.x + 1, e.y + 1),
@@ -556,41 +653,41 @@ TEST_F(ReplayDrawTest, MenuOverTheTitlePicture) {
 
 TEST_F(ReplayDrawTest, NoticeHidesTheMenusAndTooLargeOnesAreDropped) {
   std::vector<uint8_t> menuOnly(64000);
-  DrawReplayMenu(menuOnly.data(), 320);
+  Draw(menuOnly.data(), 320);
   // Wider than the frame: dropped, and the next one shows in its place.
   QueueNotice(std::string(60, 'W'), kReplayModeIndex);
   QueueNotice("SHORT", kReplayModeIndex);
   std::vector<uint8_t> shown(64000);
-  DrawReplayMenu(shown.data(), 320);
+  Draw(shown.data(), 320);
   EXPECT_EQ(QueuedTexts(), std::vector<std::string>{"SHORT"});
   EXPECT_NE(shown, menuOnly);
   // The OK button's outline at its fixed columns.
   uint32_t w = 0, h = 0;
   MeasureGameText("SHORT", w, h, true, false);
   const int top = (165 - static_cast<int>(h)) / 2;
-  const uint8_t blink = kBlinkColours[ReplayMenu().blinkPhase];
+  const uint8_t blink = kFirstBlinkColour;
   EXPECT_EQ(shown[static_cast<size_t>(top + h + 20) * 320 + 135], blink);
   EXPECT_EQ(shown[static_cast<size_t>(top + h + 30) * 320 + 182], blink);
   // The title bar of the menu is not drawn under a notice.
   EXPECT_EQ(shown[0], Title(0, 0));
   // Between 310 and 319 pixels wide: a box from the left edge, clipped.
-  ReplayKey(VK_RETURN, 0);
+  ModeKey(VK_RETURN);
   QueueNotice(std::string(52, 'W'), kReplayModeIndex);
   MeasureGameText(std::string(52, 'W').c_str(), w, h, true, false);
   ASSERT_GT(w, 310u);
   ASSERT_LT(w, 320u);
   GuardedFrame f;
-  DrawReplayMenu(f.data(), f.pitch());
+  Draw(f.data(), f.pitch());
   EXPECT_TRUE(f.GuardIntact());
   EXPECT_EQ(f.At(0, (165 - static_cast<int>(h)) / 2 + 3), 1);
   EXPECT_EQ(NoticeCount(), 1u);
   // Taller than the frame: dropped too, the menus show again.
-  ReplayKey(VK_RETURN, 0);
+  ModeKey(VK_RETURN);
   std::string tall;
   for (int i = 0; i < 40; ++i) tall += "X\n";
   QueueNotice(tall, kReplayModeIndex);
   std::vector<uint8_t> again(64000);
-  DrawReplayMenu(again.data(), 320);
+  Draw(again.data(), 320);
   EXPECT_EQ(NoticeCount(), 0u);
   EXPECT_EQ(again, menuOnly);
 }

@@ -90,24 +90,29 @@ class TeamSpritesTest : public ::testing::Test {
     WriteFile(dir.path() / "keep.rpl", testing::FixtureReplay(1));
     ASSERT_TRUE(program.Start());
     program.Key(win::VK_F9);
-    ReplayMenu().notices.clear();
+    ASSERT_EQ(NoticeCount(), 0u);
   }
   void TearDown() override { ReleaseTeamSprites(); }
 
+  // Recording slot n is what stream sprite 341 + n draws.
   static const SpriteRecord& Slot(int slot) {
-    const SpriteRecord* r = TeamSprites().slots.at(static_cast<size_t>(slot));
+    const SpriteRecord* r = StreamSprite(kFirstRecordingSprite + slot);
     EXPECT_NE(r, nullptr) << slot;
     static const SpriteRecord none;
     return r ? *r : none;
   }
-  static std::vector<std::string> Notices() {
+  // The notices queued so far, acknowledged with Enter as the user does.
+  std::vector<std::string> TakeNotices() {
     std::vector<std::string> out;
-    for (const Notice& n : ReplayMenu().notices) out.push_back(n.text);
+    for (const Notice& n : QueuedNotices()) out.push_back(n.text);
+    for (size_t i = 0; i < out.size(); ++i) program.Key(win::VK_RETURN);
+    EXPECT_EQ(NoticeCount(), 0u);
     return out;
   }
   static void ExpectNothingAllocated() {
-    EXPECT_FALSE(TeamSprites().loaded);
-    for (const auto& g : TeamSprites().groups) EXPECT_TRUE(g.empty());
+    EXPECT_EQ(HeldTeamSprites(), 0u);
+    for (int n = kFirstRecordingSprite; n <= kLastRecordingSprite; ++n)
+      ASSERT_EQ(StreamSprite(n), nullptr) << n;
   }
 
   GameDir dir;
@@ -150,7 +155,7 @@ TEST_F(TeamSpritesTest, KitKindChoosesCopiesOrTheTeamFileOnDisk) {
   ASSERT_EQ(Sprites().files[kTeamFileEntry].name, "TEAM2.DAT");
   ASSERT_EQ(Sprites().table[644].ordinal, 2000);
   check({{0, 341}, {3, 3000}, {1, 2000}});
-  EXPECT_TRUE(Notices().empty());
+  EXPECT_TRUE(TakeNotices().empty());
 }
 
 TEST_F(TeamSpritesTest, TeamFilePixelsArePackedFromTheirPlanes) {
@@ -250,23 +255,33 @@ TEST_F(TeamSpritesTest, AFailedLoadPostsItsReasonAndKeepsNothing) {
     if (!c.bytes.empty()) WriteFile(dir.path() / "team5.dat", c.bytes);
     // As the first team, and as the second after the first was made.
     for (const bool second : {false, true}) {
-      ReplayMenu().notices.clear();
       const int result = second
                              ? LoadTeamSprites(FixtureTeam(0), FixtureTeam(5))
                              : LoadTeamSprites(FixtureTeam(5), FixtureTeam(0));
       EXPECT_EQ(result, 0);
-      EXPECT_EQ(Notices(), std::vector<std::string>{c.notice});
+      EXPECT_EQ(TakeNotices(), std::vector<std::string>{c.notice});
       ExpectNothingAllocated();
     }
   }
 }
 
 TEST_F(TeamSpritesTest, StreamNumbersNameSlotsTableSpritesOrNothing) {
+  // The fixture loads GOAL1.DAT's run twice; number the second one apart, so
+  // that the ordinals tell every copied sprite's origin.
+  auto& table = Sprites().table;
+  for (int n = 1063; n <= 1178; ++n)
+    table[static_cast<size_t>(n)].ordinal = static_cast<int16_t>(n);
   ASSERT_EQ(LoadTeamSprites(FixtureTeam(), FixtureTeam()), 1);
-  const auto& table = Sprites().table;
-  EXPECT_EQ(StreamSprite(341), TeamSprites().slots[0]);
-  EXPECT_NE(StreamSprite(341), &table[341]);
-  EXPECT_EQ(StreamSprite(1178), TeamSprites().slots[837]);
+  EXPECT_EQ(HeldTeamSprites(), static_cast<size_t>(kRecordingSpriteSlots));
+  for (int n : {341, 643, 644, 946, 947, 1062, 1063, 1178}) {
+    SCOPED_TRACE(n);
+    // The recording's own copy, in the slot of its number.
+    const SpriteRecord* r = StreamSprite(n);
+    ASSERT_NE(r, nullptr);
+    EXPECT_NE(r, &table[static_cast<size_t>(n)]);
+    const int origin = n < 644 ? n : n < 947 ? n - 303 : n;
+    EXPECT_EQ(r->ordinal, origin);
+  }
   EXPECT_EQ(StreamSprite(340), &table[340]);
   EXPECT_EQ(StreamSprite(1179), &table[1179]);
   EXPECT_EQ(StreamSprite(1333), &table[1333]);

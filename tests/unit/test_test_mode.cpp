@@ -412,7 +412,11 @@ class TestModeTest : public ::testing::Test {
   }
   void Hold(int vk) { program.Hold(vk); }
   void Release(int vk) { program.Release(vk); }
-  const TestPlayer& player() { return TestMode().player; }
+  const TestPlayer& player() { return TestFigure(); }
+  // TEST MODE's draw, as the shell calls it.
+  static uint8_t* Draw(uint8_t* frame, int pitch) {
+    return Shell().modes[kTestModeIndex].draw(frame, pitch);
+  }
   GameDir dir;
   Program program;
 };
@@ -527,7 +531,7 @@ TEST_F(TestModeTest, DrawingFollowsTheFrameTheDisplayHands) {
   // In the window the palette change makes a new frame, which is drawn and
   // returned instead of the one passed in.
   std::vector<uint8_t> old(64000, 0xEE);
-  uint8_t* drawn = DrawTestScene(old.data(), 320);
+  uint8_t* drawn = Draw(old.data(), 320);
   EXPECT_EQ(drawn, Shell().currentFrame);
   EXPECT_NE(drawn, old.data());
   EXPECT_EQ(old, std::vector<uint8_t>(64000, 0xEE));
@@ -535,7 +539,7 @@ TEST_F(TestModeTest, DrawingFollowsTheFrameTheDisplayHands) {
   // In full screen the back surface it gets, with its own row pitch.
   testing::GuardedFrame wide;
   Shell().appFlags |= AF_FULLSCREEN;
-  EXPECT_EQ(DrawTestScene(wide.data(), wide.pitch()), wide.data());
+  EXPECT_EQ(Draw(wide.data(), wide.pitch()), wide.data());
   Shell().appFlags &= ~AF_FULLSCREEN;
   EXPECT_TRUE(wide.GuardIntact());
   for (int y = 0; y < 200; ++y)
@@ -547,8 +551,10 @@ TEST_F(TestModeTest, DrawingFollowsTheFrameTheDisplayHands) {
 TEST_F(TestModeTest, ANegativeSpriteIsNotDrawn) {
   std::vector<uint8_t> withFigure(Shell().currentFrame,
                                   Shell().currentFrame + 64000);
-  TestMode().player.sprite = -1;
-  const uint8_t* drawn = DrawTestScene(nullptr, 320);
+  TestPlayer hidden = player();
+  hidden.sprite = -1;
+  std::vector<uint8_t> drawn(64000, 0xEE);
+  DrawTestView({&hidden, 1}, 176, 324, drawn.data(), 320);
   std::vector<uint8_t> pitchOnly(64000);
   RenderPitch(pitchOnly.data(), 176, 324, 320, 0, false, false);
   for (int y = 85; y < 88; ++y)
@@ -556,6 +562,13 @@ TEST_F(TestModeTest, ANegativeSpriteIsNotDrawn) {
       EXPECT_EQ(drawn[static_cast<size_t>(y) * 320 + x],
                 pitchOnly[static_cast<size_t>(y) * 320 + x]);
   EXPECT_NE(withFigure[85 * 320 + 158], pitchOnly[85 * 320 + 158]);
+  // With its sprite the same figure is drawn there as the mode draws it.
+  std::vector<uint8_t> shown(64000, 0xEE);
+  DrawTestView({&player(), 1}, 176, 324, shown.data(), 320);
+  for (int y = 85; y < 88; ++y)
+    for (int x = 158; x < 181; ++x)
+      EXPECT_EQ(shown[static_cast<size_t>(y) * 320 + x],
+                withFigure[static_cast<size_t>(y) * 320 + x]);
 }
 
 }  // namespace

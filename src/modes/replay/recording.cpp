@@ -17,6 +17,11 @@ RecordingState g_recording;
 RecordingState& Recording() { return g_recording; }
 void ResetRecordingState() { g_recording = RecordingState{}; }
 
+RecordingSummary LoadedRecording() {
+  const auto& r = g_recording;
+  return {r.loaded, r.kind, r.pitchNumber, r.data.size(), r.cursor};
+}
+
 std::string RecordingFileName(const std::string& entry, RecordingKind kind) {
   return entry + (kind == RecordingKind::Highlight ? ".HIL" : ".RPL");
 }

@@ -25,6 +25,16 @@ struct RecordingState {
 RecordingState& Recording();
 void ResetRecordingState();
 
+// What is loaded now, as a copy: nothing of it when no recording is.
+struct RecordingSummary {
+  bool loaded = false;
+  RecordingKind kind = RecordingKind::Highlight;
+  uint8_t pitchNumber = 0;
+  size_t dataBytes = 0;
+  StreamPosition next;  // where the next frame is read
+};
+RecordingSummary LoadedRecording();
+
 // NAME.HIL or NAME.RPL, whatever the length of the entry text.
 std::string RecordingFileName(const std::string& entry, RecordingKind kind);
 // LoadRecording on a file that is already open: every check, the data read,

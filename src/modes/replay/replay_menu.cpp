@@ -41,6 +41,7 @@ TextSize Measured(TextMeasure measure, const char* text, bool big) {
 
 ReplayMenuState& ReplayMenu() { return g_state; }
 void ResetReplayMenuState() { g_state = ReplayMenuState{}; }
+const Menu* CurrentMenu() { return g_state.current; }
 
 // --- building ---------------------------------------------------------------
 
@@ -171,17 +172,7 @@ void ShadeRect(uint8_t* frame, int pitch, int x0, int y0, int x1, int y1,
   const Picture* fill = FillPicture();
   const std::span<const uint8_t> source =
       fill ? fill->Pixels() : std::span<const uint8_t>();
-  const uint8_t offset = kShadeOffsets[shade & 15];
-  const FrameBox box = ClipToFrame(x0, y0, x1, y1);
-  if (box.Empty()) return;
-  for (int y = box.top; y <= box.bottom; ++y) {
-    uint8_t* row = frame + static_cast<std::ptrdiff_t>(y) * pitch;
-    for (int x = box.left; x <= box.right; ++x) {
-      const size_t at = static_cast<size_t>(y) * kFrameWidth + x;
-      const uint8_t base = at < source.size() ? source[at] : 0;
-      row[x] = static_cast<uint8_t>(base + offset);
-    }
-  }
+  ShadeBox(frame, pitch, x0, y0, x1, y1, source, kShadeOffsets[shade & 15]);
 }
 
 void DrawMenu(const Menu& menu, uint8_t* frame, int pitch) {
@@ -303,6 +294,9 @@ bool RemoveFirstNoticeFor(int mode) {
 }
 
 size_t NoticeCount() { return g_state.notices.size(); }
+std::vector<Notice> QueuedNotices() {
+  return {g_state.notices.begin(), g_state.notices.end()};
+}
 
 bool DrawFirstNotice(uint8_t* frame, int pitch) {
   const int mode = Shell().currentMode;

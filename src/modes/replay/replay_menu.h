@@ -110,6 +110,8 @@ struct ReplayMenuState {
 
 ReplayMenuState& ReplayMenu();
 void ResetReplayMenuState();
+// The menu that takes the keys, nullptr while none was built; read only.
+const Menu* CurrentMenu();
 
 // Measures like MeasureGameText; the layout takes it as an argument so that
 // it can be checked with made-up text sizes.
@@ -147,6 +149,8 @@ void QueueNotice(const std::string& text, int mode);
 // False when no notice for the mode is queued.
 bool RemoveFirstNoticeFor(int mode);
 size_t NoticeCount();
+// A copy of the queued notices, first in first out.
+std::vector<Notice> QueuedNotices();
 // Draws the first notice of the current mode; notices too large for the
 // frame are dropped on the way. False when none was drawn.
 bool DrawFirstNotice(uint8_t* frame, int pitch);

@@ -200,6 +200,12 @@ void RemapSprite(SpriteRecord& sprite, const ColourMap& map) {
 TeamSpriteState& TeamSprites() { return g_teams; }
 void ResetTeamSpriteState() { g_teams = TeamSpriteState{}; }
 
+size_t HeldTeamSprites() {
+  size_t n = 0;
+  for (const Group& g : g_teams.groups) n += g.size();
+  return n;
+}
+
 void AllocateRecordingSprites() {
   g_teams.slots.assign(kRecordingSpriteSlots, nullptr);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -60,6 +61,8 @@ struct TeamSpriteState {
 
 TeamSpriteState& TeamSprites();
 void ResetTeamSpriteState();
+// How many recoloured sprites are held now: 0 while no teams are loaded.
+size_t HeldTeamSprites();
 
 // 1 when all 838 slots hold the recording's sprites; 0 after the reason was
 // posted as a notice, with nothing of this load left allocated.

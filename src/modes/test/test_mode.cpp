@@ -130,8 +130,6 @@ int32_t AddWrapping(int32_t a, int32_t b) {
 }
 
 TestModeState g_state;
-// The objects of the scene, drawn in this order.
-TestPlayer* const g_scene[] = {&g_state.player};
 
 }  // namespace
 
@@ -303,6 +301,7 @@ void UpdateTestPlayer(TestPlayer& p, int d) {
 
 TestModeState& TestMode() { return g_state; }
 void ResetTestModeState() { g_state = TestModeState{}; }
+const TestPlayer& TestFigure() { return g_state.player; }
 
 int TestInit() {
   ResetTestModeState();
@@ -324,6 +323,22 @@ void TestEnter(int) {
   StartFrameClock(TestModeTick);
 }
 
+void DrawTestView(std::span<const TestPlayer> objects, int16_t cameraX,
+                  int16_t cameraY, uint8_t* frame, int pitch) {
+  RenderPitch(frame, static_cast<uint32_t>(cameraX),
+              static_cast<uint32_t>(cameraY), pitch, 0, false, false);
+  for (const TestPlayer& object : objects) {
+    if (object.sprite < 0) continue;
+    DrawSpriteByNumber(IntegerPart(object.x) - cameraX,
+                       IntegerPart(object.y) - cameraY - object.z,
+                       object.sprite, frame, pitch);
+  }
+  if (objects.empty()) return;
+  char text[12];
+  IntToText(objects.front().direction, text);
+  DrawGameText(text, 0, 0, frame, pitch, false, -1, TEXT_LEFT | TEXT_TOP);
+}
+
 uint8_t* DrawTestScene(uint8_t* frame, int pitch) {
   ApplyPitchType(0);
   // In the window the palette change made a new frame; draw into that one.
@@ -331,18 +346,9 @@ uint8_t* DrawTestScene(uint8_t* frame, int pitch) {
     frame = Shell().currentFrame;
     pitch = kFrameWidth;
   }
-  const auto& s = g_state;
-  RenderPitch(frame, static_cast<uint32_t>(s.cameraX),
-              static_cast<uint32_t>(s.cameraY), pitch, 0, false, false);
-  for (const TestPlayer* object : g_scene) {
-    if (object->sprite < 0) continue;
-    DrawSpriteByNumber(IntegerPart(object->x) - s.cameraX,
-                       IntegerPart(object->y) - s.cameraY - object->z,
-                       object->sprite, frame, pitch);
-  }
-  char text[12];
-  IntToText(s.player.direction, text);
-  DrawGameText(text, 0, 0, frame, pitch, false, -1, TEXT_LEFT | TEXT_TOP);
+  // The scene's one object is the figure.
+  DrawTestView({&g_state.player, 1}, g_state.cameraX, g_state.cameraY, frame,
+               pitch);
   return frame;
 }
 

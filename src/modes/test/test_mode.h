@@ -96,12 +96,18 @@ struct TestModeState {
 };
 TestModeState& TestMode();
 void ResetTestModeState();
+// The figure as it stands now, for reading only.
+const TestPlayer& TestFigure();
 
 int TestInit();
 void TestEnter(int previousMode);
 // The frame callback while TEST MODE is active.
 void TestModeTick();
 uint8_t* DrawTestScene(uint8_t* frame, int pitch);
+// The pitch seen from the camera, the objects over it in order (one with a
+// negative sprite is left out) and the first one's direction at the top left.
+void DrawTestView(std::span<const TestPlayer> objects, int16_t cameraX,
+                  int16_t cameraY, uint8_t* frame, int pitch);
 
 EditorMode TestModeRecord();
 
