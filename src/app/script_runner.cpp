@@ -2,6 +2,8 @@
 // script of commands, one a line.
 #include "app/script_runner.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -48,7 +50,7 @@ struct Command {
   std::string verb;
   std::vector<std::string> args;
   KeyChord chord;
-  long number = 0;
+  int64_t number = 0;
   int x = 0, y = 0;
   int line = 0;
 };
@@ -85,11 +87,18 @@ bool ParseChord(const std::string& text, KeyChord& chord) {
   return chord.vk >= 0;
 }
 
-bool ParseNumber(const std::string& text, long& value) {
+// A decimal number that fits low..high, the range of the type it is used
+// as; anything else (too large for any type included) is a script error.
+bool ParseNumber(const std::string& text, int64_t& value, int64_t low,
+                 int64_t high) {
   if (text.empty()) return false;
   char* end = nullptr;
-  value = std::strtol(text.c_str(), &end, 10);
-  return *end == '\0';
+  errno = 0;
+  const long long parsed = std::strtoll(text.c_str(), &end, 10);
+  if (*end != '\0' || errno == ERANGE) return false;
+  if (parsed < low || parsed > high) return false;
+  value = parsed;
+  return true;
 }
 
 // Turns one script line into a command; false with a message when it is
@@ -126,16 +135,17 @@ bool ParseLine(const std::string& raw, int lineNumber, Command& cmd,
       error = "unknown key name '" + cmd.args[0] + "'";
       return false;
     }
-    if (!ParseNumber(cmd.args[1], cmd.number) || cmd.number < 0) {
-      error = "bad repeat count '" + cmd.args[1] + "'";
+    if (!ParseNumber(cmd.args[1], cmd.number, 0, INT32_MAX)) {
+      error = "bad repeat count '" + cmd.args[1] + "' (0 to 2147483647)";
       return false;
     }
     return true;
   }
   if (v == "wait") {
     if (!want(1)) return false;
-    if (!ParseNumber(cmd.args[0], cmd.number) || cmd.number < 0) {
-      error = "bad time '" + cmd.args[0] + "'";
+    // The tick count the clock keeps is 32-bit milliseconds.
+    if (!ParseNumber(cmd.args[0], cmd.number, 0, UINT32_MAX)) {
+      error = "bad time '" + cmd.args[0] + "' (0 to 4294967295 ms)";
       return false;
     }
     return true;
@@ -152,9 +162,11 @@ bool ParseLine(const std::string& raw, int lineNumber, Command& cmd,
       error = "unknown mouse action '" + what + "'";
       return false;
     }
-    long x = 0, y = 0;
-    if (!ParseNumber(cmd.args[1], x) || !ParseNumber(cmd.args[2], y)) {
-      error = "bad mouse position";
+    // Client coordinates travel as 16-bit halves of the message data.
+    int64_t x = 0, y = 0;
+    if (!ParseNumber(cmd.args[1], x, INT16_MIN, INT16_MAX) ||
+        !ParseNumber(cmd.args[2], y, INT16_MIN, INT16_MAX)) {
+      error = "bad mouse position (-32768 to 32767)";
       return false;
     }
     cmd.x = static_cast<int>(x);
@@ -170,7 +182,12 @@ class Runner {
   Runner(HeadlessPlatform& p, std::string launchDir)
       : p_(p), launchDir_(std::move(launchDir)) {}
 
-  // False once the program has ended.
+  // What made the last command fail as a script error; empty when it did
+  // not (Run then returned false because the program ended).
+  const std::string& Error() const { return error_; }
+
+  // False once the program has ended, or when the command could not be
+  // carried out (Error() says why).
   bool Run(const Command& c) {
     const std::string& v = c.verb;
     if (v.empty()) return true;
@@ -189,14 +206,14 @@ class Runner {
       return Pump();
     }
     if (v == "repeat") {
-      for (long i = 0; i < c.number; ++i) {
+      for (int64_t i = 0; i < c.number; ++i) {
         SendKey(c.chord, true, true);
         if (!Pump()) return false;
       }
       return true;
     }
     if (v == "wait") {
-      for (long i = 0; i < c.number; ++i) {
+      for (int64_t i = 0; i < c.number; ++i) {
         p_.AdvanceClock(1);
         if (!Pump()) return false;
       }
@@ -345,13 +362,17 @@ class Runner {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bmp.data()),
               static_cast<std::streamsize>(bmp.size()));
-    if (!out)
-      std::fprintf(stderr, "vokra-script: cannot write %s\n", file.c_str());
+    out.close();
+    if (!out) {
+      error_ = "cannot write the shot " + file;
+      return false;
+    }
     return true;
   }
 
   HeadlessPlatform& p_;
   std::string launchDir_;
+  std::string error_;
   bool buttonDown_ = false;
   bool hotKeyDown_ = false;
   int hotKeyId_ = 0;
@@ -436,6 +457,11 @@ int RunScript(int argc, char** argv) {
   std::ifstream file;
   const bool fromStdin = o.script == "-";
   if (!fromStdin) {
+    if (std::filesystem::is_directory(o.script, ec)) {
+      std::fprintf(stderr, "vokra-script: cannot read %s: it is a directory\n",
+                   o.script.c_str());
+      return 2;
+    }
     file.open(o.script);
     if (!file) {
       std::fprintf(stderr, "vokra-script: cannot read %s\n", o.script.c_str());
@@ -446,6 +472,10 @@ int RunScript(int argc, char** argv) {
       Command c;
       if (!ParseLine(line, n, c, error)) return ScriptError(n, error);
       commands.push_back(std::move(c));
+    }
+    if (file.bad()) {
+      std::fprintf(stderr, "vokra-script: cannot read %s\n", o.script.c_str());
+      return 2;
     }
   }
 
@@ -470,11 +500,15 @@ int RunScript(int argc, char** argv) {
     for (int n = 1; std::getline(std::cin, line); ++n) {
       Command c;
       if (!ParseLine(line, n, c, error)) return ScriptError(n, error);
-      if (!runner.Run(c)) return finish();
+      if (!runner.Run(c))
+        return runner.Error().empty() ? finish()
+                                      : ScriptError(n, runner.Error());
     }
   } else {
     for (const Command& c : commands)
-      if (!runner.Run(c)) return finish();
+      if (!runner.Run(c))
+        return runner.Error().empty() ? finish()
+                                      : ScriptError(c.line, runner.Error());
   }
   return 0;
 }

@@ -93,20 +93,28 @@ std::vector<uint8_t> EncodeBmp(int width, int height,
   BitmapFileHeader file;
   BitmapInfoHeader info;
   BuildBmpHeaders(static_cast<int>(colours.size()), width, height, file, info);
-  std::vector<uint8_t> out;
-  out.reserve(file.bfSize);
-  const auto fh = EncodeFileHeader(file);
-  const auto ih = EncodeInfoHeader(info);
-  out.insert(out.end(), fh.begin(), fh.end());
-  out.insert(out.end(), ih.begin(), ih.end());
-  for (const RgbQuad& q : colours) out.insert(out.end(), q.begin(), q.end());
   const int stride = BmpStride(width);
   const int copied = std::min(stride, pixelStride);
-  for (int row = height - 1; row >= 0; --row) {
+  const size_t colourBytes = colours.size() * sizeof(RgbQuad);
+  const size_t pixelsAt = kBmpFileHeaderSize + kBmpInfoHeaderSize + colourBytes;
+  // Sized once and filled by position: the padding stays 0.
+  std::vector<uint8_t> out(
+      pixelsAt + static_cast<size_t>(stride) * static_cast<size_t>(height), 0);
+  const auto fh = EncodeFileHeader(file);
+  const auto ih = EncodeInfoHeader(info);
+  std::copy(fh.begin(), fh.end(), out.begin());
+  std::copy(ih.begin(), ih.end(), out.begin() + kBmpFileHeaderSize);
+  for (size_t i = 0; i < colours.size(); ++i)
+    std::copy(colours[i].begin(), colours[i].end(),
+              out.begin() + static_cast<std::ptrdiff_t>(kBmpFileHeaderSize +
+                                                        kBmpInfoHeaderSize +
+                                                        i * sizeof(RgbQuad)));
+  for (int row = height - 1, at = 0; row >= 0; --row, ++at) {
     const auto* src =
         topDownPixels.data() + static_cast<size_t>(row) * pixelStride;
-    out.insert(out.end(), src, src + copied);
-    out.insert(out.end(), static_cast<size_t>(stride - copied), 0);
+    std::copy(src, src + copied,
+              out.begin() + static_cast<std::ptrdiff_t>(
+                                pixelsAt + static_cast<size_t>(at) * stride));
   }
   return out;
 }

@@ -395,6 +395,26 @@ TEST_F(PitchModeTest, CtrlUpAndDownStepTheTilesPatternWithinTheBlock) {
   EXPECT_EQ(pitch.layout[entry], before + 256);
 }
 
+// A pitch whose block holds no pattern: neither key changes an entry, even
+// one that names a pattern past the empty block; each beeps.
+TEST_F(PitchModeTest, CtrlUpAndDownLeaveTheTileOfAPitchWithoutPatterns) {
+  program.Key('E', {VK_CONTROL});
+  PitchSet& pitch = Pitches().pitches[0];
+  pitch.block.clear();
+  pitch.patternCount = 0;
+  Pitches().cursorX = 16;
+  Pitches().cursorY = 32;
+  pitch.layout[127] = 3 * 256;
+  const std::vector<uint32_t> before = pitch.layout;
+  const int beeps = Beeps();
+  program.Key(VK_DOWN, {VK_CONTROL});
+  program.Key(VK_UP, {VK_CONTROL});
+  EXPECT_EQ(pitch.layout, before);
+  EXPECT_EQ(Beeps(), beeps + 2);
+  EXPECT_FALSE(pitch.modified);
+  EXPECT_FALSE(Shell().appFlags & AF_UNSAVED);
+}
+
 TEST_F(PitchModeTest, PitchAndTypeKeysStopAtTheEnds) {
   ScrollTo(40, 60);
   for (int i = 0; i < 7; ++i) program.Key(VK_SPACE);

@@ -125,7 +125,10 @@ void ChangePattern(int delta) {
   const size_t e =
       static_cast<size_t>(((s.viewY + p.cursorY) / kTile + 1) * kLayoutColumns +
                           (s.viewX + p.cursorX) / kTile);
-  if (e < pitch.layout.size()) {
+  if (pitch.patternCount <= 0) {
+    // No pattern to show instead: the entry stays as it is.
+    Platform().Beep();
+  } else if (e < pitch.layout.size()) {
     uint32_t& entry = pitch.layout[e];
     const int64_t n = PitchSet::PatternOf(entry);
     if (delta > 0 && n < int64_t{pitch.patternCount} - 1) {
