@@ -1,7 +1,10 @@
 #include "core/commit_files.h"
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <system_error>
 #include <vector>
 
@@ -12,7 +15,155 @@ namespace vokra {
 
 namespace fs = std::filesystem;
 
+// --- the real disk ----------------------------------------------------------
+
+bool CommitDisk::WriteFile(const std::string& name,
+                           std::span<const uint8_t> data) {
+  std::FILE* f = std::fopen(name.c_str(), "wb");
+  if (!f) return false;
+  // An empty file has no data to hand over (and fwrite must not get null).
+  bool ok = data.empty() ||
+            std::fwrite(data.data(), 1, data.size(), f) == data.size();
+  ok = Platform().SyncFileToDisk(f) && ok;
+  ok = (std::fclose(f) == 0) && ok;
+  return ok;
+}
+
+bool CommitDisk::Rename(const std::string& from, const std::string& to) {
+  return Platform().RenameOver(from, to);
+}
+
+bool CommitDisk::Link(const std::string& existing, const std::string& name) {
+  std::error_code ec;
+  fs::create_hard_link(existing, name, ec);
+  if (!ec) return true;
+  fs::remove(name, ec);
+  // No hard links here (some file systems have none): a flushed copy.
+  std::ifstream in(existing, std::ios::binary);
+  if (!in) return false;
+  const std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
+  if (in.bad()) return false;
+  return WriteFile(name, bytes);
+}
+
+bool CommitDisk::Remove(const std::string& name) {
+  std::error_code ec;
+  fs::remove(name, ec);
+  return !ec;
+}
+
+bool CommitDisk::SyncDirectory() { return Platform().SyncDirectory(); }
+
 namespace {
+
+CommitDisk g_realDisk;
+CommitDisk* g_disk = nullptr;
+
+}  // namespace
+
+CommitDisk& CurrentCommitDisk() { return g_disk ? *g_disk : g_realDisk; }
+void SetCommitDisk(CommitDisk* disk) { g_disk = disk; }
+
+// --- the record -------------------------------------------------------------
+
+namespace {
+
+constexpr const char* kRecordHeader = "vokra commit 1";
+constexpr const char* kStagedMark = ".saving-";
+constexpr const char* kBackupMark = ".backup-";
+
+struct Entry {
+  std::string target, staged, backup;  // backup empty: no old file
+  uint64_t size = 0;
+  uint64_t hash = 0;  // of the new contents
+};
+
+uint64_t Fnv1a(std::span<const uint8_t> data) {
+  uint64_t h = 0xCBF29CE484222325ull;
+  for (uint8_t b : data) {
+    h ^= b;
+    h *= 0x100000001B3ull;
+  }
+  return h;
+}
+
+std::string RecordText(const std::vector<Entry>& entries) {
+  std::ostringstream out;
+  out << kRecordHeader << '\n' << entries.size() << '\n';
+  for (const Entry& e : entries)
+    out << e.target << '\t' << e.staged << '\t'
+        << (e.backup.empty() ? "-" : e.backup) << '\t' << e.size << '\t'
+        << std::hex << e.hash << std::dec << '\n';
+  out << "end\n";
+  return out.str();
+}
+
+bool ParseRecord(const std::string& text, std::vector<Entry>& entries) {
+  std::istringstream in(text);
+  std::string line;
+  if (!std::getline(in, line) || line != kRecordHeader) return false;
+  size_t count = 0;
+  if (!std::getline(in, line)) return false;
+  try {
+    count = std::stoul(line);
+  } catch (...) {
+    return false;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    if (!std::getline(in, line)) return false;
+    std::istringstream fields(line);
+    Entry e;
+    std::string size, hash;
+    if (!std::getline(fields, e.target, '\t') ||
+        !std::getline(fields, e.staged, '\t') ||
+        !std::getline(fields, e.backup, '\t') ||
+        !std::getline(fields, size, '\t') || !std::getline(fields, hash))
+      return false;
+    if (e.backup == "-") e.backup.clear();
+    try {
+      e.size = std::stoull(size);
+      e.hash = std::stoull(hash, nullptr, 16);
+    } catch (...) {
+      return false;
+    }
+    entries.push_back(std::move(e));
+  }
+  return std::getline(in, line) && line == "end";
+}
+
+bool ReadWhole(const std::string& name, std::vector<uint8_t>& bytes) {
+  std::error_code ec;
+  if (!fs::is_regular_file(name, ec)) return false;
+  std::ifstream in(name, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), {});
+  return !in.bad();
+}
+
+// Whether the file holds exactly the new contents the entry recorded.
+bool HoldsNewContents(const std::string& name, const Entry& e) {
+  std::vector<uint8_t> bytes;
+  return ReadWhole(name, bytes) && bytes.size() == e.size &&
+         Fnv1a(bytes) == e.hash;
+}
+
+bool Exists(const std::string& name) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(name, ec));
+}
+
+// ".NAME<mark>N" that is not taken yet.
+std::string FreeNameFor(const std::string& target, const char* mark) {
+  for (int i = 0;; ++i) {
+    std::string candidate = "." + target + mark + std::to_string(i);
+    if (!Exists(candidate)) return candidate;
+  }
+}
+
+// A name the record can hold (it is a line of tab-separated fields).
+bool Recordable(const std::string& name) {
+  return !name.empty() && name.find_first_of("\t\n\r") == std::string::npos;
+}
 
 // A file that is marked read-only must not be replaced behind the user's
 // back (renaming over it would otherwise succeed).
@@ -24,58 +175,191 @@ bool Replaceable(const std::string& path) {
   return (st.permissions() & fs::perms::owner_write) != fs::perms::none;
 }
 
-std::string TemporaryNameFor(const std::string& path) {
-  std::error_code ec;
-  for (int i = 0;; ++i) {
-    std::string candidate = "." + path + ".saving-" + std::to_string(i);
-    if (!fs::exists(candidate, ec)) return candidate;
+// Removes what a commit made besides the targets; false when any of it
+// stayed.
+bool RemoveStagedAndBackups(const std::vector<Entry>& entries) {
+  CommitDisk& disk = CurrentCommitDisk();
+  bool ok = true;
+  for (const Entry& e : entries) {
+    if (Exists(e.staged)) ok = disk.Remove(e.staged) && ok;
+    if (!e.backup.empty() && Exists(e.backup)) ok = disk.Remove(e.backup) && ok;
   }
+  return ok;
 }
 
-bool WriteTemporary(const std::string& temp, std::span<const uint8_t> data) {
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-  ok = Platform().SyncFileToDisk(f) && ok;
-  ok = (std::fclose(f) == 0) && ok;
-  return ok;
+// Every target back to its old version: the backup renamed over it, or a
+// file the commit created removed. False (with the file) when a step
+// failed; the record then stays for the next start.
+bool PutBackOldFiles(const std::vector<Entry>& entries, std::string& failed) {
+  CommitDisk& disk = CurrentCommitDisk();
+  for (const Entry& e : entries) {
+    if (!e.backup.empty()) {
+      if (Exists(e.backup) && !disk.Rename(e.backup, e.target)) {
+        failed = e.target;
+        return false;
+      }
+    } else if (Exists(e.target) && !Exists(e.staged) &&
+               HoldsNewContents(e.target, e)) {
+      if (!disk.Remove(e.target)) {
+        failed = e.target;
+        return false;
+      }
+    }
+  }
+  return disk.SyncDirectory();
+}
+
+bool RemoveRecord() {
+  CommitDisk& disk = CurrentCommitDisk();
+  return !Exists(kCommitRecordName) ||
+         (disk.Remove(kCommitRecordName) && disk.SyncDirectory());
+}
+
+std::string RecordStagingName() {
+  return std::string(kCommitRecordName) + ".new";
 }
 
 }  // namespace
 
 bool CommitFiles(std::span<const PendingWrite> writes,
                  std::string& failedName) {
-  struct Staged {
-    std::string target, temp;
-  };
-  std::vector<Staged> staged;
+  CommitDisk& disk = CurrentCommitDisk();
+  std::vector<Entry> entries;
   auto discard = [&] {
-    std::error_code ec;
-    for (const auto& s : staged) fs::remove(s.temp, ec);
+    RemoveStagedAndBackups(entries);
+    if (Exists(RecordStagingName())) disk.Remove(RecordStagingName());
   };
+  // Stage every file.
   for (const PendingWrite& w : writes) {
-    const std::string target = ResolveGameFileName(w.name);
-    const std::string temp = TemporaryNameFor(target);
-    staged.push_back({target, temp});
-    if (!Replaceable(target) || !WriteTemporary(temp, w.data)) {
+    Entry e;
+    e.target = ResolveGameFileName(w.name);
+    e.staged = FreeNameFor(e.target, kStagedMark);
+    e.size = w.data.size();
+    e.hash = Fnv1a(w.data);
+    entries.push_back(e);
+    if (!Recordable(e.target) || !Replaceable(e.target) ||
+        !disk.WriteFile(e.staged, w.data)) {
       failedName = w.name;
       discard();
       return false;
     }
     // The new file keeps the old one's permissions.
     std::error_code ec;
-    const fs::file_status st = fs::status(target, ec);
+    const fs::file_status st = fs::status(e.target, ec);
     if (!ec && st.type() == fs::file_type::regular)
-      fs::permissions(temp, st.permissions(), ec);
+      fs::permissions(e.staged, st.permissions(), ec);
   }
-  for (size_t i = 0; i < staged.size(); ++i) {
-    if (!Platform().RenameOver(staged[i].temp, staged[i].target)) {
-      std::error_code ec;
+  // A second name for every old file, so that it can be put back.
+  for (size_t i = 0; i < entries.size(); ++i) {
+    Entry& e = entries[i];
+    if (!Exists(e.target)) continue;
+    e.backup = FreeNameFor(e.target, kBackupMark);
+    if (!disk.Link(e.target, e.backup)) {
       failedName = writes[i].name;
-      for (size_t j = i; j < staged.size(); ++j) fs::remove(staged[j].temp, ec);
+      discard();
       return false;
     }
   }
+  // The record, put in place whole by a rename.
+  const std::string text = RecordText(entries);
+  const std::span<const uint8_t> record(
+      reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  if (!disk.WriteFile(RecordStagingName(), record) ||
+      !disk.Rename(RecordStagingName(), kCommitRecordName) ||
+      !disk.SyncDirectory()) {
+    failedName = writes.empty() ? kCommitRecordName : writes[0].name;
+    if (Exists(kCommitRecordName)) disk.Remove(kCommitRecordName);
+    discard();
+    return false;
+  }
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (!disk.Rename(entries[i].staged, entries[i].target)) {
+      failedName = writes[i].name;
+      std::string ignored;
+      // When even that fails the record stays, and the next start puts the
+      // old files back.
+      if (PutBackOldFiles(entries, ignored) && RemoveRecord())
+        RemoveStagedAndBackups(entries);
+      return false;
+    }
+  }
+  // Every file is new: the record and the backups go. Should that fail, the
+  // next start finds every staged file in place and finishes the same way.
+  if (disk.SyncDirectory() && RemoveRecord()) RemoveStagedAndBackups(entries);
+  return true;
+}
+
+namespace {
+
+// ".NAME.saving-N" and ".NAME.backup-N" with N digits: the names only a
+// commit makes.
+bool IsCommitLeftover(const std::string& name) {
+  if (name == RecordStagingName()) return true;
+  if (name.size() < 2 || name[0] != '.') return false;
+  for (const char* mark : {kStagedMark, kBackupMark}) {
+    const size_t at = name.rfind(mark);
+    if (at == std::string::npos || at < 2) continue;
+    const size_t digits = at + std::char_traits<char>::length(mark);
+    if (digits >= name.size()) continue;
+    bool allDigits = true;
+    for (size_t i = digits; i < name.size(); ++i)
+      allDigits =
+          allDigits && std::isdigit(static_cast<unsigned char>(name[i]));
+    if (allDigits) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool RecoverInterruptedCommit(std::string& failedName) {
+  CommitDisk& disk = CurrentCommitDisk();
+  std::vector<Entry> entries;
+  std::vector<uint8_t> bytes;
+  if (ReadWhole(kCommitRecordName, bytes)) {
+    const std::string text(bytes.begin(), bytes.end());
+    if (!ParseRecord(text, entries)) {
+      // Not a record this program wrote whole; it is put in place by a
+      // rename, so this is not a commit to finish. Leave the files alone.
+      failedName = kCommitRecordName;
+      return false;
+    }
+    bool whole = true;
+    for (const Entry& e : entries) {
+      const bool staged = Exists(e.staged) && HoldsNewContents(e.staged, e);
+      const bool done = !Exists(e.staged) && HoldsNewContents(e.target, e);
+      whole = whole && (staged || done);
+    }
+    if (whole) {
+      for (const Entry& e : entries) {
+        if (Exists(e.staged) && !disk.Rename(e.staged, e.target)) {
+          failedName = e.target;
+          return false;
+        }
+      }
+      if (!disk.SyncDirectory()) {
+        failedName = kCommitRecordName;
+        return false;
+      }
+    } else if (!PutBackOldFiles(entries, failedName)) {
+      return false;
+    }
+    if (!RemoveRecord()) {
+      failedName = kCommitRecordName;
+      return false;
+    }
+    RemoveStagedAndBackups(entries);
+  }
+  // Staged files and backups of a run that died before its record was in
+  // place: the targets were never touched.
+  std::error_code ec;
+  std::vector<std::string> leftovers;
+  for (fs::directory_iterator it(".", ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (IsCommitLeftover(name)) leftovers.push_back(name);
+  }
+  for (const std::string& name : leftovers) disk.Remove(name);
   return true;
 }
 

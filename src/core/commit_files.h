@@ -1,6 +1,11 @@
-// Replacing a set of game files together: each is written to a temporary
-// file in the game directory and flushed to the disk first, and only when
-// all of them were written completely are they renamed over the old files.
+// Replacing a set of game files together, all or nothing, even when a step
+// fails or the process dies in the middle. Each file is written to a staged
+// file in the game directory and flushed to the disk; the old files get a
+// second name (a backup); a commit record listing every target, its staged
+// file and its backup is put in place; then the staged files are renamed
+// over the targets. A failed rename puts the backups back. A record found at
+// start-up belongs to a run that died: the commit is finished when every
+// staged file is whole, undone otherwise.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +18,40 @@ struct PendingWrite {
   std::string name;
   std::span<const uint8_t> data;
 };
-// On failure nothing is replaced and the name of the file that failed is
-// returned in failedName.
+// On failure every target is its old version again and the name of the
+// file that failed is returned in failedName.
 bool CommitFiles(std::span<const PendingWrite> writes, std::string& failedName);
+
+// At start-up, before any game file is read: completes or undoes a commit a
+// run that died left behind, and removes staged files and backups no record
+// names. False when that could not be done (failedName says which file);
+// the record is then kept for the next start.
+bool RecoverInterruptedCommit(std::string& failedName);
+
+// The name of the commit record in the game directory.
+inline constexpr const char* kCommitRecordName = ".vokra-commit";
+
+// Every step a commit takes on the disk goes through this seam, so that a
+// test can make any of them fail or stop there as if the process died.
+class CommitDisk {
+ public:
+  virtual ~CommitDisk() = default;
+  // Creates or truncates the file, writes all of data, flushes it to the
+  // disk and closes it.
+  virtual bool WriteFile(const std::string& name,
+                         std::span<const uint8_t> data);
+  // Renames from over to, replacing a file of that name.
+  virtual bool Rename(const std::string& from, const std::string& to);
+  // Gives the existing file a second name (a hard link, or a flushed copy
+  // where the file system has none).
+  virtual bool Link(const std::string& existing, const std::string& name);
+  virtual bool Remove(const std::string& name);
+  // Makes the renames and removals in the game directory durable.
+  virtual bool SyncDirectory();
+};
+
+// The seam in use; a test may put its own in place (nullptr: the real one).
+CommitDisk& CurrentCommitDisk();
+void SetCommitDisk(CommitDisk* disk);
 
 }  // namespace vokra

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "base/strings.h"
+#include "core/commit_files.h"
 #include "core/display.h"
 #include "core/errors.h"
 #include "core/frame_clock.h"
@@ -437,6 +438,18 @@ bool ProgramStart(platform::Platform& platform) {
   s.screen = platform.ScreenSize();
   if (!platform.AcquireSingleInstance("Ostrel_mutex")) {
     s.exitCode = 0;
+    return false;
+  }
+  // Before any game file is read: a save that a run which died left half
+  // done is finished or undone, so the files the program reads belong
+  // together.
+  std::string unfinished;
+  if (!RecoverInterruptedCommit(unfinished)) {
+    platform.MessageBox(
+        "Error",
+        Format("Can't finish an interrupted save of %s", unfinished.c_str()),
+        {platform::BoxIcon::Error, false});
+    s.exitCode = -1;
     return false;
   }
   platform::CrashSettings crash;

@@ -133,6 +133,8 @@ bool HeadlessPlatform::RenameOver(const std::string& from,
   return os::RenameOver(from, to);
 }
 
+bool HeadlessPlatform::SyncDirectory() { return os::SyncCurrentDirectory(); }
+
 void HeadlessPlatform::InstallCrashHandler(const CrashSettings& settings) {
   CrashSettings s = settings;
   s.showAndExit = PrintCrashBoxAndExit;

@@ -1,4 +1,5 @@
 // The operating-system services on POSIX systems.
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -44,6 +45,13 @@ bool SyncFile(std::FILE* file) {
 
 bool RenameOver(const std::string& from, const std::string& to) {
   return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool SyncCurrentDirectory() {
+  const int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = fsync(fd) == 0;
+  return (close(fd) == 0) && ok;
 }
 
 LocalTime CurrentLocalTime() {

@@ -179,6 +179,7 @@ class SdlPlatform final : public Platform {
   bool RenameOver(const std::string& from, const std::string& to) override {
     return os::RenameOver(from, to);
   }
+  bool SyncDirectory() override { return os::SyncCurrentDirectory(); }
   void InstallCrashHandler(const CrashSettings& settings) override {
     CrashSettings s = settings;
     s.showAndExit = ShowCrashBoxAndExit;

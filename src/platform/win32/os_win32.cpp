@@ -59,6 +59,10 @@ bool RenameOver(const std::string& from, const std::string& to) {
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
+// MoveFileEx with MOVEFILE_WRITE_THROUGH returns only once the rename is on
+// the disk: there is nothing left to flush.
+bool SyncCurrentDirectory() { return true; }
+
 LocalTime CurrentLocalTime() {
   SYSTEMTIME t{};
   ::GetLocalTime(&t);

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# The real vokra-script killed with SIGKILL at each file-system call a save
+# of sprites and pitches makes (strace stops it there): after the next
+# start the game files are, as a set, all old or all new, and nothing of the
+# save is left in the directory.
+set -euo pipefail
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+# The bitmap F2 wrote, changed before Insert reads it back.
+script="$work/save.vks"
+printf '%s\n' 'key G' 'key 3' 'key 4' 'key 2' 'key Enter' 'key F2' >"$work/export.vks"
+"$VOKRA_BUILD/vokra-mkgame" "$work/base" >/dev/null
+"$VOKRA_BUILD/vokra-script" --dir "$work/base" "$work/export.vks" >/dev/null
+/usr/bin/python3 - "$work/base/spr0342.bmp" <<'PY'
+import sys
+data = bytearray(open(sys.argv[1], "rb").read())
+off = int.from_bytes(data[10:14], "little")
+data[off] = (data[off] + 1) % 16 or 1
+open(sys.argv[1], "wb").write(data)
+PY
+mv "$work/base" "$work/old"
+printf '%s\n' 'key G' 'key 3' 'key 4' 'key 2' 'key Enter' 'key Insert' \
+  'key F7' 'key Ctrl+E' 'key Ctrl+Up' 'key Esc' 'key Y' >"$script"
+
+# The new files, from a save nothing disturbs.
+cp -r "$work/old" "$work/new"
+out="$("$VOKRA_BUILD/vokra-script" --dir "$work/new" "$script")"
+# (Ctrl+E beeps.)
+[ "$out" = "$(printf 'beep\nexit 0')" ] || { echo "the plain save printed: $out"; exit 1; }
+changed="$(cd "$work/old" && for f in *; do cmp -s "$f" "../new/$f" || echo "$f"; done)"
+echo "$changed" | grep -q '^TEAM1.DAT$' || { echo "the save wrote no TEAM1.DAT"; exit 1; }
+echo "$changed" | grep -q '^pitch1.dat$' || { echo "the save wrote no pitch1.dat"; exit 1; }
+
+# strace counts the calls of each system call apart: killing at the n-th
+# call of each in turn stops the save at every one of its calls.
+failed=0
+kills=0
+for call in fsync fdatasync rename renameat renameat2 link linkat unlink unlinkat; do
+  for n in $(seq 1 60); do
+    rm -rf "$work/game"
+    cp -r "$work/old" "$work/game"
+    set +e
+    # In a subshell of its own, whose report of the kill goes nowhere.
+    (strace -f -qq -o /dev/null -e trace="$call" \
+      -e inject="$call":signal=KILL:when="$n" \
+      "$VOKRA_BUILD/vokra-script" --dir "$work/game" "$script" >"$work/out" 2>&1
+     echo $? >"$work/status") 2>/dev/null
+    status="$(cat "$work/status")"
+    set -e
+    [ "$status" = 0 ] && break  # the save makes fewer such calls
+    kills=$((kills + 1))
+    # The next start finishes or undoes what the killed one left.
+    "$VOKRA_BUILD/vokra-script" --dir "$work/game" - <<<'key Esc' >"$work/out2"
+    if [ "$(cat "$work/out2")" != "exit 0" ]; then
+      echo "after a kill at $call $n the next start printed: $(cat "$work/out2")"
+      failed=1
+    fi
+    left="$(ls -A "$work/game" | grep -E '\.saving-|\.backup-|^\.vokra-commit' || true)"
+    [ -z "$left" ] || { echo "kill at $call $n: left $left"; failed=1; }
+    state=""
+    diff -rq "$work/old" "$work/game" >/dev/null && state=old
+    diff -rq "$work/new" "$work/game" >/dev/null && state=new
+    if [ -z "$state" ]; then
+      echo "kill at $call $n: the files are neither all old nor all new:"
+      diff -rq "$work/old" "$work/game" || true
+      failed=1
+    fi
+  done
+done
+[ "$kills" -ge 10 ] || { echo "only $kills kills happened"; failed=1; }
+[ "$failed" = 0 ] && echo "$kills kills, each finished or undone at the next start"
+exit "$failed"

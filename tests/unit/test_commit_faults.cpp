@@ -1,0 +1,253 @@
+// A save of sprites and pitches together with every step of its commit made
+// to fail, or stopped there as if the process had died: the files are, as a
+// set, all old or all new (so SPRITE.DAT always matches its data files),
+// the user hears of a failure, and after the next start nothing of the
+// commit is left.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/commit_files.h"
+#include "core/messages.h"
+#include "core/pitch_data.h"
+#include "core/shell.h"
+#include "core/sprite_table.h"
+#include "game_fixture.h"
+
+namespace vokra {
+namespace {
+
+using testing::GameDir;
+using testing::Program;
+using testing::ReadFile;
+using Files = std::map<std::string, std::vector<uint8_t>>;
+namespace fs = std::filesystem;
+
+struct SimulatedDeath {};
+
+// Counts the steps of a commit; the one numbered `at` fails, or the process
+// "dies" there: a write leaves half its bytes, any other step is not taken.
+class FaultyDisk : public CommitDisk {
+ public:
+  enum class Mode { Count, Fail, Die };
+  FaultyDisk(Mode mode, int at) : mode_(mode), at_(at) {}
+  int steps() const { return steps_; }
+
+  bool WriteFile(const std::string& name,
+                 std::span<const uint8_t> data) override {
+    if (Due() && mode_ == Mode::Die) {
+      CommitDisk::WriteFile(name, data.first(data.size() / 2));
+      throw SimulatedDeath{};
+    }
+    return Allowed() && CommitDisk::WriteFile(name, data);
+  }
+  bool Rename(const std::string& from, const std::string& to) override {
+    return Take() && CommitDisk::Rename(from, to);
+  }
+  bool Link(const std::string& existing, const std::string& name) override {
+    return Take() && CommitDisk::Link(existing, name);
+  }
+  bool Remove(const std::string& name) override {
+    return Take() && CommitDisk::Remove(name);
+  }
+  bool SyncDirectory() override {
+    return Take() && CommitDisk::SyncDirectory();
+  }
+
+ private:
+  // The next step: true when it is the one picked.
+  bool Due() {
+    due_ = ++steps_ == at_ && mode_ != Mode::Count;
+    return due_;
+  }
+  bool Allowed() const { return !due_; }
+  bool Take() {
+    if (Due() && mode_ == Mode::Die) throw SimulatedDeath{};
+    return Allowed();
+  }
+
+  Mode mode_;
+  int at_;
+  int steps_ = 0;
+  bool due_ = false;
+};
+
+// Every file of the game directory.
+Files ReadAll() {
+  Files files;
+  for (const auto& entry : fs::directory_iterator("."))
+    files[entry.path().filename().string()] = ReadFile(entry.path());
+  return files;
+}
+
+// What a commit may leave only while it runs.
+std::vector<std::string> Leftovers() {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::directory_iterator(".")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find(".saving-") != std::string::npos ||
+        name.find(".backup-") != std::string::npos ||
+        name.rfind(kCommitRecordName, 0) == 0)
+      found.push_back(name);
+  }
+  return found;
+}
+
+// A changed sprite (CHARSET.DAT and SPRITE.DAT) and a changed pitch layout
+// (pitch2.dat and pitch2.blk), saved with Esc and Y.
+void EditAndSave(Program& program) {
+  auto& sprite = Sprites().table[5];
+  sprite.pixels.assign(sprite.pixels.size(), 0x11);
+  Sprites().files[0].modified = true;
+  Pitches().pitches[1].layout[500] = 1280;
+  MarkLayoutChanged(1);
+  program.Key(win::VK_ESCAPE);
+  ASSERT_EQ(Messages().text, "Save changes? (Y/N)");
+  program.Key('Y');
+}
+
+class CommitFaults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The old files, and the new ones a save without faults writes.
+    GameDir dir;
+    dir.WriteSprites();
+    oldFiles_ = ReadAll();
+    Program program;
+    ASSERT_TRUE(program.Start());
+    FaultyDisk counter(FaultyDisk::Mode::Count, 0);
+    SetCommitDisk(&counter);
+    EditAndSave(program);
+    SetCommitDisk(nullptr);
+    ASSERT_FALSE(program.running());
+    steps_ = counter.steps();
+    newFiles_ = ReadAll();
+    ASSERT_NE(newFiles_["CHARSET.DAT"], oldFiles_["CHARSET.DAT"]);
+    ASSERT_NE(newFiles_["SPRITE.DAT"], oldFiles_["SPRITE.DAT"]);
+    ASSERT_NE(newFiles_["pitch2.dat"], oldFiles_["pitch2.dat"]);
+    ASSERT_GT(steps_, 10);
+  }
+  void TearDown() override { SetCommitDisk(nullptr); }
+
+  // "old", "new", or which files are neither.
+  std::string State(const Files& files) const {
+    if (files == oldFiles_) return "old";
+    if (files == newFiles_) return "new";
+    std::string mixed = "mixed:";
+    for (const auto& [name, bytes] : files) {
+      const auto o = oldFiles_.find(name);
+      const auto n = newFiles_.find(name);
+      if ((o == oldFiles_.end() || o->second != bytes) &&
+          (n == newFiles_.end() || n->second != bytes))
+        mixed += " " + name;
+    }
+    return mixed;
+  }
+
+  Files oldFiles_, newFiles_;
+  int steps_ = 0;
+};
+
+TEST_F(CommitFaults, EveryFailedStepLeavesAllOldWithAMessageOrAllNew) {
+  for (int k = 1; k <= steps_; ++k) {
+    SCOPED_TRACE("failing step " + std::to_string(k));
+    GameDir dir;
+    dir.WriteSprites();
+    {
+      Program program;
+      ASSERT_TRUE(program.Start());
+      FaultyDisk disk(FaultyDisk::Mode::Fail, k);
+      SetCommitDisk(&disk);
+      EditAndSave(program);
+      SetCommitDisk(nullptr);
+      const Files now = ReadAll();
+      // Backups or the record may wait for the next start; the game files
+      // themselves never mix.
+      Files games;
+      for (const auto& [name, bytes] : now)
+        if (name[0] != '.') games[name] = bytes;
+      const std::string state = State(games);
+      if (program.running()) {
+        EXPECT_EQ(state, "old");
+        EXPECT_EQ(Messages().text.rfind("Failed to save ", 0), 0u)
+            << Messages().text;
+      } else {
+        EXPECT_EQ(state, "new");
+      }
+    }
+    Program again;
+    ASSERT_TRUE(again.Start());
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+    const std::string state = State(ReadAll());
+    EXPECT_TRUE(state == "old" || state == "new") << state;
+  }
+}
+
+TEST_F(CommitFaults, DyingAtAnyStepIsFinishedOrUndoneAtTheNextStart) {
+  for (int k = 1; k <= steps_; ++k) {
+    SCOPED_TRACE("dying at step " + std::to_string(k));
+    GameDir dir;
+    dir.WriteSprites();
+    {
+      Program program;
+      ASSERT_TRUE(program.Start());
+      FaultyDisk disk(FaultyDisk::Mode::Die, k);
+      SetCommitDisk(&disk);
+      EXPECT_THROW(EditAndSave(program), SimulatedDeath);
+      SetCommitDisk(nullptr);
+    }
+    Program again;
+    ASSERT_TRUE(again.Start());
+    EXPECT_EQ(again.lines, std::vector<std::string>{}) << "nothing to tell";
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+    const std::string state = State(ReadAll());
+    EXPECT_TRUE(state == "old" || state == "new") << state;
+    // The files read at that start are the ones on disk: one more exit
+    // with Y writes nothing new.
+    again.Key(win::VK_ESCAPE);
+    EXPECT_FALSE(again.running());
+    EXPECT_EQ(State(ReadAll()), state);
+  }
+}
+
+// A commit record that is not whole is no commit to finish: the program
+// says so and reads nothing; the files stay as they are.
+TEST(CommitRecovery, ARecordThatCannotBeReadStopsTheStart) {
+  GameDir dir;
+  dir.WriteSprites();
+  testing::WriteFile(kCommitRecordName, {'x', '\n'});
+  const Files before = ReadAll();
+  Program program;
+  EXPECT_FALSE(program.Start());
+  EXPECT_EQ(ProgramExitCode(), -1);
+  ASSERT_EQ(program.lines.size(), 1u);
+  EXPECT_EQ(program.lines[0],
+            "messagebox Error: Can't finish an interrupted save of " +
+                std::string(kCommitRecordName));
+  EXPECT_EQ(ReadAll(), before);
+}
+
+// Staged files and backups without a record, from a run that died before
+// its record was in place, are removed; files that only look alike stay.
+TEST(CommitRecovery, LeftoversWithoutARecordAreRemoved) {
+  GameDir dir;
+  dir.WriteSprites();
+  for (const char* name :
+       {".CHARSET.DAT.saving-0", ".SPRITE.DAT.backup-3", ".vokra-commit.new"})
+    testing::WriteFile(name, {'1'});
+  for (const char* name : {"CHARSET.DAT.saving-0", ".notes.saving-x", "a.bak"})
+    testing::WriteFile(name, {'2'});
+  Program program;
+  ASSERT_TRUE(program.Start());
+  for (const char* name :
+       {".CHARSET.DAT.saving-0", ".SPRITE.DAT.backup-3", ".vokra-commit.new"})
+    EXPECT_FALSE(fs::exists(name)) << name;
+  for (const char* name : {"CHARSET.DAT.saving-0", ".notes.saving-x", "a.bak"})
+    EXPECT_TRUE(fs::exists(name)) << name;
+}
+
+}  // namespace
+}  // namespace vokra
