@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# The system keys of vokra-editor.exe under Wine reach the core: F10 (a
+# system key) switches to the test mode, Alt pressed and let go alone
+# leaves the keys after it to the core (F5 then switches to the sprite
+# mode), and Alt+F4 is the core's close, which with nothing unsaved ends
+# the editor with 0. (That Alt+F4 with a change unsaved asks first is in
+# editor_sprite_save.sh.)
+source "$(dirname "${BASH_SOURCE[0]}")/editor_session.bash"
+
+start_xvfb 1920x1080
+make_game "$WORK/game"
+mkdir -p "$WORK/shots"
+
+cat >"$WORK/keys.vks" <<'VKS'
+wait 1200
+shot start.bmp
+key F10
+wait 1200
+shot test.bmp
+key Alt
+key F5
+wait 1200
+shot sprites.bmp
+key Alt+F4
+VKS
+(cd "$WORK/shots" && headless "$WORK/game" "$WORK/keys.vks" --screen 1920x1080)
+for pair in "start test" "test sprites"; do
+  read -r a b <<<"$pair"
+  cmp -s "$WORK/shots/$a.bmp" "$WORK/shots/$b.bmp" &&
+    fail "the headless $a and $b frames are the same"
+done
+
+start_editor "$WORK/game"
+wait_for_window_at 320 140
+expect_window_shows "$WORK/shots/start.bmp" start
+xdotool key F10
+expect_window_shows "$WORK/shots/test.bmp" test
+xdotool key alt
+sleep 0.3
+xdotool key F5
+expect_window_shows "$WORK/shots/sprites.bmp" sprites
+xdotool key alt+F4
+expect_editor_exit 0
+echo "ok: F10, Alt and Alt+F4 reach the core"
