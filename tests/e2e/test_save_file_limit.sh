@@ -2,6 +2,7 @@
 # Under a file-size limit smaller than a game file, a save fails the normal
 # way: nothing is replaced, nothing is left behind, the exit question stays
 # open (N then ends the program), instead of the process being killed.
+# Only on POSIX systems: it needs a file-size limit.
 set -euo pipefail
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

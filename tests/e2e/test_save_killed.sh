@@ -3,6 +3,7 @@
 # of sprites and pitches makes (strace stops it there): after the next
 # start the game files are, as a set, all old or all new, and nothing of the
 # save is left in the directory.
+# Only on POSIX systems: it needs strace.
 set -euo pipefail
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

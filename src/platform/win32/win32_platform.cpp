@@ -187,6 +187,7 @@ class Win32Platform final : public Platform {
   bool RenameOver(const std::string& from, const std::string& to) override {
     return os::RenameOver(from, to);
   }
+  bool SyncDirectory() override { return os::SyncCurrentDirectory(); }
 
   // --- time --------------------------------------------------------------
 
