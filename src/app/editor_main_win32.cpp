@@ -1,10 +1,12 @@
-// vokra-editor on Windows: the program on the Win32 back end. It works on
-// the game files of the current directory.
+// vokra-editor on Windows: the program on the Win32 back end, working on
+// the game files of GAME-DIR or of the current directory.
 #include "app/composition.h"
+#include "app/editor_args.h"
 #include "core/program.h"
 #include "platform/win32/win32_platform.h"
 
-int main() {
+int main(int argc, char** argv) {
+  if (const auto code = vokra::HandleEditorArguments(argc, argv)) return *code;
   vokra::RegisterEditorModes();
   const auto platform = vokra::platform::CreateWin32Platform();
   return vokra::RunProgram(*platform);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <new>
+#include <system_error>
 
 #include "base/strings.h"
 #include "core/commit_files.h"
@@ -235,7 +237,11 @@ int CreateWindowContents() {
     for (int m = 0; m < kModeCount && ok; ++m) ok = s.modes[m].init() != 0;
   }
   if (!ok) {
-    p.MessageBox("Error", InitErrorText(), {platform::BoxIcon::Error, false});
+    // Where it looked: a user who started it elsewhere sees why at once.
+    std::error_code ec;
+    const std::string dir = std::filesystem::current_path(ec).string();
+    p.MessageBox("Error", InitErrorText() + "Game directory: " + dir + "\n",
+                 {platform::BoxIcon::Error, false});
     return -1;
   }
   s.modes[kFirstModeIndex].enter(kFirstModeIndex);

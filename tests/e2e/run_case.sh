@@ -41,6 +41,16 @@ set +e
   "${options[@]}" "$case_file") >"$work/out.txt" 2>"$work/err.txt"
 status=$?
 set -e
+# The game directory's path (as the program names it, on Linux or under
+# Wine) is the same word in every run's output.
+/usr/bin/python3 - "$work/out.txt" "$work/game" <<'PY'
+import sys
+out, game = sys.argv[1], sys.argv[2]
+text = open(out, encoding="latin-1").read()
+for form in (game, "Z:" + game.replace("/", "\\")):
+    text = text.replace(form, "GAME-DIR")
+open(out, "w", encoding="latin-1").write(text)
+PY
 
 failed=0
 while IFS= read -r line; do

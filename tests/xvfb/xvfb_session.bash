@@ -94,6 +94,18 @@ editor_has_keyboard() {
 start_editor() {
   (cd "$1" && exec "$VOKRA_BUILD/vokra-editor") >"$WORK/editor.log" 2>&1 &
   EDITOR_PID=$!
+  wait_for_editor
+}
+
+# start_editor_on DIR: the editor started elsewhere, given DIR on its
+# command line.
+start_editor_on() {
+  (cd / && exec "$VOKRA_BUILD/vokra-editor" "$1") >"$WORK/editor.log" 2>&1 &
+  EDITOR_PID=$!
+  wait_for_editor
+}
+
+wait_for_editor() {
   wait_until 20 "the editor's window" editor_window_shown
   WINDOW="$(editor_window)"
   wait_until 5 "the editor to take the keyboard" editor_has_keyboard

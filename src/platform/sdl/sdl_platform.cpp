@@ -73,17 +73,33 @@ class SdlSession {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // The first click on an inactive window starts a drag, as on Windows.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // Only a display someone can see: without one SDL would fall back to
+    // drivers that draw nowhere, and the editor would run unseen for ever.
+    if (std::getenv("SDL_VIDEODRIVER") == nullptr)
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
     ok_ = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) == 0;
-    if (!ok_) std::fprintf(stderr, "vokra-editor: %s\n", SDL_GetError());
+    if (!ok_) {
+      problem_ = SDL_GetError();
+      return;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string name = driver ? driver : "";
+    if (name != "x11" && name != "wayland") {
+      ok_ = false;
+      problem_ = "the \"" + name + "\" video driver shows nothing";
+    }
   }
   ~SdlSession() { SDL_Quit(); }
   SdlSession(const SdlSession&) = delete;
   SdlSession& operator=(const SdlSession&) = delete;
 
   bool ok() const { return ok_; }
+  // Why there is no display, when ok() is false.
+  const std::string& problem() const { return problem_; }
 
  private:
   bool ok_ = false;
+  std::string problem_;
 };
 
 class UniqueFd {
@@ -139,6 +155,9 @@ uint32_t ChooseTextureFormat(SDL_Renderer* renderer) {
 
 class SdlPlatform final : public Platform {
  public:
+  // Empty when SDL runs on a real display.
+  const std::string& DisplayProblem() const { return session_.problem(); }
+
   // --- process -----------------------------------------------------------
 
   // An abstract-namespace socket: the kernel releases the name when the
@@ -951,13 +970,19 @@ class SdlPlatform final : public Platform {
 }  // namespace
 
 int ShowCrashBox(const char* report) {
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Fatal error", report,
-                           nullptr);
+  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Fatal error", report,
+                               nullptr) != 0)
+    std::fprintf(stderr, "Fatal error: %s\n", report);
   return 255;
 }
 
-std::unique_ptr<Platform> CreateSdlPlatform() {
-  return std::make_unique<SdlPlatform>();
+std::unique_ptr<Platform> CreateSdlPlatform(std::string& noDisplay) {
+  auto platform = std::make_unique<SdlPlatform>();
+  if (!platform->DisplayProblem().empty()) {
+    noDisplay = platform->DisplayProblem();
+    return nullptr;
+  }
+  return platform;
 }
 
 }  // namespace vokra::platform

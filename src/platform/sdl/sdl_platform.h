@@ -3,14 +3,15 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/platform.h"
 
 namespace vokra::platform {
 
-// Starts SDL's video subsystem. A platform whose start failed still exists;
-// its CreateMainWindow then fails and the program ends the usual way.
-std::unique_ptr<Platform> CreateSdlPlatform();
+// Starts SDL's video subsystem on a real display (X11 or Wayland); without
+// one, nullptr and the reason in noDisplay.
+std::unique_ptr<Platform> CreateSdlPlatform(std::string& noDisplay);
 
 // The crash report's box, shown by a fresh image of the program that the
 // crash handler starts with this argument and the report; returns the

@@ -437,7 +437,11 @@ class Win32Platform final : public Platform {
       flags |= MB_TASKMODAL;
       owner = nullptr;  // the task's windows are disabled instead
     }
-    MessageBoxA(owner, text.c_str(), caption.c_str(), flags);
+    if (MessageBoxA(owner, text.c_str(), caption.c_str(), flags) == 0) {
+      // No desktop to show it on: standard error keeps the message.
+      std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+      std::fflush(stderr);
+    }
   }
 
   void Beep() override { MessageBeep(MB_OK); }

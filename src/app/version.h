@@ -1,0 +1,20 @@
+// What the programs say of themselves for --version.
+#pragma once
+
+#include <string>
+
+#include "core/shell.h"
+
+#ifndef VOKRA_BUILD_INFO
+#define VOKRA_BUILD_INFO "unknown build"
+#endif
+
+namespace vokra {
+
+// "vokra-editor v0.91" and a line saying which build it is.
+inline std::string VersionText(const char* program) {
+  return std::string(program) + " " + kProgramVersion + "\nbuild " +
+         VOKRA_BUILD_INFO;
+}
+
+}  // namespace vokra

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Only on POSIX systems: it installs the Linux build.
+# cmake --install puts the three programs in bin/, the desktop entry and
+# the icon in share/, and a manual page for each program in share/man; the
+# installed editor answers --version, the entry and the pages are valid.
+set -euo pipefail
+prefix="$(mktemp -d)"
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$VOKRA_BUILD" --prefix "$prefix" >/dev/null
+failed=0
+for f in bin/vokra-editor bin/vokra-script bin/vokra-mkgame \
+  share/applications/vokra-editor.desktop \
+  share/icons/hicolor/scalable/apps/vokra-editor.svg \
+  share/man/man1/vokra-editor.1 share/man/man1/vokra-script.1 \
+  share/man/man1/vokra-mkgame.1; do
+  [ -f "$prefix/$f" ] || { echo "not installed: $f"; failed=1; }
+done
+[ "$(env -u DISPLAY "$prefix/bin/vokra-editor" --version | head -1)" = "vokra-editor v0.91" ] ||
+  { echo "the installed editor does not answer --version"; failed=1; }
+desktop-file-validate "$prefix/share/applications/vokra-editor.desktop" ||
+  failed=1
+grep -qx 'Exec=vokra-editor %f' "$prefix/share/applications/vokra-editor.desktop" ||
+  { echo "the desktop entry does not start vokra-editor"; failed=1; }
+/usr/bin/python3 -c 'import sys, xml.dom.minidom; xml.dom.minidom.parse(sys.argv[1])' \
+  "$prefix/share/icons/hicolor/scalable/apps/vokra-editor.svg" ||
+  { echo "the icon is not well-formed SVG"; failed=1; }
+for page in "$prefix"/share/man/man1/*.1; do
+  # Warnings of the page formatter are failures here.
+  warnings="$(groff -man -ww -z "$page" 2>&1)"
+  [ -z "$warnings" ] || { echo "$(basename "$page"): $warnings"; failed=1; }
+  [ "$(groff -man -Tascii -P-cbou "$page" 2>/dev/null | grep -c "^NAME$")" = 1 ] ||
+    { echo "$(basename "$page") has no NAME section"; failed=1; }
+done
+[ "$failed" = 0 ] && echo "installed: $(cd "$prefix" && find . -type f | wc -l) files"
+exit "$failed"

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The editor's command line: GAME-DIR works there as if started in it,
+# --help and --version answer without a display, a wrong argument is an
+# error, and without any display the editor says so and ends at once
+# instead of running unseen.
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb_session.bash"
+
+editor="$VOKRA_BUILD/vokra-editor"
+make_game "$WORK/game"
+
+# Without a display, no X server needed.
+out="$(env -u DISPLAY -u WAYLAND_DISPLAY "$editor" --version)" ||
+  fail "--version failed"
+[ "$(head -1 <<<"$out")" = "vokra-editor v0.91" ] || fail "--version said: $out"
+grep -q '^build ' <<<"$out" || fail "--version names no build: $out"
+help="$(env -u DISPLAY "$editor" --help)" || fail "--help failed"
+grep -q '^usage: vokra-editor \[GAME-DIR\]' <<<"$help" || fail "--help said: $help"
+grep -q 'current' <<<"$help" || fail "--help does not say where it looks"
+set +e
+env -u DISPLAY "$editor" --bogus >/dev/null 2>"$WORK/err"
+status=$?
+set -e
+[ "$status" = 2 ] || fail "an unknown option gave status $status"
+env -u DISPLAY "$editor" "$WORK/no-such-dir" 2>"$WORK/err" && fail "a missing GAME-DIR ran"
+grep -q "cannot work in $WORK/no-such-dir" "$WORK/err" || fail "missing GAME-DIR: $(cat "$WORK/err")"
+set +e
+(cd "$WORK/game" && env -u DISPLAY -u WAYLAND_DISPLAY timeout 10 "$editor") \
+  >/dev/null 2>"$WORK/err"
+status=$?
+set -e
+[ "$status" = 1 ] || fail "without a display the editor ended with $status"
+grep -q '^vokra-editor: no display: ' "$WORK/err" || fail "without a display: $(cat "$WORK/err")"
+
+# GAME-DIR from another directory: the same first frame as the headless run.
+start_xvfb 1920x1080
+mkdir -p "$WORK/shots"
+printf 'wait 1200\nshot start.bmp\n' >"$WORK/start.vks"
+(cd "$WORK/shots" && timeout 60 "$VOKRA_BUILD/vokra-script" --dir "$WORK/game" \
+  --screen 1920x1080 "$WORK/start.vks") >/dev/null 2>&1 || fail "vokra-script failed"
+start_editor_on "$WORK/game"
+expect_window_at 320 140
+sleep 1.2
+capture_window 320 140 "$WORK/start.png"
+expect_same_picture "$WORK/shots/start.bmp" "$WORK/start.png"
+xdotool key Escape
+expect_editor_exit 0
+echo "ok: the command line works"
