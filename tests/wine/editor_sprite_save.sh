@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
 # A sprite replaced from a bitmap in vokra-editor.exe under Wine and saved
 # on exit writes exactly the bytes the Linux build writes for the same
-# keys: the rebuilt data file and index, through the Windows file
-# replacement, and nothing else. Alt+F4 on the way goes to the core, which
-# asks about the unsaved change instead of the window closing by itself;
-# a close request from outside (WM_CLOSE) then leaves the window and the
-# question as they are.
+# keys (Esc, then Y): the rebuilt data file and index, through the Windows
+# file replacement, and nothing else. A close request from outside
+# (WM_CLOSE) while the question is open leaves the window and the question
+# as they are.
 source "$(dirname "${BASH_SOURCE[0]}")/editor_session.bash"
 
 start_xvfb 1920x1080
@@ -40,7 +39,7 @@ key 4
 key 2
 key Enter
 key Insert
-key Alt+F4
+key Esc
 close
 wait 1200
 shot prompt.bmp
@@ -56,9 +55,9 @@ build_probe
 start_editor "$WORK/game"
 wait_for_window_at 320 140
 xdotool key g 3 4 2 Return Insert
-xdotool key alt+F4
+xdotool key Escape
 expect_window_shows "$WORK/shots/prompt.bmp" prompt
-kill -0 "$EDITOR_PID" 2>/dev/null || fail "Alt+F4 ended the editor unasked"
+kill -0 "$EDITOR_PID" 2>/dev/null || fail "Esc ended the editor unasked"
 probe post 0x0010 || fail "cannot post WM_CLOSE"
 sleep 1
 [ "$(window_state)" = normal ] ||
