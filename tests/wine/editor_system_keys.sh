@@ -3,8 +3,8 @@
 # system key) switches to the test mode, Alt pressed and let go alone
 # leaves the keys after it to the core (F5 then switches to the sprite
 # mode), and Alt+F4 is the core's close, which with nothing unsaved ends
-# the editor with 0. (That Alt+F4 with a change unsaved asks first is in
-# editor_sprite_save.sh.)
+# the editor with 0 (with a change unsaved it would ask first, as Esc
+# does).
 source "$(dirname "${BASH_SOURCE[0]}")/editor_session.bash"
 
 start_xvfb 1920x1080
