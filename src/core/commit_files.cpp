@@ -35,7 +35,10 @@ std::string TemporaryNameFor(const std::string& path) {
 bool WriteTemporary(const std::string& temp, std::span<const uint8_t> data) {
   std::FILE* f = std::fopen(temp.c_str(), "wb");
   if (!f) return false;
-  bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
+  // An empty file's data (a pitch without patterns) may have no storage,
+  // and fwrite takes no null pointer.
+  bool ok = data.empty() ||
+            std::fwrite(data.data(), 1, data.size(), f) == data.size();
   ok = Platform().SyncFileToDisk(f) && ok;
   ok = (std::fclose(f) == 0) && ok;
   return ok;
