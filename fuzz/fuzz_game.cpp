@@ -11,7 +11,9 @@
 #include "base/files.h"
 #include "base/win_codes.h"
 #include "app/composition.h"
+#include "core/frame.h"
 #include "core/program.h"
+#include "core/sprite_draw.h"
 #include "mkgame/mkgame.h"
 #include "platform/headless/headless_platform.h"
 
@@ -141,6 +143,19 @@ Bytes ReadGameFile(const std::string& name) {
 void RemoveGameFile(const std::string& name) {
   std::error_code ec;
   std::filesystem::remove(g_dir / ResolveGameFileName(name), ec);
+}
+
+void DrawEverywhere(const SpriteRecord* sprite) {
+  static std::vector<uint8_t> frame(kFrameWidth * kFrameHeight);
+  if (!sprite) return;
+  const int cx = sprite->centreX, cy = sprite->centreY;
+  for (const auto& [x, y] : {std::pair{kFrameWidth / 2, kFrameHeight / 2},
+                             std::pair{0, 0}, std::pair{kFrameWidth - 1, 0},
+                             std::pair{0, kFrameHeight - 1},
+                             std::pair{kFrameWidth - 1, kFrameHeight - 1}}) {
+    DrawSprite(x - cx, y - cy, frame.data(), sprite, kFrameWidth, -1);
+    DrawSprite(x - cx, y - cy, frame.data(), sprite, kFrameWidth, 7);
+  }
 }
 
 uint32_t TakeValue(std::span<const uint8_t>& data, size_t n) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/sprite_record.h"
+
 namespace vokra::fuzz {
 
 using Bytes = std::vector<uint8_t>;
@@ -33,6 +35,11 @@ void Key(int vk, int modifier = 0);
 void WriteGameFile(const std::string& name, std::span<const uint8_t> bytes);
 Bytes ReadGameFile(const std::string& name);
 void RemoveGameFile(const std::string& name);
+
+// Draws a sprite as the modes and the playback do: with its hot spot at the
+// centre and at each corner of a frame exactly the screen's size, so that a
+// drawing past its edge is caught.
+void DrawEverywhere(const SpriteRecord* sprite);
 
 // Splits off a leading little-endian value of n bytes (0 when short).
 uint32_t TakeValue(std::span<const uint8_t>& data, size_t n);

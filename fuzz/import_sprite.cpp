@@ -28,6 +28,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return seeds;
   });
   EnterMode(kSpriteModeIndex);
+  Key('I');
   return 0;
 }
 
@@ -45,6 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   SpriteMode().currentSprite = static_cast<int16_t>(n);
   Key(win::VK_INSERT);
+  // Drawn magnified, with its information.
+  Key(win::VK_ADD);
+  Key(win::VK_ADD);
+  Key(win::VK_SUBTRACT);
+  Key(win::VK_SUBTRACT);
   if (sprites.table[n].replaced) SpriteFilesToSave();
 
   sprites.table[n] = record;

@@ -1,7 +1,7 @@
 // The sprite data files and SPRITE.DAT as the start-up reads them: the
 // input replaces one of those files in the game directory (the first byte
 // picks which), LoadSpriteFiles reads them all, and a table that loaded is
-// written back into file images as a save would.
+// drawn and written back into file images as a save would.
 #include <cstddef>
 #include <cstdint>
 
@@ -43,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint32_t k = TakeValue(input, 1) % (kSpriteFileCount + 1);
   WriteGameFile(g_names[k], input);
   if (LoadSpriteFiles()) {
+    for (const SpriteRecord& r : Sprites().table) DrawEverywhere(&r);
     for (auto& f : Sprites().files) f.modified = true;
     SpriteFilesToSave();
   }

@@ -1,6 +1,6 @@
 // A team file as the playback reads it: the input is team4.dat, which the
 // first team's kit kind names; LoadTeamSprites reads and recolours it, with
-// the second team from the sprite table.
+// the second team from the sprite table, and every slot is drawn.
 #include <cstddef>
 #include <cstdint>
 
@@ -77,10 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const TeamBlock second = Team(1, input);
   WriteGameFile(kFileName, input);
   if (LoadTeamSprites(first, second)) {
-    // Every slot the stream can name must hold a whole sprite.
+    // Every slot the stream can name, drawn as the playback draws it.
     for (int n = kFirstRecordingSprite; n <= kLastRecordingSprite; ++n)
-      if (const SpriteRecord* s = StreamSprite(n))
-        (void)(s->pixels.empty() ? 0 : s->pixels.back());
+      DrawEverywhere(StreamSprite(n));
   }
   ReleaseTeamSprites();
   while (RemoveFirstNoticeFor(kReplayModeIndex)) {

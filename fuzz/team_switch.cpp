@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/win_codes.h"
 #include "core/sprite_table.h"
 #include "fuzz_game.h"
 #include "modes/sprite/sprite_bitmaps.h"
@@ -38,6 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SwitchTeamFile();
   Pump();
   if (Sprites().files[kTeamFileEntry].name != g_loaded) {
+    // The new team's sprites, as SPRITE MODE and the playback draw them.
+    const auto& entry = Sprites().files[kTeamFileEntry];
+    for (uint32_t i = 0; i < entry.count; ++i)
+      DrawEverywhere(&Sprites().table[entry.first + i]);
+    SpriteMode().currentSprite = static_cast<int16_t>(entry.first);
+    Key(win::VK_ADD);
+    Key(win::VK_SUBTRACT);
     SwitchTeamFile();
     Pump();
     if (Sprites().files[kTeamFileEntry].name != g_loaded) {
