@@ -3,6 +3,7 @@
 # findings, then fuzzes it for SECONDS on its corpus in FUZZ-BUILD (seeded
 # from the demo game when empty). Fails on any crash, leak, sanitizer report
 # or hang; the input that caused it is left in FUZZ-BUILD/artifacts/.
+# VOKRA_FUZZ_FLAGS adds libFuzzer options (e.g. -use_value_profile=1).
 set -euo pipefail
 
 build="$(cd "$1" && pwd)" harness="$2" seconds="$3"
@@ -30,4 +31,5 @@ fi
 
 [ "$seconds" -gt 0 ] || exit 0
 exec "$exe" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=4096 \
-  -artifact_prefix="$artifacts/" -print_final_stats=1 "${dirs[@]}"
+  -artifact_prefix="$artifacts/" -print_final_stats=1 ${VOKRA_FUZZ_FLAGS:-} \
+  "${dirs[@]}"
