@@ -1,6 +1,7 @@
-// A team file as the playback reads it: the input is team4.dat, which the
-// first team's kit kind names; LoadTeamSprites reads and recolours it, with
-// the second team from the sprite table, and every slot is drawn.
+// A team file as the playback reads it: the input is both squads' kit
+// colours, positions and appearances, then team4.dat, which the first
+// team's kit kind names. LoadTeamSprites reads and recolours it, with the
+// second team from the sprite table, and every slot is drawn.
 #include <cstddef>
 #include <cstdint>
 
