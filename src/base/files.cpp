@@ -48,6 +48,8 @@ uint64_t GameFile::Size() const {
 
 int64_t GameFile::Read(std::span<uint8_t> data) {
   if (!file_) return -1;
+  // An empty buffer may have no storage, and fread takes no null pointer.
+  if (data.empty()) return 0;
   const size_t n = std::fread(data.data(), 1, data.size(), file_);
   if (n < data.size() && std::ferror(file_)) return -1;
   return static_cast<int64_t>(n);
@@ -55,6 +57,8 @@ int64_t GameFile::Read(std::span<uint8_t> data) {
 
 bool GameFile::Write(std::span<const uint8_t> data) {
   if (!file_) return false;
+  // An empty buffer may have no storage, and fwrite takes no null pointer.
+  if (data.empty()) return true;
   return std::fwrite(data.data(), 1, data.size(), file_) == data.size();
 }
 
