@@ -25,11 +25,17 @@ class SpriteBitmapTest : public ::testing::Test {
   Program program;
 };
 
+// The colours of an export on background 3, the one shown at the start.
+std::vector<RgbQuad> ExportColours() {
+  std::vector<RgbQuad> colours = PaletteToBmpColours(StandardPalette, 16);
+  colours.push_back(PaletteToBmpColours(StandardPalette, 256)[3]);
+  return colours;
+}
+
 // An editor-layout 8-bit bitmap of the given top-down indices.
 std::vector<uint8_t> Bitmap(int width, int height,
                             const std::vector<uint8_t>& indices) {
-  std::vector<RgbQuad> colours(17, RgbQuad{0, 0, 0, 0});
-  return EncodeBmp(width, height, indices, width, colours);
+  return EncodeBmp(width, height, indices, width, ExportColours());
 }
 
 uint8_t PixelOf(const SpriteRecord& r, int x, int y) {
@@ -105,7 +111,7 @@ TEST_F(SpriteBitmapTest, RefusedBitmapsLeaveTheSpriteAlone) {
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
-    const char* message;
+    std::string message;
   };
   auto patched = [](std::vector<uint8_t> b, size_t at, uint32_t value,
                     int width) {
@@ -114,27 +120,30 @@ TEST_F(SpriteBitmapTest, RefusedBitmapsLeaveTheSpriteAlone) {
     return b;
   };
   const auto good = Bitmap(4, 2, std::vector<uint8_t>(8, 3));
+  const std::string refused = "Error replacing sprite with spr0005.bmp\n";
   const std::vector<Case> cases = {
       {"321 wide", Bitmap(321, 1, std::vector<uint8_t>(321, 1)),
-       "Sprite too big"},
+       "Sprite too big\n321 wide: at most 320"},
       {"201 high", Bitmap(1, 201, std::vector<uint8_t>(201, 1)),
-       "Sprite too big"},
-      {"4-bit", patched(good, 28, 4, 2),
-       "Error replacing sprite with spr0005.bmp"},
-      {"RLE", patched(good, 30, 1, 4),
-       "Error replacing sprite with spr0005.bmp"},
-      {"top-down", patched(good, 22, static_cast<uint32_t>(-2), 4),
-       "Error replacing sprite with spr0005.bmp"},
+       "Sprite too big\n201 high: at most 200"},
+      {"2-bit", patched(good, 28, 2, 2),
+       refused + "2 bits per pixel: save with 8"},
+      {"RLE without its end", patched(good, 30, 1, 4),
+       refused + "the compressed pixels are cut short"},
       {"zero width", patched(good, 18, 0, 4),
-       "Error replacing sprite with spr0005.bmp"},
-      {"not BM", patched(good, 0, 0x4141, 2),
-       "Error replacing sprite with spr0005.bmp"},
+       refused + "no pixels in the bitmap"},
+      {"not BM", patched(good, 0, 0x4141, 2), refused + "not a bitmap file"},
+      {"two planes", patched(good, 26, 2, 2),
+       refused + "not a bitmap file: planes not 1"},
       {"short rows", std::vector<uint8_t>(good.begin(), good.end() - 1),
-       "Error replacing sprite with spr0005.bmp"},
+       refused + "the pixel rows are cut short"},
       {"short colours", std::vector<uint8_t>(good.begin(), good.begin() + 100),
-       "Error replacing sprite with spr0005.bmp"},
+       refused + "the colour table is cut short"},
       {"offset 0", patched(good, 10, 0, 4),
-       "Error replacing sprite with spr0005.bmp"},
+       refused + "the pixel offset points into the headers"},
+      // Colour 3 made dark red, which no sprite colour is.
+      {"a colour not in the palette", patched(good, 54 + 3 * 4, 0x400000, 4),
+       refused + "colours not in the sprite palette:\nkeep the exported palette"},
   };
   const SpriteRecord before = Sprites().table[5];
   const uint32_t size = Sprites().files[0].size;
@@ -170,7 +179,7 @@ TEST_F(SpriteBitmapTest, LargerInfoHeadersAreReadFromTheirPixelOffset) {
     put(infoSize, 4), put(4, 4), put(2, 4), put(1, 2), put(8, 2), put(0, 4);
     put(8, 4), put(0, 4), put(0, 4), put(17, 4), put(17, 4);
     b.resize(14 + infoSize, 0xCC);  // the rest of the larger header
-    b.resize(offBits, 0x00);
+    for (const RgbQuad& q : ExportColours()) b.insert(b.end(), q.begin(), q.end());
     // Bottom row first.
     b.insert(b.end(), indices.begin() + 4, indices.end());
     b.insert(b.end(), indices.begin(), indices.begin() + 4);
