@@ -149,8 +149,10 @@ BmpInfo ReadBmpInfo(std::span<const uint8_t> file) {
       (c == kBiBitfields && (bits == 16 || bits == 32));
   if (!supported)
     return Refuse(std::move(info), BmpFault::kUnsupported,
-                  c == kBiRgb || c == kBiBitfields
-                      ? Format("%d bits per pixel: save with 8", bits)
+                  c == kBiRgb ? Format("%d bits per pixel: save with 8", bits)
+                  : c <= kBiBitfields
+                      ? Format("compression %u at %d bits: save uncompressed",
+                               c, bits)
                       : Format("compression %u: save uncompressed", c));
 
   if (width <= 0 || rows <= 0)
