@@ -35,7 +35,9 @@ enum class BmpFault {
   kPixels,        // the pixel data runs past the file or is damaged
 };
 
-// What the headers say; width and height are valid from kColourTable on.
+// What the headers say. Width and height are set whenever the file gives
+// positive ones, even when a later check refused it, so that an importer
+// can name a wrong size first.
 struct BmpInfo {
   BmpFault fault = BmpFault::kNotBitmap;
   std::string reason;
