@@ -5,13 +5,14 @@
 
 Two sprites (307 on background 114; the player 341 on background 3, black
 as its colour 3 is, so that colours alone cannot tell transparent from
-black), a picture (crowd), a pitch (1) and a pattern (pitch 1, pattern 0)
+black), a picture (crowd), a pitch (2) and a pattern (pitch 1, pattern 0)
 are exported by vokra-script F2. Each is then
 edited (one pixel to another colour of the exported table, where the
 program can) and saved by ImageMagick, GraphicsMagick, GIMP in batch mode
 (one start for every file) and Pillow in the ways listed in VARIANTS,
-imported back with INSERT into a fresh copy of the game and saved, and the
-game files are compared with the bytes expected from the export and the
+imported back with INSERT (all items of one program and setting in one
+run, on a fresh copy of the game) and saved, and the game files are
+compared with the bytes expected from the export and the
 edit, worked out here: the edit lands exactly, nothing else changes.
 Prints the matrix of what each program wrote and how it came back.
 """
@@ -32,16 +33,16 @@ MADE = os.path.join(WORK, "made")
 
 # name: export file, import file, keys to the item, edited pixel.
 ITEMS = {
+    "player": dict(export="spr0341.bmp", target="spr0341.bmp", number=341,
+                   keys=["G", "3", "4", "1", "Enter", "0"], at=(2, 5)),
     "sprite": dict(export="spr0307.bmp", target="spr0307.bmp", number=307,
                    keys=["G", "3", "0", "7", "Enter", "3"], at=(20, 30)),
-    "player": dict(export="spr0341.bmp", target="spr0341.bmp", number=341,
-                   keys=["G", "3", "4", "1", "Enter"], at=(2, 5)),
     "picture": dict(export="crowd.bmp", target="crowd.bmp",
                     keys=["F6", "wait 700"], at=(100, 60)),
-    "pitch": dict(export="pitch1-frozen.bmp", target="pitch1.bmp",
-                  keys=["F7", "wait 700"], at=(40, 70)),
     "pattern": dict(export="pt1-0.bmp", target="pt1-0.bmp",
                     keys=["F8", "wait 700"], at=(7, 9)),
+    "pitch": dict(export="pitch2-frozen.bmp", target="pitch2.bmp",
+                  keys=["F7", "wait 700", "Space"], at=(40, 70)),
 }
 
 failures = []
@@ -230,32 +231,20 @@ def edited_export(item, k):
 
 
 def check(item, variant, made, game, k):
-    """The changed files are exactly what they must be; returns the names
-    allowed to differ from the original game."""
+    """The files of an item other than a sprite are exactly what they must
+    be; returns their names."""
     w, h, px = edited_export(item, k)
     x, y = ITEMS[item]["at"]
-    if "number" in ITEMS[item]:
-        want = os.path.join(WORK, "want-sprite.bmp")
-        write_bmp8(want, w, h, px, export_table(item))
-        r = subprocess.run(["/usr/bin/python3",
-                            os.path.join(SOURCE, "tests/e2e/check_sprite_save.py"),
-                            ORIGINAL, game, str(ITEMS[item]["number"]), want],
-                           capture_output=True, text=True)
-        if r.returncode:
-            fail(f"{item} / {variant}: {r.stdout.strip()}")
-        # The script checks every sprite file and the index itself.
-        return {"CHARSET.DAT", "SCORE.DAT", "TEAM1.DAT", "TEAM3.DAT",
-                "GOAL1.DAT", "BENCH.DAT", "SPRITE.DAT"}
     if item == "pitch":
         want = os.path.join(WORK, "want-pitch.bmp")
         write_bmp8(want, w, h, px, export_table(item))
         r = subprocess.run(["/usr/bin/python3",
                             os.path.join(SOURCE, "tests/e2e/pitch_fixtures.py"),
-                            "saved", "1", "-", want], cwd=game,
+                            "saved", "2", "-", want], cwd=game,
                            capture_output=True, text=True)
         if r.returncode:
             fail(f"{item} / {variant}: {(r.stdout + r.stderr).strip()}")
-        return {"pitch1.dat", "pitch1.blk"}
+        return {"pitch2.dat", "pitch2.blk"}
     if item == "pattern":
         old = read(os.path.join(ORIGINAL, "pitch1.blk"))
         want = bytearray(old)
@@ -294,12 +283,30 @@ def check(item, variant, made, game, k):
     return {"crowd.256"}
 
 
-def compare_rest(item, variant, game, allowed):
+def check_sprites(variant, game, edits):
+    """Every sprite file and the index hold what the edited exports give
+    (check_sprite_save.py works them out); returns their names."""
+    pairs = []
+    for item, k in edits:
+        w, h, px = edited_export(item, k)
+        want = os.path.join(WORK, f"want-{item}.bmp")
+        write_bmp8(want, w, h, px, export_table(item))
+        pairs += [str(ITEMS[item]["number"]), want]
+    r = subprocess.run(["/usr/bin/python3",
+                        os.path.join(SOURCE, "tests/e2e/check_sprite_save.py"),
+                        ORIGINAL, game, *pairs], capture_output=True, text=True)
+    if r.returncode:
+        fail(f"sprites / {variant}: {r.stdout.strip()}")
+    return {"CHARSET.DAT", "SCORE.DAT", "TEAM1.DAT", "TEAM3.DAT", "GOAL1.DAT",
+            "BENCH.DAT", "SPRITE.DAT"}
+
+
+def compare_rest(variant, game, allowed):
     for name in os.listdir(ORIGINAL):
         if name in allowed:
             continue
         if read(os.path.join(ORIGINAL, name)) != read(os.path.join(game, name)):
-            fail(f"{item} / {variant}: {name} changed")
+            fail(f"{variant}: {name} changed")
 
 
 def main():
@@ -307,45 +314,64 @@ def main():
     os.makedirs(MADE)
     export_game = os.path.join(WORK, "export")
     shutil.copytree(ORIGINAL, export_game)
-    run_script(export_game, [*ITEMS["player"]["keys"], "F2",
-                             *ITEMS["sprite"]["keys"], "F2",
-                             "F6", "wait 700", "F2", "F7", "wait 700", "F2",
-                             "F8", "wait 700", "F2"])
+    keys = []
+    for item in ITEMS.values():
+        keys += [*item["keys"], "F2"]
+    run_script(export_game, keys)
     for item in ITEMS.values():
         shutil.copy(os.path.join(export_game, item["export"]), EXPORTS)
 
+    edits = {item: pick_colour(item) for item in ITEMS}
     plan = []
-    for item in ITEMS:
-        k = pick_colour(item)
-        src = os.path.join(EXPORTS, ITEMS[item]["export"])
-        for n, (variant, make) in enumerate(VARIANTS):
+    for n, (variant, make) in enumerate(VARIANTS):
+        made = {}
+        for item, k in edits.items():
+            src = os.path.join(EXPORTS, ITEMS[item]["export"])
             dst = os.path.join(MADE, f"{item}-{n}.bmp")
-            skipped = make(src, dst, item, k)
-            plan.append((item, variant, dst, k, skipped))
+            made[item] = (dst, make(src, dst, item, k))
+        plan.append((variant, made))
     run_gimp()
 
     matrix = []
-    for item, variant, made, k, skipped in plan:
-        if skipped:
-            matrix.append((item, variant, "not made", skipped))
-            continue
-        if not os.path.exists(made):
-            fail(f"{item} / {variant}: the program wrote nothing")
-            continue
+    for variant, made in plan:
         game = os.path.join(WORK, "game")
         shutil.rmtree(game, ignore_errors=True)
         shutil.copytree(ORIGINAL, game)
-        shutil.copy(made, os.path.join(game, ITEMS[item]["target"]))
-        before = len(failures)
-        out = run_script(game, [*ITEMS[item]["keys"], "Insert", "wait 1000",
-                                "Esc", "Y"])
+        keys = []
+        for item, (dst, skipped) in made.items():
+            if skipped:
+                continue
+            if not os.path.exists(dst):
+                fail(f"{item} / {variant}: the program wrote nothing")
+                continue
+            shutil.copy(dst, os.path.join(game, ITEMS[item]["target"]))
+            keys += [*ITEMS[item]["keys"], "Insert", "wait 1000"]
+        out = run_script(game, keys + ["Esc", "Y"])
         if "exit 0" not in out:
-            fail(f"{item} / {variant}: the script ended with {out!r}")
-        allowed = check(item, variant, made, game, k)
-        allowed.add(ITEMS[item]["target"])
-        compare_rest(item, variant, game, allowed)
-        matrix.append((item, variant, describe(made),
-                       "exact" if len(failures) == before else "FAILED"))
+            fail(f"{variant}: the script ended with {out!r}")
+        allowed = set()
+        sprites = []
+        for item, (dst, skipped) in made.items():
+            if skipped or not os.path.exists(dst):
+                continue
+            before = len(failures)
+            allowed.add(ITEMS[item]["target"])
+            if "number" in ITEMS[item]:
+                sprites.append((item, edits[item]))
+            else:
+                allowed |= check(item, variant, dst, game, edits[item])
+            matrix.append([item, variant, describe(dst),
+                           "exact" if len(failures) == before else "FAILED"])
+        before = len(failures)
+        allowed |= check_sprites(variant, game, sprites)
+        if len(failures) > before:
+            for row in matrix:
+                if row[1] == variant and row[0] in ("sprite", "player"):
+                    row[3] = "FAILED"
+        compare_rest(variant, game, allowed)
+        for item, (dst, skipped) in made.items():
+            if skipped:
+                matrix.append([item, variant, "not made", skipped])
 
     for row in matrix:
         print(" | ".join(row))
