@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """An independent reading of the sprite files, to check what the editor
 saved: every byte of the rebuilt data file and of the index is computed
-here from the files as they were, the bitmap that replaced one sprite, and
+here from the files as they were, the bitmaps that replaced sprites, and
 the rules of the format (24-byte headers, planar pixels, the index runs).
 
 usage: check_sprite_save.py BEFORE_DIR AFTER_DIR SPRITE_NUMBER BITMAP
+                            [SPRITE_NUMBER BITMAP ...]
 """
 import struct
 import sys
@@ -69,25 +70,30 @@ def build(sprites, base):
 
 
 def main():
-    before, after, number, bmp = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
+    before, after = sys.argv[1], sys.argv[2]
+    pairs = sys.argv[3:]
     entries = [parse(read(f"{before}/{name}"), count) for name, count, _ in FILES]
-    entry = next(i for i, (_, count, first) in enumerate(FILES)
-                 if first <= number < first + count)
-    width, height, rows = bitmap_values(bmp)
-    header, _ = entries[entry][number - FILES[entry][2]]
-    struct.pack_into("<hhh", header, 10, width, height, (width + 15) // 16)
-    header[21] = height // 4
-    entries[entry][number - FILES[entry][2]][1] = planar(width, height, rows)
+    touched = set()
+    for number, bmp in zip(pairs[0::2], pairs[1::2]):
+        number = int(number)
+        entry = next(i for i, (_, count, first) in enumerate(FILES)
+                     if first <= number < first + count)
+        touched.add(entry)
+        width, height, rows = bitmap_values(bmp)
+        header, _ = entries[entry][number - FILES[entry][2]]
+        struct.pack_into("<hhh", header, 10, width, height, (width + 15) // 16)
+        header[21] = height // 4
+        entries[entry][number - FILES[entry][2]][1] = planar(width, height, rows)
 
     sizes = [sum(24 + len(p) for _, p in e) for e in entries]
     failures = []
     for i, (name, _, _) in enumerate(FILES):
-        if i == 5 and entry != 5:
+        if i == 5 and 5 not in touched:
             continue
-        if i == 4 and entry == 5:
+        if i == 4 and 5 in touched:
             continue
         base = sum(sizes[1:6]) if i == 6 else 0
-        want = build(entries[i], base) if i == entry else read(f"{before}/{name}")
+        want = build(entries[i], base) if i in touched else read(f"{before}/{name}")
         if read(f"{after}/{name}") != want:
             failures.append(f"{name} differs from the expected bytes")
     index, p = bytearray(), 0

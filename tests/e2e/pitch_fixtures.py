@@ -2,7 +2,9 @@
 """Whole-pitch bitmaps for the import cases, and checks of the pitch files
 the editor saves, read here independently of the editor's code.
 
-    pitch_fixtures.py make KIND OUT      write a 672 x 848 8-bit bitmap
+    pitch_fixtures.py make KIND OUT EXPORT
+        write a 672 x 848 8-bit bitmap with the colour table of EXPORT (an
+        editor's export, whose pitch palette the importer expects)
         KIND: zero         every pixel 0
               different    every 16 x 16 tile different, none all zero
               two-tiles    tiles A and B alternating, A at the top left
@@ -49,8 +51,10 @@ def image_of(kind):
     return img
 
 
-def write_bmp(path, img):
-    colours = b"".join(bytes([i, i, i, 0]) for i in range(256))
+def write_bmp(path, img, export):
+    d = open(export, "rb").read()
+    table = 14 + struct.unpack_from("<I", d, 14)[0]
+    colours = d[table:table + 1024]
     rows = b"".join(bytes(img[y * W:(y + 1) * W]) for y in range(H - 1, -1, -1))
     off = 54 + len(colours)
     head = struct.pack("<HIHHI", 0x4D42, off + len(rows), 0, 0, off)
@@ -95,7 +99,7 @@ def saved_image(n):
 
 def main(argv):
     if argv[1] == "make":
-        write_bmp(argv[3], image_of(argv[2]))
+        write_bmp(argv[3], image_of(argv[2]), argv[4])
     elif argv[1] == "saved":
         n = int(argv[2])
         size = len(open("pitch%d.blk" % n, "rb").read())

@@ -6,10 +6,10 @@
 #    match what the editor showed;
 #  - export then import without an edit changes nothing (frames, .256 bytes,
 #    a second export);
-#  - Pillow edits, and ImageMagick's uncompressed rewrites, import with the
-#    edits in place (frames, .256 bytes), and replaced sprites survive a
-#    save and a restart; ImageMagick's default (run-length) output is
-#    refused and changes nothing; no temporary file is left behind;
+#  - Pillow edits, and ImageMagick's rewrites (uncompressed, and its
+#    run-length default), import with the edits in place (frames, .256
+#    bytes), and replaced sprites survive a save and a restart; no
+#    temporary file is left behind;
 #  - shift+F2 writes all 1334 sprites as F2 does;
 #  - INSERT on a picture whose .256 file has gone does not create it.
 # Sprite 307 is 46 x 62 (even width, rows padded by 2), sprite 1321 is 33 x 9
@@ -63,7 +63,7 @@ SPRITE_EDITS = {
 SPRITE_MAGICK = [
     ("0400", "0307", ["-compress", "none", "BMP3:"], True),  # 40 bytes, 256 colours
     ("0401", "1321", ["-compress", "none", ""], True),  # 124-byte header
-    ("0402", "0307", [""], False),  # run-length coded
+    ("0402", "0307", [""], True),  # run-length coded
 ]
 # Pillow edits of the picture exports, some passed on through ImageMagick.
 PICTURE_EDITS = {
@@ -71,7 +71,7 @@ PICTURE_EDITS = {
                           (7, [(160, 100)])]),
     "fill": dict(pixels=[(200, [(10, 30), (300, 150)])],
                  magick=["-compress", "none", "BMP3:"]),
-    "stad": dict(pixels=[(1, [(50, 50)])], magick=[""], refused=True),
+    "stad": dict(pixels=[(1, [(50, 50)])], magick=[""]),  # run-length
     # components that are not multiples of 4 lose their two lowest bits
     "sunset": dict(colour=((160, 100), (255, 130, 3))),
 }
@@ -372,7 +372,8 @@ elif phase == "edits":
                  f"{shot['rows'][y0 + y][x0 + x]}, expected {want}")
     for n, src, args, accepted in SPRITE_MAGICK:
         if accepted:
-            b = read_bmp(os.path.join(made, f"spr{n}.bmp"))
+            # Rewritten without an edit: the export's image, however stored.
+            b = read_bmp(os.path.join(exports, f"spr{src}.bmp"))
             check_sprite_view(f"edited-{n}.bmp", b, 3,
                               f"ImageMagick's spr{n}.bmp")
         else:
@@ -413,7 +414,7 @@ elif phase == "export-all":
         fail("shift+F2's spr0307.bmp differs from F2's")
 
 elif phase == "restart":
-    for n in ("0307", "1321", "0400", "0401"):
+    for n in ("0307", "1321", "0400", "0401", "0402"):
         same_frames(f"edited-{n}.bmp", f"restart-{n}.bmp",
                     f"sprite {n} after saving and starting again")
 
@@ -590,6 +591,8 @@ key Enter
 shot $work/shots/restart-0400.bmp
 key Space
 shot $work/shots/restart-0401.bmp
+key Space
+shot $work/shots/restart-0402.bmp
 EOF
 stage restart
 

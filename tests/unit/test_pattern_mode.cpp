@@ -543,7 +543,7 @@ struct BitmapShape {
   uint32_t gap = 0;  // bytes between the colour table and the rows
 };
 
-// A 256-colour bitmap of 16 x 16 top-down pixels in the given shape (with a
+// A bitmap in the pitch palette of 16 x 16 top-down pixels in the given shape (with a
 // negative height the rows are stored top-down).
 std::vector<uint8_t> PatternFile(const BitmapShape& s,
                                  const PatternBytes& pixels) {
@@ -563,8 +563,11 @@ std::vector<uint8_t> PatternFile(const BitmapShape& s,
   out.insert(out.end(), f.begin(), f.end());
   out.insert(out.end(), i.begin(), i.end());
   out.resize(14 + s.infoSize, 0);
-  // A colour table and a gap of bytes that are no pattern's pixels.
-  for (int k = 0; k < 1024 + static_cast<int>(s.gap); ++k)
+  // The colour table the export writes, and a gap of bytes that are no
+  // pattern's pixels.
+  for (const RgbQuad& q : PaletteToBmpColours(PitchPalette(), 256))
+    out.insert(out.end(), q.begin(), q.end());
+  for (int k = 0; k < static_cast<int>(s.gap); ++k)
     out.push_back(static_cast<uint8_t>(0xC0 | (k & 0x3F)));
   const int stride = BmpStride(std::abs(s.width));
   for (int r = 0; r < std::abs(s.height); ++r) {
@@ -629,11 +632,14 @@ TEST_F(PatternModeTest, InsertFindsTheRowsAtTheirOffsetPastLargerHeaders) {
   Show(0, 2);
   RenderPitch(std::vector<uint8_t>(64000).data(), 0, 0, 320, 0, false, false);
   int seed = 50;
+  // The last one stores its rows top-down.
   for (const auto& [infoSize, gap] :
-       {std::pair{40u, 0u}, {108u, 0u}, {124u, 0u}, {124u, 9u}, {40u, 30u}}) {
+       {std::pair{40u, 0u}, {108u, 0u}, {124u, 0u}, {124u, 9u}, {40u, 30u},
+        {56u, 0u}}) {
     BitmapShape shape;
     shape.infoSize = infoSize;
     shape.gap = gap;
+    if (infoSize == 56) shape.height = -16;
     const PatternBytes pixels = Distinct(++seed);
     WriteFile("pt1-2.bmp", PatternFile(shape, pixels));
     program.Key(VK_INSERT);
@@ -662,25 +668,46 @@ TEST_F(PatternModeTest, InsertRefusesOtherBitmapsAndChangesNothing) {
       f[10 + b] = static_cast<uint8_t>(value >> 8 * b);
     return f;
   };
+  // The colour of the first pixel's index made one no pitch colour has:
+  // theirs are all multiples of 4.
+  auto foreign = good;
+  foreign[54 + 4 * static_cast<size_t>(pixels[0])] = 1;
   struct Case {
     const char* what;
     std::vector<uint8_t> bitmap;  // empty: no file
-    const char* message;
+    std::string message;
   };
-  const char* kRefused = "Error replacing pattern with pt1-2.bmp";
+  const std::string kRefused = "Error replacing pattern with pt1-2.bmp\n";
   const Case cases[] = {
       {"missing", {}, "pt1-2.bmp not found."},
-      {"top-down", shaped([](BitmapShape& s) { s.height = -16; }), kRefused},
-      {"17 wide", shaped([](BitmapShape& s) { s.width = 17; }), kRefused},
-      {"15 high", shaped([](BitmapShape& s) { s.height = 15; }), kRefused},
-      {"24-bit", shaped([](BitmapShape& s) { s.bits = 24; }), kRefused},
-      {"run-length", shaped([](BitmapShape& s) { s.compression = 1; }),
-       kRefused},
-      {"not BM", shaped([](BitmapShape& s) { s.type = 0x4142; }), kRefused},
-      {"headers cut short", {good.begin(), good.begin() + 53}, kRefused},
-      {"rows cut short", {good.begin(), good.end() - 1}, kRefused},
-      {"rows past the end", offBits(1079), kRefused},
-      {"offset far past the end", offBits(0xFFFFFF00u), kRefused},
+      {"17 wide", shaped([](BitmapShape& s) { s.width = 17; }),
+       kRefused + "a pattern bitmap is 16x16"},
+      {"15 high", shaped([](BitmapShape& s) { s.height = 15; }),
+       kRefused + "a pattern bitmap is 16x16"},
+      {"24-bit rows of 8 bits", shaped([](BitmapShape& s) { s.bits = 24; }),
+       kRefused + "the pixel rows are cut short"},
+      {"2-bit", shaped([](BitmapShape& s) { s.bits = 2; }),
+       kRefused + "2 bits per pixel: save with 8"},
+      {"run-length without its end", shaped([](BitmapShape& s) {
+         s.compression = 1;
+       }),
+       kRefused + "the compressed pixels are cut short"},
+      {"JPEG", shaped([](BitmapShape& s) { s.compression = 4; }),
+       kRefused + "compression 4: save uncompressed"},
+      {"not BM", shaped([](BitmapShape& s) { s.type = 0x4142; }),
+       kRefused + "not a bitmap file"},
+      {"headers cut short", {good.begin(), good.begin() + 53},
+       kRefused + "the bitmap headers are cut short"},
+      {"rows cut short", {good.begin(), good.end() - 1},
+       kRefused + "the pixel rows are cut short"},
+      {"rows past the end", offBits(1079),
+       kRefused + "the pixel rows are cut short"},
+      {"offset far past the end", offBits(0xFFFFFF00u),
+       kRefused + "the pixel rows are cut short"},
+      {"offset inside the headers", offBits(40),
+       kRefused + "the pixel offset points into the headers"},
+      {"a colour not in the palette", foreign,
+       kRefused + "colours not in the pitch palette:\nkeep the exported palette"},
   };
   for (const Case& c : cases) {
     fs::remove("pt1-2.bmp");

@@ -617,42 +617,51 @@ TEST_F(PictureTest, InsertRefusesBadBitmapsAndChangesNothing) {
   struct Case {
     const char* what;
     std::vector<uint8_t> bitmap;  // empty: no file
-    const char* message;
+    std::string message;
   };
+  const std::string format = "stad.bmp has invalid bitmap format.\n";
   const Case cases[] = {
       {"missing", {}, "stad.bmp not found."},
-      {"24-bit",
+      // Its filler colour 5A 5A 5A is not in the picture's palette.
+      {"24-bit in other colours",
        BitmapFile(layout([](BitmapLayout& s) { s.bits = 24; }), {}, colours),
-       "stad.bmp has invalid bitmap format."},
-      {"16 colours used",
-       BitmapFile(layout([](BitmapLayout& s) { s.clrUsed = 16; }), pixels,
+       format + "colours not in the picture palette:\nsave it with its palette"},
+      {"2-bit",
+       BitmapFile(layout([](BitmapLayout& s) { s.bits = 2; }), {}, colours),
+       format + "2 bits per pixel: save with 8"},
+      {"JPEG compressed",
+       BitmapFile(layout([](BitmapLayout& s) { s.compression = 4; }), pixels,
                   colours),
-       "stad.bmp has invalid bitmap format."},
-      {"compressed",
-       BitmapFile(layout([](BitmapLayout& s) { s.compression = 1; }), pixels,
-                  colours),
-       "stad.bmp has invalid bitmap format."},
+       format + "compression 4: save uncompressed"},
       {"not BM",
        BitmapFile(layout([](BitmapLayout& s) { s.type = 0x4142; }), pixels,
                   colours),
-       "stad.bmp has invalid bitmap format."},
+       format + "not a bitmap file"},
       {"headers cut short",
        std::vector<uint8_t>(good.begin(), good.begin() + 50),
-       "stad.bmp has invalid bitmap format."},
+       format + "the bitmap headers are cut short"},
       {"colour table cut short",
        std::vector<uint8_t>(good.begin(), good.begin() + 54 + 1000),
-       "Error loading color table from stad.bmp."},
+       "Error loading color table from stad.bmp.\n"
+       "the colour table is cut short"},
       {"640 x 480",
        BitmapFile(
            layout([](BitmapLayout& s) { s.width = 640, s.height = 480; }), {},
            colours),
-       "stad.bmp has invalid dimensions."},
-      {"top-down rows",
-       BitmapFile(layout([](BitmapLayout& s) { s.height = -200; }), pixels,
-                  colours),
-       "stad.bmp has invalid dimensions."},
+       "stad.bmp has invalid dimensions.\na picture bitmap is 320x200"},
+      {"200 x 320 top-down",
+       BitmapFile(
+           layout([](BitmapLayout& s) { s.width = 200, s.height = -320; }),
+           {}, colours),
+       "stad.bmp has invalid dimensions.\na picture bitmap is 320x200"},
       {"rows cut short", std::vector<uint8_t>(good.begin(), good.end() - 1),
-       "Error reading bitmap data from stad.bmp."},
+       "Error reading bitmap data from stad.bmp.\n"
+       "the pixel rows are cut short"},
+      {"run-length without its end",
+       BitmapFile(layout([](BitmapLayout& s) { s.compression = 1; }), {},
+                  colours),
+       "Error reading bitmap data from stad.bmp.\n"
+       "the compressed pixels are cut short"},
   };
   for (const Case& c : cases) {
     fs::remove(dir.path() / "stad.bmp");

@@ -173,10 +173,10 @@ class PitchBitmapTest : public ::testing::Test {
     dir.WriteSprites();
     ASSERT_TRUE(program.Start());
   }
-  // An import bitmap in the editor's own layout.
+  // An import bitmap as the export writes it.
   static std::vector<uint8_t> Bitmap(const std::vector<uint8_t>& topDown) {
-    std::vector<RgbQuad> colours(256, RgbQuad{1, 2, 3, 0});
-    return EncodeBmp(672, 848, topDown, 672, colours);
+    return EncodeBmp(672, 848, topDown, 672,
+                     PaletteToBmpColours(PitchPalette(), 256));
   }
   GameDir dir;
   Program program;
@@ -290,18 +290,35 @@ TEST_F(PitchBitmapTest, RefusedBitmapsChangeNothing) {
   struct Case {
     const char* what;
     std::function<void(std::vector<uint8_t>&)> spoil;
+    const char* reason;
   };
   const Case cases[] = {
-      {"type", [](auto& b) { b[0] = 'X'; }},
-      {"width", [&](auto& b) { put32(b, 18, 671); }},
-      {"height", [&](auto& b) { put32(b, 22, 847); }},
-      {"top-down", [&](auto& b) { put32(b, 22, static_cast<uint32_t>(-848)); }},
-      {"depth", [](auto& b) { b[28] = 4; }},
-      {"compression", [&](auto& b) { put32(b, 30, 1); }},
-      {"no offset", [&](auto& b) { put32(b, 10, 0); }},
-      {"short rows", [](auto& b) { b.resize(b.size() - 1); }},
-      {"offset past rows", [&](auto& b) { put32(b, 10, 1079); }},
-      {"short header", [](auto& b) { b.resize(50); }},
+      {"type", [](auto& b) { b[0] = 'X'; }, "not a bitmap file"},
+      {"width", [&](auto& b) { put32(b, 18, 671); },
+       "a pitch bitmap is 672x848"},
+      {"height", [&](auto& b) { put32(b, 22, 847); },
+       "a pitch bitmap is 672x848"},
+      {"top-down but short", [&](auto& b) {
+         put32(b, 22, static_cast<uint32_t>(-847));
+       },
+       "a pitch bitmap is 672x848"},
+      {"depth", [](auto& b) { b[28] = 2; }, "2 bits per pixel: save with 8"},
+      {"compression", [&](auto& b) { put32(b, 30, 5); },
+       "compression 5: save uncompressed"},
+      {"run-length without its end", [&](auto& b) { put32(b, 30, 1); },
+       "the compressed pixels are cut short"},
+      {"no offset", [&](auto& b) { put32(b, 10, 0); },
+       "the pixel offset points into the headers"},
+      {"short rows", [](auto& b) { b.resize(b.size() - 1); },
+       "the pixel rows are cut short"},
+      {"offset past rows", [&](auto& b) { put32(b, 10, 1079); },
+       "the pixel rows are cut short"},
+      {"short header", [](auto& b) { b.resize(50); },
+       "the bitmap headers are cut short"},
+      // Colour 9 made 1, 2, 3: pitch colours are all multiples of 4.
+      {"a colour not in the palette",
+       [&](auto& b) { put32(b, 54 + 4 * 9, 0x010203); },
+       "colours not in the pitch palette:\nkeep the exported palette"},
   };
   const PitchSet before = Pitches().pitches[2];
   for (const Case& c : cases) {
@@ -310,7 +327,9 @@ TEST_F(PitchBitmapTest, RefusedBitmapsChangeNothing) {
     WriteFile("pitch3.bmp", bmp);
     ShowMessage("", 0, 0);
     ImportPitchBitmap(2);
-    EXPECT_EQ(Messages().text, "Error inserting pitch") << c.what;
+    EXPECT_EQ(Messages().text,
+              std::string("Error inserting pitch from pitch3.bmp\n") + c.reason)
+        << c.what;
     const PitchSet& after = Pitches().pitches[2];
     EXPECT_EQ(after.layout, before.layout) << c.what;
     EXPECT_EQ(after.block, before.block) << c.what;
@@ -319,7 +338,14 @@ TEST_F(PitchBitmapTest, RefusedBitmapsChangeNothing) {
   }
   std::filesystem::remove("pitch3.bmp");
   ImportPitchBitmap(2);
-  EXPECT_EQ(Messages().text, "pitch3.bmp not found.");
+  EXPECT_EQ(Messages().text,
+            "pitch3.bmp not found.\nF2 writes pitch3-TYPE.bmp:\nrename it "
+            "pitch3.bmp");
+  // With the export there, the hint names it.
+  WriteFile("pitch3-wet.bmp", good);
+  ImportPitchBitmap(2);
+  EXPECT_EQ(Messages().text,
+            "pitch3.bmp not found.\nrename pitch3-wet.bmp to pitch3.bmp");
   EXPECT_FALSE(Pitches().layoutsModified);
   EXPECT_FALSE(Shell().appFlags & AF_UNSAVED);
   // The good bitmap is accepted, so the refusals above were its spoiling.

@@ -493,7 +493,8 @@ TEST_F(PitchModeTest, BitmapKeysReportThroughMessages) {
   EXPECT_EQ(Messages().text, "Saved pitch2-frozen.bmp OK");
   RenderPitch(Shell().currentFrame, 0, 0, 320, 1, false, false);
   EXPECT_EQ(PitchModeKey(VK_INSERT, 1), 1);
-  EXPECT_EQ(Messages().text, "pitch2.bmp not found.");
+  EXPECT_EQ(Messages().text,
+            "pitch2.bmp not found.\nrename pitch2-frozen.bmp to pitch2.bmp");
   EXPECT_FALSE(Pitches().cache.valid);
 }
 

@@ -1,6 +1,9 @@
 // Sprites to bitmaps and back, and the team-file switch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+
 #include "core/messages.h"
 #include "core/shell.h"
 #include "formats/bmp.h"
@@ -25,11 +28,17 @@ class SpriteBitmapTest : public ::testing::Test {
   Program program;
 };
 
+// The colours of an export on background 3, the one shown at the start.
+std::vector<RgbQuad> ExportColours() {
+  std::vector<RgbQuad> colours = PaletteToBmpColours(StandardPalette, 16);
+  colours.push_back(PaletteToBmpColours(StandardPalette, 256)[3]);
+  return colours;
+}
+
 // An editor-layout 8-bit bitmap of the given top-down indices.
 std::vector<uint8_t> Bitmap(int width, int height,
                             const std::vector<uint8_t>& indices) {
-  std::vector<RgbQuad> colours(17, RgbQuad{0, 0, 0, 0});
-  return EncodeBmp(width, height, indices, width, colours);
+  return EncodeBmp(width, height, indices, width, ExportColours());
 }
 
 uint8_t PixelOf(const SpriteRecord& r, int x, int y) {
@@ -105,7 +114,7 @@ TEST_F(SpriteBitmapTest, RefusedBitmapsLeaveTheSpriteAlone) {
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
-    const char* message;
+    std::string message;
   };
   auto patched = [](std::vector<uint8_t> b, size_t at, uint32_t value,
                     int width) {
@@ -114,27 +123,30 @@ TEST_F(SpriteBitmapTest, RefusedBitmapsLeaveTheSpriteAlone) {
     return b;
   };
   const auto good = Bitmap(4, 2, std::vector<uint8_t>(8, 3));
+  const std::string refused = "Error replacing sprite with spr0005.bmp\n";
   const std::vector<Case> cases = {
       {"321 wide", Bitmap(321, 1, std::vector<uint8_t>(321, 1)),
-       "Sprite too big"},
+       "Sprite too big\n321 wide: at most 320"},
       {"201 high", Bitmap(1, 201, std::vector<uint8_t>(201, 1)),
-       "Sprite too big"},
-      {"4-bit", patched(good, 28, 4, 2),
-       "Error replacing sprite with spr0005.bmp"},
-      {"RLE", patched(good, 30, 1, 4),
-       "Error replacing sprite with spr0005.bmp"},
-      {"top-down", patched(good, 22, static_cast<uint32_t>(-2), 4),
-       "Error replacing sprite with spr0005.bmp"},
+       "Sprite too big\n201 high: at most 200"},
+      {"2-bit", patched(good, 28, 2, 2),
+       refused + "2 bits per pixel: save with 8"},
+      {"RLE without its end", patched(good, 30, 1, 4),
+       refused + "the compressed pixels are cut short"},
       {"zero width", patched(good, 18, 0, 4),
-       "Error replacing sprite with spr0005.bmp"},
-      {"not BM", patched(good, 0, 0x4141, 2),
-       "Error replacing sprite with spr0005.bmp"},
+       refused + "no pixels in the bitmap"},
+      {"not BM", patched(good, 0, 0x4141, 2), refused + "not a bitmap file"},
+      {"two planes", patched(good, 26, 2, 2),
+       refused + "not a bitmap file: planes not 1"},
       {"short rows", std::vector<uint8_t>(good.begin(), good.end() - 1),
-       "Error replacing sprite with spr0005.bmp"},
+       refused + "the pixel rows are cut short"},
       {"short colours", std::vector<uint8_t>(good.begin(), good.begin() + 100),
-       "Error replacing sprite with spr0005.bmp"},
+       refused + "the colour table is cut short"},
       {"offset 0", patched(good, 10, 0, 4),
-       "Error replacing sprite with spr0005.bmp"},
+       refused + "the pixel offset points into the headers"},
+      // Colour 3 made dark red, which no sprite colour is.
+      {"a colour not in the palette", patched(good, 54 + 3 * 4, 0x400000, 4),
+       refused + "colours not in the sprite palette:\nkeep the exported palette"},
   };
   const SpriteRecord before = Sprites().table[5];
   const uint32_t size = Sprites().files[0].size;
@@ -170,7 +182,7 @@ TEST_F(SpriteBitmapTest, LargerInfoHeadersAreReadFromTheirPixelOffset) {
     put(infoSize, 4), put(4, 4), put(2, 4), put(1, 2), put(8, 2), put(0, 4);
     put(8, 4), put(0, 4), put(0, 4), put(17, 4), put(17, 4);
     b.resize(14 + infoSize, 0xCC);  // the rest of the larger header
-    b.resize(offBits, 0x00);
+    for (const RgbQuad& q : ExportColours()) b.insert(b.end(), q.begin(), q.end());
     // Bottom row first.
     b.insert(b.end(), indices.begin() + 4, indices.end());
     b.insert(b.end(), indices.begin(), indices.begin() + 4);
@@ -194,6 +206,102 @@ TEST_F(SpriteBitmapTest, InsertAllTakesOnlyWellNamedNumbersBelow1334) {
   EXPECT_EQ(Sprites().table[7].width, 2);
   EXPECT_EQ(PixelOf(Sprites().table[7], 1, 1), 9);
   EXPECT_EQ(Sprites().table[8].pixels, sprite8.pixels);
+}
+
+// A 24-bit bitmap of the given top-down colours (red, green, blue).
+std::vector<uint8_t> Bitmap24(int width, int height,
+                              const std::vector<std::array<uint8_t, 3>>& rgb) {
+  const int stride = (width * 3 + 3) & ~3;
+  std::vector<uint8_t> b(54 + static_cast<size_t>(stride) * height, 0);
+  auto put = [&](size_t at, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) b[at + i] = static_cast<uint8_t>(v >> 8 * i);
+  };
+  put(0, 0x4D42, 2), put(2, static_cast<uint32_t>(b.size()), 4), put(10, 54, 4);
+  put(14, 40, 4), put(18, static_cast<uint32_t>(width), 4);
+  put(22, static_cast<uint32_t>(height), 4), put(26, 1, 2), put(28, 24, 2);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const auto& c = rgb[static_cast<size_t>(y) * width + x];
+      const size_t at = 54 + static_cast<size_t>(height - 1 - y) * stride + 3 * x;
+      b[at] = c[2], b[at + 1] = c[1], b[at + 2] = c[0];
+    }
+  return b;
+}
+
+std::array<uint8_t, 3> StandardColour(int i) {
+  return {StandardPalette[3 * i], StandardPalette[3 * i + 1],
+          StandardPalette[3 * i + 2]};
+}
+
+std::vector<uint8_t> SpriteValues(const SpriteRecord& r) {
+  std::vector<uint8_t> v;
+  for (int y = 0; y < r.height; ++y)
+    for (int x = 0; x < r.width; ++x) v.push_back(PixelOf(r, x, y));
+  return v;
+}
+
+TEST_F(SpriteBitmapTest, ImportFindsTheExportedColoursInAnyLayout) {
+  // Colour 3 and the first background are both black.
+  const std::vector<uint8_t> indices = {3, 16, 5, 3, 16, 1, 2, 3,
+                                        16, 16, 7, 7, 3, 3, 16};
+  std::vector<uint8_t> values;
+  for (uint8_t i : indices) values.push_back(i == 16 ? 0 : i);
+  auto colours = [&](int background, int editAt, int editTo) {
+    std::vector<std::array<uint8_t, 3>> rgb;
+    for (size_t p = 0; p < indices.size(); ++p) {
+      const int i = static_cast<int>(p) == editAt ? editTo : indices[p];
+      rgb.push_back(StandardColour(i == 16 ? background : i));
+    }
+    return rgb;
+  };
+  auto reordered = [&] {
+    // The 17 colours in reverse order, the indices with them.
+    std::vector<RgbQuad> table = ExportColours();
+    std::reverse(table.begin(), table.end());
+    std::vector<uint8_t> moved;
+    for (uint8_t i : indices) moved.push_back(static_cast<uint8_t>(16 - i));
+    return EncodeBmp(5, 3, moved, 5, table);
+  };
+  std::vector<uint8_t> edited = values;
+  edited[2] = 9;
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bitmap;
+    char backgroundKey;  // pressed before the import
+    std::vector<uint8_t> want;
+  };
+  const Case cases[] = {
+      {"reordered table", reordered(), '0', values},
+      // The file still starts with the sprite colours: its entry 16 is the
+      // background it was exported on.
+      {"background changed since the export", Bitmap(5, 3, indices), '3',
+       values},
+      {"24-bit, background 114, one pixel edited", Bitmap24(5, 3, colours(114, 2, 9)),
+       '3', edited},
+      // Black is colour 3 or transparent as the sprite has it now.
+      {"24-bit on black", Bitmap24(5, 3, colours(3, -1, 0)), '0', values},
+  };
+  for (const Case& c : cases) {
+    // Sprite 119 is 5 x 3; it starts as the bitmap of these indices.
+    WriteFile("spr0119.bmp", Bitmap(5, 3, indices));
+    program.Key('0');
+    ASSERT_EQ(ImportSpriteBitmap(119, true), 1);
+    WriteFile("spr0119.bmp", c.bitmap);
+    program.Key(static_cast<uint32_t>(c.backgroundKey));
+    EXPECT_EQ(ImportSpriteBitmap(119, false), 1) << c.what;
+    EXPECT_EQ(Messages().text, "Sprite replaced OK") << c.what;
+    EXPECT_EQ(SpriteValues(Sprites().table[119]), c.want) << c.what;
+  }
+  // In a sprite of another size nothing tells black pixels apart.
+  program.Key('0');
+  const SpriteRecord before = Sprites().table[5];
+  WriteFile("spr0005.bmp", Bitmap24(5, 3, colours(3, -1, 0)));
+  EXPECT_EQ(ImportSpriteBitmap(5, false), 0);
+  EXPECT_EQ(Messages().text,
+            "Error replacing sprite with spr0005.bmp\n"
+            "the background is also a sprite colour:\n"
+            "export on background key 3");
+  EXPECT_EQ(Sprites().table[5].pixels, before.pixels);
 }
 
 TEST_F(SpriteBitmapTest, SaveAllExportsEverySpriteAndStopsAtAFailure) {

@@ -20,7 +20,15 @@ pixels = bytearray()
 for y in range(h):  # bottom row first
     row = bytes(((x * 3 + y) % 17) for x in range(w))
     pixels += row + bytes([16]) * (stride - w)
-colours = bytes(4 * 17)
+# The colours of an export on the first background: the sixteen sprite
+# colours (red, green, blue) and black.
+SPRITE_COLOURS = [
+    (0x00, 0x00, 0x24), (0xB4, 0xB4, 0xB4), (0xFC, 0xFC, 0xFC), (0, 0, 0),
+    (0x6C, 0x24, 0x00), (0xB4, 0x48, 0x00), (0xFC, 0x6C, 0x00),
+    (0x6C, 0x6C, 0x6C), (0x24, 0x24, 0x24), (0x48, 0x48, 0x48),
+    (0xFC, 0x00, 0x00), (0x00, 0x00, 0xFC), (0x6C, 0x00, 0x24),
+    (0x90, 0x90, 0xFC), (0x24, 0x90, 0x00), (0xFC, 0xFC, 0x00), (0, 0, 0)]
+colours = b"".join(bytes([b, g, r, 0]) for r, g, b in SPRITE_COLOURS)
 head = struct.pack("<HIHHI", 0x4D42, 54 + len(colours) + len(pixels), 0, 0,
                    54 + len(colours))
 info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 8, 0, len(pixels), 0, 0, 17, 17)

@@ -13,6 +13,8 @@
 #include "core/pitch_data.h"
 #include "core/shell.h"
 #include "formats/bmp.h"
+#include "formats/bmp_colours.h"
+#include "formats/bmp_decode.h"
 
 namespace vokra {
 
@@ -88,20 +90,35 @@ uint8_t* PatternBytes(int pitchIndex, int patternNumber) {
   return pitch.MutablePattern(static_cast<uint32_t>(patternNumber));
 }
 
-// Reads the 256 pixel bytes of a 16 x 16 pattern bitmap, top row first.
-// False on anything but an uncompressed bottom-up 8-bit 16 x 16 file.
-bool ReadPatternBitmap(GameFile& file, std::vector<uint8_t>& pixels) {
-  BitmapFileHeader fileHeader;
-  BitmapInfoHeader info;
-  if (!ReadBmpHeaders(file, fileHeader, info)) return false;
-  // A top-down file has a negative height and so never matches.
-  if (fileHeader.bfType != kBmpType || info.biWidth != kPatternSize ||
-      info.biHeight != kPatternSize || info.biBitCount != 8 ||
-      info.biCompression != 0)
+// The 256 pixel bytes of a 16 x 16 pattern bitmap, top row first, in the
+// pitch palette's indices (current: the pattern's bytes now, or empty).
+// False with the reason on anything else.
+bool ReadPatternBitmap(GameFile& file, std::span<const uint8_t> current,
+                       std::vector<uint8_t>& pixels, std::string& reason) {
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeBitmap(file, bytes, reason)) return false;
+  const BmpInfo info = ReadBmpInfo(bytes);
+  if (info.fault == BmpFault::kNotBitmap) {
+    reason = info.reason;
     return false;
-  // The rows start wherever the file says, past any larger info header.
-  if (!file.Seek(fileHeader.bfOffBits)) return false;
-  return ReadBmpRows(file, kPatternSize, kPatternSize, pixels);
+  }
+  if (info.width != kPatternSize || info.height != kPatternSize) {
+    reason = "a pattern bitmap is 16x16";
+    return false;
+  }
+  const DecodedBmp bmp = DecodeBmp(bytes);
+  if (!bmp.ok()) {
+    reason = bmp.reason;
+    return false;
+  }
+  ColourMapping mapped = MapToExportColours(
+      bmp, ColoursOf(PaletteToBmpColours(PitchPalette(), 256)), current);
+  if (!mapped.ok) {
+    reason = "colours not in the pitch palette:\nkeep the exported palette";
+    return false;
+  }
+  pixels = std::move(mapped.indices);
+  return true;
 }
 
 }  // namespace
@@ -192,8 +209,15 @@ void ImportPatternBitmap(int pitchIndex, int patternNumber) {
       ShowNotice(Format("%s not found.", name.c_str()));
       return;
     }
-    if (!ReadPatternBitmap(file, pixels)) {
-      ShowNotice(Format("Error replacing pattern with %s", name.c_str()));
+    const uint8_t* now = PatternBytes(pitchIndex, patternNumber);
+    std::string reason;
+    if (!ReadPatternBitmap(
+            file,
+            now ? std::span<const uint8_t>(now, kPatternBytes)
+                : std::span<const uint8_t>(),
+            pixels, reason)) {
+      ShowNotice(Format("Error replacing pattern with %s\n%s", name.c_str(),
+                        reason.c_str()));
       return;
     }
   }

@@ -14,6 +14,8 @@
 #include "core/pictures.h"
 #include "core/shell.h"
 #include "formats/bmp.h"
+#include "formats/bmp_colours.h"
+#include "formats/bmp_decode.h"
 #include "modes/picture/picture_mode.h"
 
 namespace vokra {
@@ -24,11 +26,25 @@ namespace {
 
 constexpr int kImportMessagePlacement =
     TEXT_BACKGROUND | TEXT_VCENTRE | TEXT_HCENTRE;
-constexpr size_t kColourTableBytes = 1024;
 constexpr size_t kNameLimit = 259;
 
 void ShowImportMessage(const char* pattern, const std::string& name) {
   ShowMessage(Format(pattern, name.c_str()), 1000, kImportMessagePlacement);
+}
+
+// A refused bitmap: the message, and under it why.
+void ShowRefusal(const char* pattern, const std::string& name,
+                 const std::string& reason) {
+  ShowMessage(Format(pattern, name.c_str()) + "\n" + reason, 1000,
+              kImportMessagePlacement);
+}
+
+// The colour table F2 writes the picture with.
+std::vector<Rgb> ExportColours(const Picture& picture) {
+  GamePalette palette{};
+  const auto source = picture.Palette();
+  std::copy(source.begin(), source.end(), palette.begin());
+  return ColoursOf(PaletteToBmpColours(palette, 256));
 }
 
 // The end of every import: the picture read back from its file, as F3
@@ -95,43 +111,58 @@ void ReplacePictureFromBitmap() {
   const std::string bitmapName = PictureBitmapName(picture->name);
 
   std::vector<uint8_t> block;
-  std::array<uint8_t, kColourTableBytes> colours{};
   {
     GameFile file = OpenGameFile(bitmapName, GF_READ | GF_SHARE_READ);
     if (!file.Valid()) return ShowImportMessage("%s not found.", bitmapName);
-    BitmapFileHeader fileHeader;
-    BitmapInfoHeader info;
-    if (!ReadBmpHeaders(file, fileHeader, info) ||
-        fileHeader.bfType != kBmpType || info.biCompression != 0 ||
-        info.biBitCount != 8 || (info.biClrUsed != 0 && info.biClrUsed != 256))
-      return ShowImportMessage("%s has invalid bitmap format.", bitmapName);
-    // Paint programs write info headers larger than 40 bytes; the colour
-    // table follows whichever one the file has.
-    if (!file.Seek(uint64_t{kBmpFileHeaderSize} + info.biSize) ||
-        file.Read(colours) != static_cast<int64_t>(colours.size()))
-      return ShowImportMessage("Error loading color table from %s.",
-                               bitmapName);
-    if (info.biWidth != kFrameWidth || info.biHeight != kFrameHeight)
-      return ShowImportMessage("%s has invalid dimensions.", bitmapName);
+    std::vector<uint8_t> bytes;
+    std::string reason;
+    if (!ReadWholeBitmap(file, bytes, reason))
+      return ShowRefusal("Error reading bitmap data from %s.", bitmapName,
+                         reason);
+    // The checks in the order they always came: format, colour table,
+    // size, pixels.
+    const BmpInfo info = ReadBmpInfo(bytes);
+    if (info.fault == BmpFault::kNotBitmap ||
+        info.fault == BmpFault::kUnsupported)
+      return ShowRefusal("%s has invalid bitmap format.", bitmapName,
+                         info.reason);
+    if (info.fault == BmpFault::kColourTable)
+      return ShowRefusal("Error loading color table from %s.", bitmapName,
+                         info.reason);
+    if (info.width != kFrameWidth || info.height != kFrameHeight)
+      return ShowRefusal("%s has invalid dimensions.", bitmapName,
+                         "a picture bitmap is 320x200");
     if (!TryAllocate([&] { block.resize(kPictureFileSize); }))
       return ShowImportMessage("Not enough memory to load %s.", bitmapName);
-    std::vector<uint8_t> image;
-    bool read = false;
-    if (!TryAllocate([&] {
-          read = file.Seek(fileHeader.bfOffBits) &&
-                 ReadBmpRows(file, kFrameWidth, kFrameHeight, image);
-        }))
+    DecodedBmp bmp;
+    if (!TryAllocate([&] { bmp = DecodeBmp(bytes); }))
       return ShowImportMessage("Not enough memory to load %s.", bitmapName);
-    if (!read)
-      return ShowImportMessage("Error reading bitmap data from %s.",
-                               bitmapName);
-    std::copy(image.begin(), image.end(), block.begin());
-  }
-  for (size_t i = 0; i < 256; ++i) {
-    uint8_t* entry = block.data() + kPicturePixelBytes + 3 * i;
-    entry[0] = static_cast<uint8_t>(colours[4 * i + 2] >> 2);
-    entry[1] = static_cast<uint8_t>(colours[4 * i + 1] >> 2);
-    entry[2] = static_cast<uint8_t>(colours[4 * i] >> 2);
+    if (!bmp.ok())
+      return ShowRefusal("Error reading bitmap data from %s.", bitmapName,
+                         bmp.reason);
+    // An indexed file brings its palette; one of colours only is taken in
+    // the picture's own, and only when every colour is in it.
+    std::vector<Rgb> colours = bmp.colours;
+    std::vector<uint8_t> indices;
+    if (bmp.indexed()) {
+      indices = std::move(bmp.indices);
+    } else {
+      colours = ExportColours(*picture);
+      ColourMapping mapped = MapToExportColours(bmp, colours, picture->Pixels());
+      if (!mapped.ok)
+        return ShowRefusal("%s has invalid bitmap format.", bitmapName,
+                           "colours not in the picture palette:\n"
+                           "save it with its palette");
+      indices = std::move(mapped.indices);
+    }
+    std::copy(indices.begin(), indices.end(), block.begin());
+    colours.resize(256);  // entries a short table leaves out are black
+    for (size_t i = 0; i < 256; ++i) {
+      uint8_t* entry = block.data() + kPicturePixelBytes + 3 * i;
+      entry[0] = static_cast<uint8_t>(colours[i].r >> 2);
+      entry[1] = static_cast<uint8_t>(colours[i].g >> 2);
+      entry[2] = static_cast<uint8_t>(colours[i].b >> 2);
+    }
   }
   std::vector<uint8_t> previous =
       std::exchange(picture->block, std::move(block));

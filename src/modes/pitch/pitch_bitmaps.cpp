@@ -12,6 +12,8 @@
 #include "core/pitch_data.h"
 #include "core/shell.h"
 #include "formats/bmp.h"
+#include "formats/bmp_colours.h"
+#include "formats/bmp_decode.h"
 
 namespace vokra {
 
@@ -71,24 +73,54 @@ class PatternStore {
   std::vector<int32_t> checksums_;
 };
 
-void ShowFailure() {
-  ShowMessage("Error inserting pitch", 1000, kMessagePlacement);
+void ShowFailure(const std::string& name, const std::string& reason) {
+  ShowMessage(Format("Error inserting pitch from %s\n%s", name.c_str(),
+                     reason.c_str()),
+              1000, kMessagePlacement);
 }
 
-// The top-down image of the import bitmap, or false when it is not a
-// complete 672 x 848 8-bit uncompressed bitmap.
-bool ReadPitchBitmap(GameFile& file, std::vector<uint8_t>& image) {
-  BitmapFileHeader fileHeader;
-  BitmapInfoHeader info;
-  if (!ReadBmpHeaders(file, fileHeader, info)) return false;
-  // A negative height (rows stored top-down) never matches.
-  if (fileHeader.bfType != kBmpType || info.biWidth != kPitchImageWidth ||
-      info.biHeight != kPitchImageHeight || info.biBitCount != 8 ||
-      info.biCompression != 0 || fileHeader.bfOffBits == 0)
+// The top-down image of the import bitmap in the pitch palette's indices,
+// or false with the reason when it is not a complete 672 x 848 bitmap in
+// those colours.
+bool ReadPitchBitmap(GameFile& file, int pitchIndex,
+                     std::vector<uint8_t>& image, std::string& reason) {
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeBitmap(file, bytes, reason)) return false;
+  const BmpInfo info = ReadBmpInfo(bytes);
+  if (info.fault == BmpFault::kNotBitmap) {
+    reason = info.reason;
     return false;
-  // Larger info headers put the rows further on; bfOffBits says where.
-  return file.Seek(fileHeader.bfOffBits) &&
-         ReadBmpRows(file, kPitchImageWidth, kPitchImageHeight, image);
+  }
+  if (info.width != kPitchImageWidth || info.height != kPitchImageHeight) {
+    reason = "a pitch bitmap is 672x848";
+    return false;
+  }
+  const DecodedBmp bmp = DecodeBmp(bytes);
+  if (!bmp.ok()) {
+    reason = bmp.reason;
+    return false;
+  }
+  ColourMapping mapped =
+      MapToExportColours(bmp, ColoursOf(PaletteToBmpColours(PitchPalette(), 256)),
+                         PitchImage(pitchIndex));
+  if (!mapped.ok) {
+    reason = "colours not in the pitch palette:\nkeep the exported palette";
+    return false;
+  }
+  image = std::move(mapped.indices);
+  return true;
+}
+
+// The second line under a missing pitchN.bmp: F2 names its file after the
+// pitch type, so the user has to rename it.
+std::string MissingPitchHint(int pitchIndex) {
+  const std::string wanted = PitchImportName(pitchIndex);
+  const std::vector<std::string> exports =
+      ListGameFiles(Format("pitch%d-*.bmp", pitchIndex + 1));
+  if (exports.size() == 1)
+    return Format("rename %s to %s", exports.front().c_str(), wanted.c_str());
+  return Format("F2 writes pitch%d-TYPE.bmp:\nrename it %s", pitchIndex + 1,
+                wanted.c_str());
 }
 
 }  // namespace
@@ -156,17 +188,20 @@ void ImportPitchBitmap(int pitchIndex) {
   const std::string name = PitchImportName(pitchIndex);
   GameFile file = OpenGameFile(name, GF_READ | GF_SHARE_READ);
   if (!file.Valid()) {
-    ShowMessage(Format("%s not found.", name.c_str()), 1000, kMessagePlacement);
+    ShowMessage(Format("%s not found.\n%s", name.c_str(),
+                       MissingPitchHint(pitchIndex).c_str()),
+                1000, kMessagePlacement);
     return;
   }
   std::vector<uint8_t> image;
   bool read = false;
+  std::string reason;
   if (!TryAllocate([&] {
         image.reserve(kImageBytes);
-        read = ReadPitchBitmap(file, image);
-      }) ||
-      !read)
-    return ShowFailure();
+        read = ReadPitchBitmap(file, pitchIndex, image, reason);
+      }))
+    return ShowFailure(name, "not enough memory");
+  if (!read) return ShowFailure(name, reason);
   file.Close();
 
   PitchPatterns patterns;
@@ -179,7 +214,7 @@ void ImportPitchBitmap(int pitchIndex) {
         if (layout.size() < static_cast<size_t>(kEndImageEntry))
           layout.resize(kEndImageEntry, 0);
       }))
-    return ShowFailure();
+    return ShowFailure(name, "not enough memory");
 
   const int count = patterns.count;
   const uint32_t lastOffset = static_cast<uint32_t>(count - 1) * kPatternBytes;

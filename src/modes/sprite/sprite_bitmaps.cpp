@@ -11,6 +11,8 @@
 #include "core/sprite_table.h"
 #include "formats/bitplanes.h"
 #include "formats/bmp.h"
+#include "formats/bmp_colours.h"
+#include "formats/bmp_decode.h"
 #include "modes/sprite/sprite_mode.h"
 
 namespace vokra {
@@ -30,32 +32,76 @@ void ShowFrameNow() {
     SendAppMessage(win::WM_PAINT, 0, 0);
 }
 
+// The colours a sprite is exported with: the sixteen sprite colours and
+// the background as 16.
+std::vector<RgbQuad> SpriteColours(uint8_t background) {
+  std::vector<RgbQuad> colours = PaletteToBmpColours(StandardPalette, 16);
+  colours.push_back(PaletteToBmpColours(StandardPalette, 256)[background]);
+  return colours;
+}
+
+// The sprite as its export holds it: colour values, 16 where transparent.
+std::vector<uint8_t> SpriteIndices(const SpriteRecord& record, int stride) {
+  std::vector<uint8_t> buffer(static_cast<size_t>(stride) * record.height,
+                              kTransparentIndex);
+  DrawSprite(0, 0, buffer.data(), &record, stride, -1);
+  return buffer;
+}
+
 // Reads the bitmap's pixels as sprite values; false on any format or read
-// failure, with tooBig set when the size alone was refused.
-bool ReadSpriteBitmap(GameFile& file, int& width, int& height,
-                      std::vector<uint8_t>& values, bool& tooBig) {
+// failure, with tooBig set when the size alone was refused and reason
+// saying what was wrong.
+bool ReadSpriteBitmap(GameFile& file, const SpriteRecord& record,
+                      uint8_t background, int& width, int& height,
+                      std::vector<uint8_t>& values, bool& tooBig,
+                      std::string& reason) {
   tooBig = false;
-  BitmapFileHeader fh;
-  BitmapInfoHeader ih;
-  if (!ReadBmpHeaders(file, fh, ih)) return false;
-  if (fh.bfType != kBmpType) return false;
-  std::array<uint8_t, 64> colours{};
-  if (file.Read(colours) != static_cast<int64_t>(colours.size())) return false;
-  if (ih.biWidth > kMaxSpriteWidth || ih.biHeight > kMaxSpriteHeight) {
-    tooBig = true;
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeBitmap(file, bytes, reason)) return false;
+  const BmpInfo info = ReadBmpInfo(bytes);
+  if (info.fault == BmpFault::kNotBitmap) {
+    reason = info.reason;
     return false;
   }
-  if (ih.biBitCount != 8 || ih.biCompression != 0) return false;
-  // A width or height of 0 or less (rows stored top first) is no sprite.
-  if (ih.biWidth <= 0 || ih.biHeight <= 0) return false;
-  if (fh.bfOffBits == 0 || !file.Seek(fh.bfOffBits)) return false;
-  std::vector<uint8_t> image;
-  if (!ReadBmpRows(file, ih.biWidth, ih.biHeight, image)) return false;
-  for (uint8_t& b : image)
+  if (info.width > kMaxSpriteWidth || info.height > kMaxSpriteHeight) {
+    tooBig = true;
+    reason = info.width > kMaxSpriteWidth
+                 ? Format("%d wide: at most %d", info.width, kMaxSpriteWidth)
+                 : Format("%d high: at most %d", info.height, kMaxSpriteHeight);
+    return false;
+  }
+  const DecodedBmp bmp = DecodeBmp(bytes);
+  if (!bmp.ok()) {
+    reason = bmp.reason;
+    return false;
+  }
+  // A file that still starts with the sixteen sprite colours is an export
+  // kept in order, whose entry 16 is the background it was exported on,
+  // even if another one is shown now.
+  std::vector<Rgb> table = ColoursOf(SpriteColours(background));
+  if (bmp.indexed() && bmp.colours.size() > kTransparentIndex &&
+      std::equal(table.begin(), table.begin() + kTransparentIndex,
+                 bmp.colours.begin()))
+    table[kTransparentIndex] = bmp.colours[kTransparentIndex];
+  std::vector<uint8_t> current;
+  if (record.width == bmp.width && record.height == bmp.height)
+    current = SpriteIndices(record, bmp.width);
+  // Transparent or a colour of the same RGB is no choice to guess at.
+  ColourMapping mapped =
+      MapToExportColours(bmp, table, current, kTransparentIndex);
+  if (!mapped.ok) {
+    reason = mapped.ambiguous
+                 ? "the background is also a sprite colour:\n"
+                   "export on background key 3"
+                 : "colours not in the sprite palette:\n"
+                   "keep the exported palette";
+    return false;
+  }
+  for (uint8_t& b : mapped.indices)
     b = b == kTransparentIndex ? 0 : static_cast<uint8_t>(b & 0x0F);
-  width = ih.biWidth;
-  height = ih.biHeight;
-  values = std::move(image);
+  width = bmp.width;
+  height = bmp.height;
+  values = std::move(mapped.indices);
   return true;
 }
 
@@ -72,11 +118,8 @@ int ExportSpriteBitmap(int n, uint8_t background, const SpriteRecord* record,
   const int width = record->width;
   const int height = record->height;
   const int stride = BmpStride(width);
-  std::vector<uint8_t> buffer(static_cast<size_t>(stride) * height,
-                              kTransparentIndex);
-  DrawSprite(0, 0, buffer.data(), record, stride, -1);
-  std::vector<RgbQuad> colours = PaletteToBmpColours(StandardPalette, 16);
-  colours.push_back(PaletteToBmpColours(StandardPalette, 256)[background]);
+  const std::vector<uint8_t> buffer = SpriteIndices(*record, stride);
+  const std::vector<RgbQuad> colours = SpriteColours(background);
   const std::string name = SpriteBitmapName(n);
   if (!WriteBmpFile(name, width, height, buffer, stride, colours)) return 0;
   if (!quiet) ShowMessage(Format("Saved %s OK", name.c_str()), 1000, 0x24);
@@ -108,17 +151,20 @@ int ImportSpriteBitmap(int n, bool quiet) {
   int width = 0, height = 0;
   std::vector<uint8_t> values;
   bool tooBig = false;
-  if (!ReadSpriteBitmap(file, width, height, values, tooBig)) {
+  std::string reason;
+  SpriteRecord& r = Sprites().table[n];
+  if (!ReadSpriteBitmap(file, r, SpriteMode().background, width, height,
+                        values, tooBig, reason)) {
     file.Close();
     if (!quiet) {
-      ShowMessage(tooBig
-                      ? std::string("Sprite too big")
-                      : Format("Error replacing sprite with %s", name.c_str()),
+      ShowMessage((tooBig ? std::string("Sprite too big")
+                          : Format("Error replacing sprite with %s",
+                                   name.c_str())) +
+                      "\n" + reason,
                   1000, 0x24);
     }
     return 0;
   }
-  SpriteRecord& r = Sprites().table[n];
   const int units = (width + 15) / 16;
   const int rowBytes = units * 8;
   const int size = rowBytes * height;
