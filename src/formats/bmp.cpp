@@ -58,34 +58,6 @@ std::array<uint8_t, kBmpInfoHeaderSize> EncodeInfoHeader(
   return d;
 }
 
-BitmapFileHeader DecodeFileHeader(
-    std::span<const uint8_t, kBmpFileHeaderSize> d) {
-  BitmapFileHeader h;
-  h.bfType = GetLe16(d, 0);
-  h.bfSize = GetLe32(d, 2);
-  h.bfReserved1 = GetLe16(d, 6);
-  h.bfReserved2 = GetLe16(d, 8);
-  h.bfOffBits = GetLe32(d, 10);
-  return h;
-}
-
-BitmapInfoHeader DecodeInfoHeader(
-    std::span<const uint8_t, kBmpInfoHeaderSize> d) {
-  BitmapInfoHeader h;
-  h.biSize = GetLe32(d, 0);
-  h.biWidth = static_cast<int32_t>(GetLe32(d, 4));
-  h.biHeight = static_cast<int32_t>(GetLe32(d, 8));
-  h.biPlanes = GetLe16(d, 12);
-  h.biBitCount = GetLe16(d, 14);
-  h.biCompression = GetLe32(d, 16);
-  h.biSizeImage = GetLe32(d, 20);
-  h.biXPelsPerMeter = static_cast<int32_t>(GetLe32(d, 24));
-  h.biYPelsPerMeter = static_cast<int32_t>(GetLe32(d, 28));
-  h.biClrUsed = GetLe32(d, 32);
-  h.biClrImportant = GetLe32(d, 36);
-  return h;
-}
-
 std::vector<uint8_t> EncodeBmp(int width, int height,
                                std::span<const uint8_t> topDownPixels,
                                int pixelStride,
@@ -128,32 +100,6 @@ bool WriteBmpFile(const std::string& name, int width, int height,
   if (!file.Valid()) return false;
   const bool written = file.Write(bytes);
   return file.Finish() && written;
-}
-
-bool ReadBmpHeaders(GameFile& file, BitmapFileHeader& fileHeader,
-                    BitmapInfoHeader& infoHeader) {
-  std::array<uint8_t, kBmpFileHeaderSize> fh{};
-  if (file.Read(fh) != kBmpFileHeaderSize) return false;
-  std::array<uint8_t, kBmpInfoHeaderSize> ih{};
-  if (file.Read(ih) != kBmpInfoHeaderSize) return false;
-  fileHeader = DecodeFileHeader(fh);
-  infoHeader = DecodeInfoHeader(ih);
-  return true;
-}
-
-bool ReadBmpRows(GameFile& file, int width, int height,
-                 std::vector<uint8_t>& topDown) {
-  if (width <= 0 || height <= 0) return false;
-  const size_t stride = static_cast<size_t>(BmpStride(width));
-  std::vector<uint8_t> rows(stride * static_cast<size_t>(height));
-  if (file.Read(rows) != static_cast<int64_t>(rows.size())) return false;
-  std::vector<uint8_t> image(static_cast<size_t>(width) *
-                             static_cast<size_t>(height));
-  for (int i = 0; i < height; ++i)
-    std::copy_n(rows.begin() + static_cast<ptrdiff_t>(i * stride), width,
-                image.begin() + static_cast<ptrdiff_t>(height - 1 - i) * width);
-  topDown = std::move(image);
-  return true;
 }
 
 }  // namespace vokra

@@ -1,5 +1,5 @@
-// The uncompressed 8-bit BMP layout through which graphics leave and
-// re-enter the game.
+// The uncompressed 8-bit BMP layout in which graphics leave the game
+// (reading any bitmap is bmp_decode.h).
 #pragma once
 
 #include <array>
@@ -52,10 +52,6 @@ std::array<uint8_t, kBmpFileHeaderSize> EncodeFileHeader(
     const BitmapFileHeader& h);
 std::array<uint8_t, kBmpInfoHeaderSize> EncodeInfoHeader(
     const BitmapInfoHeader& h);
-BitmapFileHeader DecodeFileHeader(
-    std::span<const uint8_t, kBmpFileHeaderSize> d);
-BitmapInfoHeader DecodeInfoHeader(
-    std::span<const uint8_t, kBmpInfoHeaderSize> d);
 
 // The whole file of a top-down image whose rows lie pixelStride bytes apart
 // (pixelStride >= width): headers, colour table, rows bottom first, each
@@ -71,17 +67,5 @@ std::vector<uint8_t> EncodeBmp(int width, int height,
 bool WriteBmpFile(const std::string& name, int width, int height,
                   std::span<const uint8_t> topDownPixels, int pixelStride,
                   std::span<const RgbQuad> colours);
-
-// Reads the 14-byte file header and the 40-byte info header; false when
-// either is short. The file position is 54 afterwards.
-bool ReadBmpHeaders(GameFile& file, BitmapFileHeader& fileHeader,
-                    BitmapInfoHeader& infoHeader);
-
-// Reads height rows of BmpStride(width) bytes from the current position
-// and turns them into a top-down image of width * height bytes (file row i
-// is image row height - 1 - i). False on a short read; the image is only
-// written on success.
-bool ReadBmpRows(GameFile& file, int width, int height,
-                 std::vector<uint8_t>& topDown);
 
 }  // namespace vokra
