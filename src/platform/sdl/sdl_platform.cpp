@@ -462,8 +462,7 @@ class SdlPlatform final : public Platform {
 
   void Present(const uint8_t* frame, int pitch,
                const uint8_t* paletteRgb) override {
-    Keep(frame, pitch, paletteRgb);
-    ShowFrame(false);
+    ShowFrame(frame, pitch, paletteRgb, false);
   }
 
   void MessageBox(const std::string& caption, const std::string& text,
@@ -568,9 +567,8 @@ class SdlPlatform final : public Platform {
 
   void CopyBackToScreen() override {
     if (!fullScreen_ || fullScreen_->locked) return;
-    Keep(fullScreen_->back.data(), FullScreen::kPitch,
-         fullScreen_->palette.data());
-    ShowFrame(false);
+    ShowFrame(fullScreen_->back.data(), FullScreen::kPitch,
+              fullScreen_->palette.data(), false);
   }
 
   // Called on activation in full screen. Nothing is lost that needs making
@@ -589,14 +587,17 @@ class SdlPlatform final : public Platform {
     int windowTop = 0;
   };
 
-  // The frame and palette shown now, kept so that the window can be drawn
-  // again at any time, whatever its size, without the core.
-  void Keep(const uint8_t* frame, int pitch, const uint8_t* paletteRgb) {
+  void CopyToDrawn(const uint8_t* frame, int pitch) {
     for (int y = 0; y < kFrameHeight; ++y)
-      std::memcpy(&shown_[static_cast<size_t>(y) * kFrameWidth],
+      std::memcpy(&drawn_[static_cast<size_t>(y) * kFrameWidth],
                   frame + static_cast<ptrdiff_t>(y) * pitch, kFrameWidth);
-    std::memcpy(shownPalette_.data(), paletteRgb, shownPalette_.size());
-    presented_ = true;
+  }
+
+  // The frame could not be shown now: it is kept for the next show, which
+  // draws everything.
+  void Unshown(const uint8_t* frame, int pitch) {
+    if (frame != drawn_.data()) CopyToDrawn(frame, pitch);
+    drawnSurface_ = nullptr;
   }
 
   // The lookup from palette index to the surface's pixel value, made again
@@ -617,23 +618,30 @@ class SdlPlatform final : public Platform {
     return true;
   }
 
-  // Draws the kept frame into the window surface, enlarged by the largest
-  // whole factor that fits (four in the window) and centred on black, and
-  // shows it. Only the rows that changed are drawn and sent while the
+  // Draws the frame into the window surface, enlarged by the largest whole
+  // factor that fits (four in the window) and centred on black, and shows
+  // it. Only the rows that changed are drawn and sent while the
   // surface and the colours are those of the last show; a surface of
   // another depth than 32 bits gets the whole picture through a 32-bit
-  // one, which SDL converts. whole: the window lost what it showed.
-  void ShowFrame(bool whole) {
-    if (!window_ || !presented_) return;
-    SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
-    if (surface == nullptr) return;
+  // one, which SDL converts. whole: the window lost what it showed. The
+  // frame is read once, where it was drawn; what the surface holds is
+  // kept in drawn_, so that the window can be drawn again at any time,
+  // whatever its size, without the core.
+  void ShowFrame(const uint8_t* frame, int pitch, const uint8_t* paletteRgb,
+                 bool whole) {
+    if (paletteRgb != shownPalette_.data())
+      std::memcpy(shownPalette_.data(), paletteRgb, shownPalette_.size());
+    presented_ = true;
+    SDL_Surface* surface =
+        window_ ? SDL_GetWindowSurface(window_.get()) : nullptr;
+    if (surface == nullptr) return Unshown(frame, pitch);
     const Size area{surface->w, surface->h};
     SDL_Surface* target = surface;
     if (surface->format->BytesPerPixel != 4) {
       if (!shadow_ || shadow_->w != area.width || shadow_->h != area.height) {
         shadow_.reset(SDL_CreateRGBSurfaceWithFormat(
             0, area.width, area.height, 32, SDL_PIXELFORMAT_XRGB8888));
-        if (!shadow_) return;
+        if (!shadow_) return Unshown(frame, pitch);
       }
       target = shadow_.get();
     }
@@ -642,21 +650,20 @@ class SdlPlatform final : public Platform {
                      surface != drawnSurface_ ||
                      area.width != drawnArea_.width ||
                      area.height != drawnArea_.height;
-    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
+    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0)
+      return Unshown(frame, pitch);
     std::vector<FrameRows>& runs = runs_;
     runs.clear();
     if (all) {
-      ConvertFrame(shown_.data(), kFrameWidth, table_, black_, target->pixels,
-                   target->pitch, area);
-      drawn_ = shown_;
+      ConvertFrame(frame, pitch, table_, black_, target->pixels, target->pitch,
+                   area);
+      if (frame != drawn_.data()) CopyToDrawn(frame, pitch);
       runs.push_back({});
     } else {
-      // Only what changed is drawn: in a playback most of the pitch stays
-      // the same from frame to frame, and each pixel drawn is 64 bytes of
-      // the window's image written.
-      ConvertChangedPixels(shown_.data(), kFrameWidth, table_, black_,
-                           drawn_.data(), target->pixels, target->pitch, area,
-                           runs);
+      // Only what changed is drawn: each frame pixel drawn is 64 bytes of
+      // the window's image written, which the display server then reads.
+      ConvertChangedPixels(frame, pitch, table_, black_, drawn_.data(),
+                           target->pixels, target->pitch, area, runs);
     }
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
     if (runs.empty()) return;  // the window shows this frame already
@@ -867,7 +874,8 @@ class SdlPlatform final : public Platform {
         // Without a compositor a window's contents are lost when it is
         // mapped or uncovered, and the core's paint comes only after the
         // messages before it: the kept frame is shown at once.
-        ShowFrame(true);
+        if (presented_)
+          ShowFrame(drawn_.data(), kFrameWidth, shownPalette_.data(), true);
         PushPaint();
         break;
       case SDL_WINDOWEVENT_FOCUS_GAINED:
@@ -978,7 +986,6 @@ class SdlPlatform final : public Platform {
   bool keyboardDevice_ = false;
   bool minimized_ = false;
   bool presented_ = false;
-  std::array<uint8_t, kFrameWidth * kFrameHeight> shown_{};
   std::array<uint8_t, 768> shownPalette_{};
   PixelTable table_{};
   std::array<uint8_t, 768> tablePalette_{};
