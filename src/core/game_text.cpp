@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/frame.h"
 #include "core/sprite_draw.h"
@@ -220,6 +223,119 @@ void DrawNumber(int value, int x, int y, uint8_t* frame, int pitch,
                 bool bigFont) {
   char text[12];
   DrawGameText(IntToText(value, text), x, y, frame, pitch, bigFont, -1, 0);
+}
+
+namespace {
+
+// What DrawGameTextAgain drew last: the call, the glyphs it was drawn
+// with, and the runs of frame pixels it painted with their values.
+struct TextStamp {
+  std::string text;
+  int x = 0, y = 0, colour = 0, placement = 0;
+  bool bigFont = false;
+  bool valid = false;
+  std::vector<uint8_t> glyphs;
+  struct Run {
+    uint16_t offset;  // y * 320 + x on the frame
+    uint16_t length;
+    uint32_t value;   // where its pixels start in values
+  };
+  std::vector<Run> runs;
+  std::vector<uint8_t> values;
+};
+
+TextStamp g_stamp;
+
+// Every glyph of both fonts as drawing sees it: its size and its pixels.
+constexpr size_t kGlyphHeader = 10;
+
+void SnapshotGlyphs(std::vector<uint8_t>& out) {
+  out.clear();
+  const auto& table = Sprites().table;
+  const size_t count = std::min<size_t>(table.size(), 2 * kBigFontOffset);
+  for (size_t g = 0; g < count; ++g) {
+    const SpriteRecord& r = table[g];
+    uint8_t header[kGlyphHeader];
+    std::memcpy(header, &r.width, 2);
+    std::memcpy(header + 2, &r.height, 2);
+    std::memcpy(header + 4, &r.units, 2);
+    const auto size = static_cast<uint32_t>(r.pixels.size());
+    std::memcpy(header + 6, &size, 4);
+    out.insert(out.end(), header, header + kGlyphHeader);
+    out.insert(out.end(), r.pixels.begin(), r.pixels.end());
+  }
+}
+
+// Whether the glyphs are still those of the snapshot, without making one.
+bool SameGlyphs(const std::vector<uint8_t>& snapshot) {
+  const auto& table = Sprites().table;
+  const size_t count = std::min<size_t>(table.size(), 2 * kBigFontOffset);
+  size_t at = 0;
+  for (size_t g = 0; g < count; ++g) {
+    const SpriteRecord& r = table[g];
+    const auto size = static_cast<uint32_t>(r.pixels.size());
+    if (at + kGlyphHeader + size > snapshot.size()) return false;
+    const uint8_t* h = snapshot.data() + at;
+    if (std::memcmp(h, &r.width, 2) != 0 || std::memcmp(h + 2, &r.height, 2) != 0 ||
+        std::memcmp(h + 4, &r.units, 2) != 0 || std::memcmp(h + 6, &size, 4) != 0 ||
+        std::memcmp(h + kGlyphHeader, r.pixels.data(), size) != 0)
+      return false;
+    at += kGlyphHeader + size;
+  }
+  return at == snapshot.size();
+}
+
+}  // namespace
+
+void DrawGameTextAgain(const std::string& text, int x, int y, uint8_t* frame,
+                       int pitch, bool bigFont, int colour, int placement) {
+  TextStamp& st = g_stamp;
+  if (!st.valid || st.text != text || st.x != x || st.y != y ||
+      st.bigFont != bigFont || st.colour != colour ||
+      st.placement != placement || !SameGlyphs(st.glyphs)) {
+    // Drawn on two blank frames of different values: a pixel the text
+    // paints has the same value on both.
+    std::vector<uint8_t> low(kFrameWidth * kFrameHeight, 0x00);
+    std::vector<uint8_t> high(kFrameWidth * kFrameHeight, 0xFF);
+    DrawGameText(text.c_str(), x, y, low.data(), kFrameWidth, bigFont, colour,
+                 placement);
+    DrawGameText(text.c_str(), x, y, high.data(), kFrameWidth, bigFont, colour,
+                 placement);
+    st.runs.clear();
+    st.values.clear();
+    for (int row = 0; row < kFrameHeight; ++row) {
+      for (int column = 0; column < kFrameWidth;) {
+        const int at = row * kFrameWidth + column;
+        if (low[at] != high[at]) {
+          ++column;
+          continue;
+        }
+        int end = column;
+        while (end < kFrameWidth && low[row * kFrameWidth + end] ==
+                                        high[row * kFrameWidth + end])
+          ++end;
+        st.runs.push_back({static_cast<uint16_t>(at),
+                           static_cast<uint16_t>(end - column),
+                           static_cast<uint32_t>(st.values.size())});
+        st.values.insert(st.values.end(), low.begin() + at,
+                         low.begin() + row * kFrameWidth + end);
+        column = end;
+      }
+    }
+    st.text = text;
+    st.x = x, st.y = y, st.colour = colour, st.placement = placement;
+    st.bigFont = bigFont;
+    SnapshotGlyphs(st.glyphs);
+    st.valid = true;
+  }
+  for (const TextStamp::Run& run : st.runs) {
+    const int row = run.offset / kFrameWidth;
+    const int column = run.offset % kFrameWidth;
+    // Most runs are a pixel or two of a glyph: no call for each.
+    uint8_t* out = frame + static_cast<ptrdiff_t>(row) * pitch + column;
+    const uint8_t* in = st.values.data() + run.value;
+    for (int k = 0; k < run.length; ++k) out[k] = in[k];
+  }
 }
 
 }  // namespace vokra

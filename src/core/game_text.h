@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace vokra {
 
@@ -30,5 +31,11 @@ void DrawGameText(const char* text, int x, int y, uint8_t* frame, int pitch,
                   bool bigFont, int colour, int placement);
 void DrawNumber(int value, int x, int y, uint8_t* frame, int pitch,
                 bool bigFont);
+// DrawGameText for a text drawn the same way frame after frame (the help
+// overlay): the pixels it paints are kept from the last call and copied
+// again while the text, its place, colour and font and the glyphs' sprites
+// are the same. The frame looks exactly as DrawGameText leaves it.
+void DrawGameTextAgain(const std::string& text, int x, int y, uint8_t* frame,
+                       int pitch, bool bigFont, int colour, int placement);
 
 }  // namespace vokra

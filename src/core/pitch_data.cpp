@@ -159,11 +159,19 @@ void RenderPitch(uint8_t* frame, uint32_t x, uint32_t y, int rowPitch,
   if (!cache.valid || cache.pitchIndex != pitchIndex || cache.key != key ||
       cache.grid != showGrid || cache.numbers != showNumbers) {
     uint8_t* image = cache.pixels.data();
+    // The grid's columns are drawn a band of tiles at a time, over the tiles
+    // just copied; below the last tile of a column (past the end of the
+    // layout) a column reaches on to the bottom.
+    std::array<int, kCacheTileColumns> columnEnd;
+    columnEnd.fill(kCacheTileRows);
     for (int r = 0; r < kCacheTileRows; ++r) {
       for (int j = 0; j < kCacheTileColumns; ++j) {
         const size_t e = key + kFirstImageEntry +
                          static_cast<size_t>(kLayoutColumns) * r + j;
-        if (e >= kViewEntries) continue;
+        if (e >= kViewEntries) {
+          columnEnd[j] = std::min(columnEnd[j], r);
+          continue;
+        }
         uint8_t* tile = image +
                         static_cast<ptrdiff_t>(r * kPatternSize) * kCacheWidth +
                         j * kPatternSize;
@@ -179,7 +187,8 @@ void RenderPitch(uint8_t* frame, uint32_t x, uint32_t y, int rowPitch,
         }
         if (showGrid)
           FillColumn(image, kCacheWidth, j * kPatternSize,
-                     static_cast<uint32_t>(r * kPatternSize), kCacheHeight - 1,
+                     static_cast<uint32_t>(r * kPatternSize),
+                     static_cast<uint32_t>(r * kPatternSize + kPatternSize - 1),
                      kGridColour);
         if (showNumbers && e < pitch.layout.size())
           DrawPatternNumber(
@@ -190,6 +199,12 @@ void RenderPitch(uint8_t* frame, uint32_t x, uint32_t y, int rowPitch,
         FillSpan(image, kCacheWidth, 0, kCacheWidth - 1, r * kPatternSize,
                  kGridColour);
     }
+    if (showGrid)
+      for (int j = 0; j < kCacheTileColumns; ++j)
+        if (columnEnd[j] > 0 && columnEnd[j] < kCacheTileRows)
+          FillColumn(image, kCacheWidth, j * kPatternSize,
+                     static_cast<uint32_t>(columnEnd[j] * kPatternSize),
+                     kCacheHeight - 1, kGridColour);
     cache.valid = true;
     cache.pitchIndex = pitchIndex;
     cache.key = key;

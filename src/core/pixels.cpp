@@ -107,22 +107,30 @@ void MagnifyFrame(uint8_t* frame, int factor, int pitch) {
   const uint32_t blockWidth = w - rx;
   const uint32_t blockHeight = h - ry;
 
-  auto source = [&](uint32_t x, uint32_t y) {
-    return RowOf(frame, pitch, static_cast<int>(y))[x];
-  };
+  // The source window (rows y0..y1, columns x0..x1) is kept apart, as the
+  // result overwrites it; each result row is built once, by repeating each
+  // source pixel n times, and copied while the source row stays the same.
+  const uint32_t windowWidth = x1 - x0 + 1;
+  std::array<uint8_t, kFrameWidth * kFrameHeight> window;
+  for (uint32_t y = y0; y <= y1; ++y)
+    std::memcpy(window.data() + (y - y0) * windowWidth,
+                RowOf(frame, pitch, static_cast<int>(y)) + x0, windowWidth);
 
-  // The source is read while the result is built, so build it apart.
-  std::array<uint8_t, kFrameWidth * kFrameHeight> result;
-  for (uint32_t ry0 = 0; ry0 < h; ++ry0) {
-    const uint32_t sy = ry0 < blockHeight ? y0 + ry0 / n : y1;
-    uint8_t* out = result.data() + ry0 * w;
-    for (uint32_t c = 0; c < blockWidth; ++c) out[c] = source(x0 + c / n, sy);
-    if (rx > 0) std::fill(out + blockWidth, out + w, source(x1, sy));
-  }
-
-  for (uint32_t y = 0; y < h; ++y) {
-    std::memcpy(RowOf(frame, pitch, static_cast<int>(y)), result.data() + y * w,
-                w);
+  uint32_t builtFrom = UINT32_MAX;
+  const uint8_t* built = nullptr;
+  for (uint32_t r = 0; r < h; ++r) {
+    const uint32_t sy = r < blockHeight ? y0 + r / n : y1;
+    uint8_t* out = RowOf(frame, pitch, static_cast<int>(r));
+    if (sy == builtFrom) {
+      std::memcpy(out, built, w);
+      continue;
+    }
+    const uint8_t* in = window.data() + (sy - y0) * windowWidth;
+    for (uint32_t k = 0; k < blockWidth / n; ++k)
+      std::memset(out + k * n, in[k], n);
+    if (rx > 0) std::memset(out + blockWidth, in[x1 - x0], rx);
+    builtFrom = sy;
+    built = out;
   }
 }
 

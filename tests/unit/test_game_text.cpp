@@ -496,3 +496,64 @@ TEST_F(GameText, DrawNumberUsesTheDecimalText) {
 
 }  // namespace
 }  // namespace vokra
+
+namespace vokra {
+namespace {
+
+// A frame with something under the text, so that pixels the text leaves
+// alone show whether they were left alone.
+GuardedFrame Patterned() {
+  GuardedFrame f;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) f.At(x, y) = static_cast<uint8_t>(x ^ y);
+  return f;
+}
+
+TEST_F(GameText, DrawingAgainLeavesTheFrameAsDrawingDoes) {
+  struct Step {
+    const char* what;
+    std::string text;
+    int x, y, colour, placement;
+    bool big;
+    void (*change)();  // done to the glyphs before the step, if anything
+  };
+  const Step steps[] = {
+      {"first", "HELP\tKEYS\n\rA - ABOUT", 16, 16, 7, TEXT_VCENTRE, false,
+       nullptr},
+      {"the same again", "HELP\tKEYS\n\rA - ABOUT", 16, 16, 7, TEXT_VCENTRE,
+       false, nullptr},
+      {"another colour", "HELP\tKEYS\n\rA - ABOUT", 16, 16, -1, TEXT_VCENTRE,
+       false, nullptr},
+      {"on a background", "HELP\tKEYS\n\rA - ABOUT", 16, 16, -1,
+       TEXT_VCENTRE | TEXT_BACKGROUND, false, nullptr},
+      {"a taller glyph", "HELP\tKEYS\n\rA - ABOUT", 16, 16, -1,
+       TEXT_VCENTRE | TEXT_BACKGROUND, false, [] { SetGlyphHeight('A', 9); }},
+      {"a glyph of other pixels", "HELP\tKEYS\n\rA - ABOUT", 16, 16, -1,
+       TEXT_VCENTRE | TEXT_BACKGROUND, false,
+       [] {
+         auto& g = Sprites().table[GlyphForChar('H', false)];
+         g.pixels[8] = 0x30;  // row 1: pixel 0 colour 3, pixel 1 clear
+       }},
+      {"another place", "HELP\tKEYS\n\rA - ABOUT", 40, 3, -1, 0, false,
+       nullptr},
+      {"another text", "KEYS", 40, 3, -1, 0, false, nullptr},
+      {"the big font", "KEYS", 40, 3, -1, 0, true, nullptr},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    if (step.change) step.change();
+    GuardedFrame drawn = Patterned(), again = Patterned();
+    DrawGameText(step.text.c_str(), step.x, step.y, drawn.data(),
+                 drawn.pitch(), step.big, step.colour, step.placement);
+    DrawGameTextAgain(step.text, step.x, step.y, again.data(), again.pitch(),
+                      step.big, step.colour, step.placement);
+    int differing = 0;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 320; ++x) differing += drawn.At(x, y) != again.At(x, y);
+    EXPECT_EQ(differing, 0);
+    EXPECT_TRUE(again.GuardIntact());
+  }
+}
+
+}  // namespace
+}  // namespace vokra

@@ -255,9 +255,14 @@ bool HeadlessPlatform::ReadKeyboardDevice(uint8_t snapshot[256]) {
 
 void HeadlessPlatform::Present(const uint8_t* frame, int pitch,
                                const uint8_t* paletteRgb) {
-  for (int y = 0; y < 200; ++y)
-    std::memcpy(&screen_[static_cast<size_t>(y) * 320],
-                frame + static_cast<ptrdiff_t>(y) * pitch, 320);
+  // The window's frame is one block; a back surface's rows are apart.
+  if (pitch == 320) {
+    std::memcpy(screen_.data(), frame, screen_.size());
+  } else {
+    for (int y = 0; y < 200; ++y)
+      std::memcpy(&screen_[static_cast<size_t>(y) * 320],
+                  frame + static_cast<ptrdiff_t>(y) * pitch, 320);
+  }
   std::memcpy(palette_.data(), paletteRgb, 768);
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -17,8 +18,10 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/win_codes.h"
+#include "platform/frame_convert.h"
 #include "platform/key_repeat.h"
 #include "platform/os_services.h"
 #include "platform/scaling.h"
@@ -48,9 +51,7 @@ constexpr int kVkRButton = 0x02;
 
 struct SdlFree {
   void operator()(SDL_Window* p) const { SDL_DestroyWindow(p); }
-  void operator()(SDL_Renderer* p) const { SDL_DestroyRenderer(p); }
-  void operator()(SDL_Texture* p) const { SDL_DestroyTexture(p); }
-  void operator()(SDL_PixelFormat* p) const { SDL_FreeFormat(p); }
+  void operator()(SDL_Surface* p) const { SDL_FreeSurface(p); }
   void operator()(SDL_Cursor* p) const { SDL_FreeCursor(p); }
 };
 template <typename T>
@@ -61,8 +62,14 @@ using SdlPtr = std::unique_ptr<T, SdlFree>;
 class SdlSession {
  public:
   SdlSession() {
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    // The window surface is the system's own image of the window (shared
+    // memory on X11), not a texture behind a renderer: where OpenGL is a
+    // software rasteriser, as in virtual machines and remote desktops, a
+    // renderer costs many times the palette conversion we do ourselves.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Events are taken from SDL's queue without its poll, which would
+    // otherwise find a marker of its own there.
+    SDL_SetHint(SDL_HINT_POLL_SENTINEL, "0");
     // Ctrl+C and kill end the program as they end any other; SDL would
     // turn them into a close request, which the editor answers with its
     // exit question.
@@ -135,22 +142,6 @@ int64_t NowMicros() {
 int64_t EventMicros(uint32_t timestamp) {
   const uint32_t ageMs = SDL_GetTicks() - timestamp;
   return NowMicros() - static_cast<int64_t>(ageMs) * 1000;
-}
-
-// A 32-bit format the renderer takes directly, so that the palette lookup
-// is the only conversion.
-uint32_t ChooseTextureFormat(SDL_Renderer* renderer) {
-  SDL_RendererInfo info{};
-  if (SDL_GetRendererInfo(renderer, &info) == 0) {
-    for (uint32_t i = 0; i < info.num_texture_formats; ++i) {
-      const uint32_t format = info.texture_formats[i];
-      if (!SDL_ISPIXELFORMAT_FOURCC(format) && SDL_BYTESPERPIXEL(format) == 4 &&
-          !SDL_ISPIXELFORMAT_INDEXED(format)) {
-        return format;
-      }
-    }
-  }
-  return SDL_PIXELFORMAT_ARGB8888;
 }
 
 class SdlPlatform final : public Platform {
@@ -242,8 +233,8 @@ class SdlPlatform final : public Platform {
     window_.reset(SDL_CreateWindow(title.c_str(), left, top, width, height,
                                    SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN));
     if (!window_) return Fail("window");
-    if (!CreateRenderer()) return Fail("renderer");
-    if (!CreateTexture()) return Fail("texture");
+    if (SDL_GetWindowSurface(window_.get()) == nullptr)
+      return Fail("window surface");
     // The program reads keys, never text: no input method between them.
     SDL_StopTextInput();
     desktop_ = X11Desktop::ForWindow(window_.get());
@@ -254,11 +245,10 @@ class SdlPlatform final : public Platform {
   void DestroyMainWindow() override {
     fullScreen_.reset();
     desktop_.reset();
-    texture_.reset();
-    textureFormat_.reset();
-    renderer_.reset();
+    shadow_.reset();
     window_.reset();
     presented_ = false;
+    drawnSurface_ = nullptr;
   }
 
   void MoveWindow(int left, int top, int width, int height) override {
@@ -354,18 +344,28 @@ class SdlPlatform final : public Platform {
         }
       }
     }
+    // SDL is asked for new events only now and then here: each ask is a
+    // run of system calls, and the core polls several times a frame. The
+    // wait between frames asks whenever the display has sent something.
+    if (pending_.empty() && NowMicros() - lastPump_ >= PumpPeriod()) Pump();
     SDL_Event event;
-    while (pending_.empty() && SDL_PollEvent(&event) != 0) Translate(event);
+    while (pending_.empty() &&
+           SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT,
+                          SDL_LASTEVENT) == 1)
+      Translate(event);
     if (pending_.empty()) return false;
     out = pending_.front();
     pending_.pop_front();
     return true;
   }
 
-  // Sleeps in SDL for the whole milliseconds and yields for the rest, so
-  // that a frame due in 13.3 ms comes on time without a core spinning.
+  // Waits in SDL for the whole milliseconds and sleeps the rest, so that a
+  // frame due in 13.3 ms comes on time without a core spinning (polling the
+  // display for the last fraction of a millisecond cost more CPU than
+  // drawing the frame). An event in that fraction waits for its end.
   void WaitForEvent(int64_t timeoutMicros) override {
     if (!pending_.empty()) return;
+    if (desktop_) return WaitForX(timeoutMicros);
     const int64_t now = NowMicros();
     if (fastRepeat_) {
       if (std::optional<int64_t> due = repeater_.NextDue()) {
@@ -382,11 +382,34 @@ class SdlPlatform final : public Platform {
     const int64_t deadline = now + timeoutMicros;
     const int wholeMs = static_cast<int>(timeoutMicros / 1000);
     if (wholeMs > 0 && SDL_WaitEventTimeout(nullptr, wholeMs) != 0) return;
-    while (NowMicros() < deadline) {
-      SDL_PumpEvents();
-      if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
-      std::this_thread::yield();
+    const int64_t rest = deadline - NowMicros();
+    if (rest > 0) std::this_thread::sleep_for(std::chrono::microseconds(rest));
+  }
+
+  // On X11 the wait is on the connection itself, to the microsecond, and
+  // SDL is asked for events when the server has sent some, or now and then
+  // for what SDL does by itself (a focus change it holds back a moment).
+  void WaitForX(int64_t timeoutMicros) {
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+    const int64_t now = NowMicros();
+    if (fastRepeat_) {
+      if (std::optional<int64_t> due = repeater_.NextDue()) {
+        const int64_t untilRepeat = std::max<int64_t>(0, *due - now);
+        if (timeoutMicros < 0 || untilRepeat < timeoutMicros)
+          timeoutMicros = untilRepeat;
+      }
     }
+    const int64_t untilPump = std::max<int64_t>(0, lastPump_ + PumpPeriod() - now);
+    const bool input = desktop_->WaitForInput(
+        timeoutMicros < 0 ? untilPump : std::min(timeoutMicros, untilPump));
+    if (input || NowMicros() - lastPump_ >= PumpPeriod()) Pump();
+  }
+
+  int64_t PumpPeriod() const { return desktop_ ? 50'000 : 1'000; }
+
+  void Pump() {
+    SDL_PumpEvents();
+    lastPump_ = NowMicros();
   }
 
   int16_t AsyncKeyState(int vk) override {
@@ -439,8 +462,7 @@ class SdlPlatform final : public Platform {
 
   void Present(const uint8_t* frame, int pitch,
                const uint8_t* paletteRgb) override {
-    RecreateLostRenderer();
-    if (Upload(frame, pitch, paletteRgb)) ShowTexture();
+    ShowFrame(frame, pitch, paletteRgb, false);
   }
 
   void MessageBox(const std::string& caption, const std::string& text,
@@ -474,7 +496,7 @@ class SdlPlatform final : public Platform {
   bool LoadDisplayLibrary() override { return true; }
 
   bool EnterFullScreen() override {
-    if (!window_ || !texture_) return false;
+    if (!window_) return false;
     if (fullScreen_) return true;
     FullScreen fs;
     SDL_GetWindowPosition(window_.get(), &fs.windowLeft, &fs.windowTop);
@@ -539,27 +561,19 @@ class SdlPlatform final : public Platform {
     std::memcpy(fullScreen_->palette.data(), paletteRgb, 768);
   }
 
-  // SDL has no wait for the vertical blank of its own, but a present of a
-  // renderer with vsync returns at the next refresh: showing the screen
-  // again as it is waits for exactly that. Without vsync nothing paces the
+  // A window surface has no vertical blank to wait for: nothing paces the
   // display, so there is nothing to wait for.
-  void WaitVerticalBlank() override {
-    if (fullScreen_ && renderer_ && presented_ && RendererHasVsync()) {
-      ShowTexture();
-    }
-  }
+  void WaitVerticalBlank() override {}
 
   void CopyBackToScreen() override {
     if (!fullScreen_ || fullScreen_->locked) return;
-    RecreateLostRenderer();
-    if (Upload(fullScreen_->back.data(), FullScreen::kPitch,
-               fullScreen_->palette.data())) {
-      ShowTexture();
-    }
+    ShowFrame(fullScreen_->back.data(), FullScreen::kPitch,
+              fullScreen_->palette.data(), false);
   }
 
-  // Called on activation in full screen; the core presents right after.
-  void RestoreSurfaces() override { RecreateLostRenderer(); }
+  // Called on activation in full screen. Nothing is lost that needs making
+  // again: a surface that a resize replaced is fetched at the next show.
+  void RestoreSurfaces() override {}
 
  private:
   struct FullScreen {
@@ -573,87 +587,120 @@ class SdlPlatform final : public Platform {
     int windowTop = 0;
   };
 
-  // A window has one renderer at a time, so the old one goes first.
-  bool CreateRenderer() {
-    texture_.reset();
-    textureFormat_.reset();
-    renderer_.reset();
-    renderer_.reset(
-        SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_ACCELERATED));
-    if (!renderer_) {
-      renderer_.reset(
-          SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
-    }
-    return renderer_ != nullptr;
+  void CopyToDrawn(const uint8_t* frame, int pitch) {
+    for (int y = 0; y < kFrameHeight; ++y)
+      std::memcpy(&drawn_[static_cast<size_t>(y) * kFrameWidth],
+                  frame + static_cast<ptrdiff_t>(y) * pitch, kFrameWidth);
   }
 
-  bool CreateTexture() {
-    const uint32_t format = ChooseTextureFormat(renderer_.get());
-    textureFormat_.reset(SDL_AllocFormat(format));
-    texture_.reset(SDL_CreateTexture(renderer_.get(), format,
-                                     SDL_TEXTUREACCESS_STREAMING, kFrameWidth,
-                                     kFrameHeight));
-    if (!textureFormat_ || !texture_) {
-      texture_.reset();
+  // The frame could not be shown now: it is kept for the next show, which
+  // draws everything.
+  void Unshown(const uint8_t* frame, int pitch) {
+    if (frame != drawn_.data()) CopyToDrawn(frame, pitch);
+    drawnSurface_ = nullptr;
+  }
+
+  // The lookup from palette index to the surface's pixel value, made again
+  // only when the palette or the surface's format has changed. True when
+  // it was made again.
+  bool UpdateTable(const SDL_PixelFormat* format) {
+    if (tableValid_ && tableFormat_ == format->format &&
+        tablePalette_ == shownPalette_)
       return false;
-    }
-    SDL_SetTextureBlendMode(texture_.get(), SDL_BLENDMODE_NONE);
-    SDL_SetTextureScaleMode(texture_.get(), SDL_ScaleModeNearest);
+    table_ = MakePixelTable(shownPalette_.data(),
+                            [format](uint8_t r, uint8_t g, uint8_t b) {
+                              return SDL_MapRGB(format, r, g, b);
+                            });
+    black_ = SDL_MapRGB(format, 0, 0, 0);
+    tableFormat_ = format->format;
+    tablePalette_ = shownPalette_;
+    tableValid_ = true;
     return true;
   }
 
-  // A reset device leaves the renderer's textures unusable; a new renderer
-  // and texture are made before anything is drawn again.
-  void RecreateLostRenderer() {
-    if (!window_ || !rendererLost_) return;
-    if (!CreateRenderer() || !CreateTexture()) {
-      std::fprintf(stderr, "vokra-editor: cannot restore the display: %s\n",
-                   SDL_GetError());
-      return;  // tried again at the next present
-    }
-    rendererLost_ = false;
-    presented_ = false;  // nothing worth showing until the next upload
-  }
-
-  // What was on screen is gone. In the window the core's paint brings it
-  // back; in full screen the core does not paint, but the back surface
-  // still holds the last frame.
-  void Redisplay() {
-    if (fullScreen_) {
-      CopyBackToScreen();
-    } else {
-      PushPaint();
-    }
-  }
-
-  bool RendererHasVsync() const {
-    SDL_RendererInfo info{};
-    return SDL_GetRendererInfo(renderer_.get(), &info) == 0 &&
-           (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
-  }
-
-  // Converts the frame through the palette into the texture.
-  bool Upload(const uint8_t* frame, int pitch, const uint8_t* paletteRgb) {
-    if (!texture_ || rendererLost_) return false;
-    std::array<uint32_t, 256> colours{};
-    for (int i = 0; i < 256; ++i) {
-      colours[i] = SDL_MapRGB(textureFormat_.get(), paletteRgb[3 * i],
-                              paletteRgb[3 * i + 1], paletteRgb[3 * i + 2]);
-    }
-    void* pixels = nullptr;
-    int texturePitch = 0;
-    if (SDL_LockTexture(texture_.get(), nullptr, &pixels, &texturePitch) != 0) {
-      return false;
-    }
-    for (int y = 0; y < kFrameHeight; ++y) {
-      const uint8_t* source = frame + static_cast<ptrdiff_t>(y) * pitch;
-      auto* target = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) +
-                                                 y * texturePitch);
-      for (int x = 0; x < kFrameWidth; ++x) target[x] = colours[source[x]];
-    }
-    SDL_UnlockTexture(texture_.get());
+  // Draws the frame into the window surface, enlarged by the largest whole
+  // factor that fits (four in the window) and centred on black, and shows
+  // it. Only the rows that changed are drawn and sent while the
+  // surface and the colours are those of the last show; a surface of
+  // another depth than 32 bits gets the whole picture through a 32-bit
+  // one, which SDL converts. whole: the window lost what it showed. The
+  // frame is read once, where it was drawn; what the surface holds is
+  // kept in drawn_, so that the window can be drawn again at any time,
+  // whatever its size, without the core.
+  void ShowFrame(const uint8_t* frame, int pitch, const uint8_t* paletteRgb,
+                 bool whole) {
+    if (paletteRgb != shownPalette_.data())
+      std::memcpy(shownPalette_.data(), paletteRgb, shownPalette_.size());
     presented_ = true;
-    return true;
+    SDL_Surface* surface =
+        window_ ? SDL_GetWindowSurface(window_.get()) : nullptr;
+    if (surface == nullptr) return Unshown(frame, pitch);
+    const Size area{surface->w, surface->h};
+    SDL_Surface* target = surface;
+    if (surface->format->BytesPerPixel != 4) {
+      if (!shadow_ || shadow_->w != area.width || shadow_->h != area.height) {
+        shadow_.reset(SDL_CreateRGBSurfaceWithFormat(
+            0, area.width, area.height, 32, SDL_PIXELFORMAT_XRGB8888));
+        if (!shadow_) return Unshown(frame, pitch);
+      }
+      target = shadow_.get();
+    }
+    const bool newColours = UpdateTable(target->format);
+    const bool all = whole || newColours || target != surface ||
+                     surface != drawnSurface_ ||
+                     area.width != drawnArea_.width ||
+                     area.height != drawnArea_.height;
+    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0)
+      return Unshown(frame, pitch);
+    std::vector<FrameRows>& runs = runs_;
+    runs.clear();
+    if (all) {
+      ConvertFrame(frame, pitch, table_, black_, target->pixels, target->pitch,
+                   area);
+      if (frame != drawn_.data()) CopyToDrawn(frame, pitch);
+      runs.push_back({});
+    } else {
+      // Only what changed is drawn: each frame pixel drawn is 64 bytes of
+      // the window's image written, which the display server then reads.
+      ConvertChangedPixels(frame, pitch, table_, black_, drawn_.data(),
+                           target->pixels, target->pitch, area, runs);
+    }
+    if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+    if (runs.empty()) return;  // the window shows this frame already
+    drawnSurface_ = nullptr;  // until it is shown
+    if (target != surface &&
+        SDL_BlitSurface(target, nullptr, surface, nullptr) != 0)
+      return;
+    if (runs.front().All()) {
+      if (SDL_UpdateWindowSurface(window_.get()) != 0) return;
+    } else {
+      std::vector<SDL_Rect>& rects = rects_;
+      rects.clear();
+      const FrameRect fit = FitFrame(area);
+      const int left = std::max(0, fit.left);
+      const int right = std::min(area.width, fit.left + fit.width);
+      // Runs a few rows apart go together, so that a frame is a few
+      // rectangles at most.
+      std::vector<FrameRows>& merged = merged_;
+      merged.clear();
+      for (const FrameRows& run : runs) {
+        if (!merged.empty() && run.first - merged.back().end < 8)
+          merged.back().end = run.end;
+        else
+          merged.push_back(run);
+      }
+      for (const FrameRows& run : merged) {
+        const FrameRows rows = AreaRowsOf(run, area);
+        if (rows.end > rows.first && right > left)
+          rects.push_back({left, rows.first, right - left, rows.end - rows.first});
+      }
+      if (!rects.empty() &&
+          SDL_UpdateWindowSurfaceRects(window_.get(), rects.data(),
+                                       static_cast<int>(rects.size())) != 0)
+        return;
+    }
+    drawnSurface_ = surface;
+    drawnArea_ = area;
   }
 
   bool Fail(const char* what) {
@@ -673,21 +720,6 @@ class SdlPlatform final : public Platform {
       if (m.msg == WM_PAINT) return;
     }
     Push(WM_PAINT, 0, 0);
-  }
-
-  // Shows the texture again as it is. Without a compositor a window's
-  // contents are lost when it is mapped or uncovered, and the core's paint
-  // comes only after the messages before it.
-  void ShowTexture() {
-    if (!renderer_ || !presented_ || rendererLost_) return;
-    int width = 0, height = 0;
-    SDL_GetRendererOutputSize(renderer_.get(), &width, &height);
-    const FrameRect fit = FitFrame({width, height});
-    const SDL_Rect target{fit.left, fit.top, fit.width, fit.height};
-    SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
-    SDL_RenderClear(renderer_.get());
-    SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, &target);
-    SDL_RenderPresent(renderer_.get());
   }
 
   bool IsDown(int vk) const {
@@ -839,7 +871,11 @@ class SdlPlatform final : public Platform {
       case SDL_WINDOWEVENT_SHOWN:
       case SDL_WINDOWEVENT_EXPOSED:
       case SDL_WINDOWEVENT_SIZE_CHANGED:
-        ShowTexture();
+        // Without a compositor a window's contents are lost when it is
+        // mapped or uncovered, and the core's paint comes only after the
+        // messages before it: the kept frame is shown at once.
+        if (presented_)
+          ShowFrame(drawn_.data(), kFrameWidth, shownPalette_.data(), true);
         PushPaint();
         break;
       case SDL_WINDOWEVENT_FOCUS_GAINED:
@@ -907,14 +943,6 @@ class SdlPlatform final : public Platform {
       case SDL_QUIT:
         Push(WM_CLOSE, 0, 0);
         break;
-      case SDL_RENDER_TARGETS_RESET:
-        // The texture is still there; only what it held is gone.
-        Redisplay();
-        break;
-      case SDL_RENDER_DEVICE_RESET:
-        rendererLost_ = true;
-        Redisplay();
-        break;
       case SDL_SYSWMEVENT:
         if (desktop_) {
           const X11Desktop::Event desk = desktop_->Translate(event);
@@ -946,9 +974,7 @@ class SdlPlatform final : public Platform {
   SdlSession session_;
   UniqueFd instanceLock_;
   SdlPtr<SDL_Window> window_;
-  SdlPtr<SDL_Renderer> renderer_;
-  SdlPtr<SDL_PixelFormat> textureFormat_;
-  SdlPtr<SDL_Texture> texture_;
+  SdlPtr<SDL_Surface> shadow_;  // only for a window surface not of 32 bits
   SdlPtr<SDL_Cursor> busyCursor_;
   std::unique_ptr<X11Desktop> desktop_;
   std::optional<FullScreen> fullScreen_;
@@ -960,8 +986,22 @@ class SdlPlatform final : public Platform {
   bool keyboardDevice_ = false;
   bool minimized_ = false;
   bool presented_ = false;
-  bool rendererLost_ = false;
+  std::array<uint8_t, 768> shownPalette_{};
+  PixelTable table_{};
+  std::array<uint8_t, 768> tablePalette_{};
+  uint32_t tableFormat_ = 0;
+  uint32_t black_ = 0;
+  bool tableValid_ = false;
+  // The frame the window surface holds now.
+  std::array<uint8_t, kFrameWidth * kFrameHeight> drawn_{};
+  // The surface the window shows the kept frame from, and its size; null
+  // when the next show must draw everything.
+  SDL_Surface* drawnSurface_ = nullptr;
+  Size drawnArea_;
+  std::vector<FrameRows> runs_, merged_;
+  std::vector<SDL_Rect> rects_;
   bool busyCursorShown_ = false;
+  int64_t lastPump_ = 0;  // NowMicros of the last ask for events
   Size screen_;
   std::optional<Size> resizedScreen_;
   std::optional<X11Desktop::Pointer> rawButtonAt_;

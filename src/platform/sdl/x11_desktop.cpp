@@ -5,7 +5,10 @@
 // clang-format off
 // Our headers come before Xlib's, whose macros (None, Status, ...) would
 // clash with them.
+#include <poll.h>
+
 #include <array>
+#include <ctime>
 #include <vector>
 
 #include "platform/platform.h"
@@ -176,6 +179,14 @@ class Desktop final : public X11Desktop {
   void Bell() override {
     XBell(display_, 0);
     XFlush(display_);
+  }
+
+  bool WaitForInput(int64_t timeoutMicros) override {
+    if (XEventsQueued(display_, QueuedAlready) > 0) return true;
+    pollfd connection{ConnectionNumber(display_), POLLIN, 0};
+    const timespec wait{static_cast<time_t>(timeoutMicros / 1000000),
+                        static_cast<long>(timeoutMicros % 1000000 * 1000)};
+    return ppoll(&connection, 1, &wait, nullptr) > 0;
   }
 
   // A window manager is the client that redirects the root window's

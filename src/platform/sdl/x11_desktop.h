@@ -63,6 +63,12 @@ class X11Desktop {
 
   virtual void Bell() = 0;
 
+  // Waits up to timeoutMicros (0: only looks) for something from the X
+  // server that SDL has not taken in: events Xlib has read already, or
+  // bytes on the connection. Asking SDL for events costs a run of system
+  // calls even when there are none; this costs one.
+  virtual bool WaitForInput(int64_t timeoutMicros) = 0;
+
   // Without a window manager nobody acts on a request for full screen
   // (SDL sends one and then takes the window for the size of the screen),
   // so the window is put over the given screen area here, directly.

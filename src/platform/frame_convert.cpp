@@ -1,0 +1,191 @@
+#include "platform/frame_convert.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace vokra::platform {
+namespace {
+
+// One frame row into four target rows at once, each pixel four times:
+// every target pixel is stored once and nothing is read back from the
+// target. Where the rows are aligned the stores bypass the cache: the
+// picture is for the display server, not for us, and a store that first
+// fetches the line it fills costs twice as much.
+void WidenRows4(const uint8_t* source, const PixelTable& table, uint32_t* out,
+                ptrdiff_t rowStep) {
+#if defined(__SSE2__)
+  if (reinterpret_cast<uintptr_t>(out) % 16 == 0 && rowStep % 4 == 0) {
+    auto* r0 = reinterpret_cast<__m128i*>(out);
+    auto* r1 = reinterpret_cast<__m128i*>(out + rowStep);
+    auto* r2 = reinterpret_cast<__m128i*>(out + 2 * rowStep);
+    auto* r3 = reinterpret_cast<__m128i*>(out + 3 * rowStep);
+    for (int x = 0; x < kFrameWidth; ++x) {
+      const __m128i v = _mm_set1_epi32(static_cast<int>(table[source[x]]));
+      _mm_stream_si128(r0 + x, v);
+      _mm_stream_si128(r1 + x, v);
+      _mm_stream_si128(r2 + x, v);
+      _mm_stream_si128(r3 + x, v);
+    }
+    return;
+  }
+#endif
+  for (int x = 0; x < kFrameWidth; ++x) {
+    const uint32_t v = table[source[x]];
+    for (int r = 0; r < 4; ++r)
+      for (int k = 0; k < 4; ++k) out[r * rowStep + k] = v;
+    out += 4;
+  }
+}
+
+// One frame row into one target row; the others repeat it.
+void WidenRow(int scale, const uint8_t* source, const PixelTable& table,
+              uint32_t* out) {
+  for (int x = 0; x < kFrameWidth; ++x) {
+    std::fill_n(out, scale, table[source[x]]);
+    out += scale;
+  }
+}
+
+uint32_t* TargetRow(void* target, int targetPitch, int y) {
+  return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target) +
+                                     static_cast<ptrdiff_t>(y) * targetPitch);
+}
+
+// Frame pixels [x0, x0 + 16) of one row into their scale x scale blocks.
+void WidenChunk(const uint8_t* source, int x0, const PixelTable& table,
+                uint32_t* out, ptrdiff_t rowStep, int scale) {
+#if defined(__SSE2__)
+  if (scale == 4 && reinterpret_cast<uintptr_t>(out) % 16 == 0 &&
+      rowStep % 4 == 0) {
+    auto* r0 = reinterpret_cast<__m128i*>(out);
+    auto* r1 = reinterpret_cast<__m128i*>(out + rowStep);
+    auto* r2 = reinterpret_cast<__m128i*>(out + 2 * rowStep);
+    auto* r3 = reinterpret_cast<__m128i*>(out + 3 * rowStep);
+    for (int x = 0; x < 16; ++x) {
+      const __m128i v = _mm_set1_epi32(static_cast<int>(table[source[x0 + x]]));
+      _mm_stream_si128(r0 + x, v);
+      _mm_stream_si128(r1 + x, v);
+      _mm_stream_si128(r2 + x, v);
+      _mm_stream_si128(r3 + x, v);
+    }
+    return;
+  }
+#endif
+  for (int x = 0; x < 16; ++x) {
+    const uint32_t v = table[source[x0 + x]];
+    for (int r = 0; r < scale; ++r)
+      std::fill_n(out + r * rowStep + x * scale, scale, v);
+  }
+}
+
+}  // namespace
+
+FrameRows AreaRowsOf(FrameRows rows, Size area) {
+  const FrameRect fit = FitFrame(area);
+  return {std::clamp(fit.top + rows.first * fit.scale, 0, area.height),
+          std::clamp(fit.top + rows.end * fit.scale, 0, area.height)};
+}
+
+void ConvertFrame(const uint8_t* frame, int framePitch, const PixelTable& table,
+                  uint32_t black, void* target, int targetPitch, Size area,
+                  FrameRows rows) {
+  if (area.width <= 0 || area.height <= 0) return;
+  const FrameRect fit = FitFrame(area);
+  const int s = fit.scale;
+  // The part of the enlarged frame that lies on the area, in area columns.
+  const int left = std::max(0, fit.left);
+  const int right = std::min(area.width, fit.left + fit.width);
+  const bool cropped = left != fit.left || right != fit.left + fit.width;
+  // A cropped row is widened apart and its visible part copied.
+  std::vector<uint32_t> wide(cropped ? static_cast<size_t>(fit.width) : 0);
+  const size_t rowBytes = static_cast<size_t>(area.width) * 4;
+  const FrameRows drawn =
+      rows.All() ? FrameRows{0, area.height} : AreaRowsOf(rows, area);
+  int y = drawn.first;
+  while (y < drawn.end) {
+    uint32_t* row = TargetRow(target, targetPitch, y);
+    const int fy = FloorDiv(y - fit.top, s);
+    if (fy < 0 || fy >= kFrameHeight) {
+      std::fill_n(row, area.width, black);
+      ++y;
+      continue;
+    }
+    const uint8_t* source = frame + static_cast<ptrdiff_t>(fy) * framePitch;
+    // The target rows that show frame row fy.
+    const int last = std::min(drawn.end, fit.top + (fy + 1) * s);
+    if (!cropped && y == fit.top + fy * s && last - y == 4 && s == 4) {
+      // The window's case, and the full screen's most common one.
+      std::fill(row, row + left, black);
+      std::fill(row + right, row + area.width, black);
+      const ptrdiff_t step = targetPitch / 4;
+      for (int r = 1; r < 4; ++r) {
+        std::fill(row + r * step, row + r * step + left, black);
+        std::fill(row + r * step + right, row + r * step + area.width, black);
+      }
+      if (targetPitch % 4 == 0) {
+        WidenRows4(source, table, row + left, step);
+        y = last;
+        continue;
+      }
+    }
+    std::fill(row, row + left, black);
+    std::fill(row + right, row + area.width, black);
+    if (cropped) {
+      WidenRow(s, source, table, wide.data());
+      std::memcpy(row + left, wide.data() + (left - fit.left),
+                  static_cast<size_t>(right - left) * 4);
+    } else {
+      WidenRow(s, source, table, row + left);
+    }
+    for (++y; y < last; ++y)
+      std::memcpy(TargetRow(target, targetPitch, y), row, rowBytes);
+  }
+#if defined(__SSE2__)
+  _mm_sfence();  // the streamed stores are seen before the picture is shown
+#endif
+}
+
+void ConvertChangedPixels(const uint8_t* frame, int framePitch,
+                          const PixelTable& table, uint32_t black,
+                          uint8_t* drawn, void* target, int targetPitch,
+                          Size area, std::vector<FrameRows>& changed) {
+  const FrameRect fit = FitFrame(area);
+  if (fit.left < 0 || fit.top < 0 || fit.left + fit.width > area.width ||
+      fit.top + fit.height > area.height || targetPitch % 4 != 0) {
+    ConvertFrame(frame, framePitch, table, black, target, targetPitch, area);
+    for (int y = 0; y < kFrameHeight; ++y)
+      std::memcpy(drawn + y * kFrameWidth, frame + static_cast<ptrdiff_t>(y) * framePitch,
+                  kFrameWidth);
+    changed.push_back({});
+    return;
+  }
+  static_assert(kFrameWidth % 16 == 0);
+  const int s = fit.scale;
+  const ptrdiff_t step = targetPitch / 4;
+  for (int y = 0; y < kFrameHeight; ++y) {
+    const uint8_t* row = frame + static_cast<ptrdiff_t>(y) * framePitch;
+    uint8_t* old = drawn + y * kFrameWidth;
+    if (std::memcmp(row, old, kFrameWidth) == 0) continue;
+    uint32_t* out = TargetRow(target, targetPitch, fit.top + y * s) + fit.left;
+    for (int x = 0; x < kFrameWidth; x += 16) {
+      if (std::memcmp(row + x, old + x, 16) == 0) continue;
+      WidenChunk(row, x, table, out + x * s, step, s);
+    }
+    std::memcpy(old, row, kFrameWidth);
+    if (!changed.empty() && changed.back().end == y)
+      changed.back().end = y + 1;
+    else
+      changed.push_back({y, y + 1});
+  }
+#if defined(__SSE2__)
+  _mm_sfence();
+#endif
+}
+
+}  // namespace vokra::platform
