@@ -12,6 +12,9 @@
 #include "core/shell.h"
 #include "core/sprite_draw.h"
 #include "core/sprite_table.h"
+#include "formats/bmp.h"
+#include "formats/bmp_colours.h"
+#include "formats/bmp_decode.h"
 
 namespace vokra {
 
@@ -235,6 +238,36 @@ void RenderPitch(uint8_t* frame, uint32_t x, uint32_t y, int rowPitch,
   for (int row = 0; row < kFrameHeight; ++row)
     std::memcpy(frame + static_cast<ptrdiff_t>(row) * rowPitch,
                 shown + static_cast<ptrdiff_t>(row) * kCacheWidth, kFrameWidth);
+}
+
+bool ReadPitchPaletteBitmap(GameFile& file, int width, int height,
+                            const char* sizeReason,
+                            std::span<const uint8_t> current,
+                            std::vector<uint8_t>& image, std::string& reason) {
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeBitmap(file, bytes, reason)) return false;
+  const BmpInfo info = ReadBmpInfo(bytes);
+  if (info.fault == BmpFault::kNotBitmap) {
+    reason = info.reason;
+    return false;
+  }
+  if (info.width != width || info.height != height) {
+    reason = sizeReason;
+    return false;
+  }
+  const DecodedBmp bmp = DecodeBmp(bytes);
+  if (!bmp.ok()) {
+    reason = bmp.reason;
+    return false;
+  }
+  ColourMapping mapped = MapToExportColours(
+      bmp, ColoursOf(PaletteToBmpColours(PitchPalette(), 256)), current);
+  if (!mapped.ok) {
+    reason = "colours not in the pitch palette:\nkeep the exported palette";
+    return false;
+  }
+  image = std::move(mapped.indices);
+  return true;
 }
 
 std::vector<uint8_t> PitchImage(int pitchIndex) {

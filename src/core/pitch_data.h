@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/files.h"
 #include "core/commit_files.h"
 #include "core/frame.h"
 #include "formats/pitch_format.h"
@@ -77,6 +78,15 @@ void DrawTileCursor(uint8_t* image, int stride, int x, int y, uint8_t colour);
 // AF_UNSAVED.
 void MarkLayoutChanged(int pitchIndex);
 void MarkPatternsChanged(int pitchIndex);
+
+// A bitmap of exactly width x height in the pitch palette's colours, as a
+// top-down image of its indices (current: what the item shows there now,
+// which settles colours several entries share; may be empty). False with
+// the reason (sizeReason for the wrong size) on anything else.
+bool ReadPitchPaletteBitmap(GameFile& file, int width, int height,
+                            const char* sizeReason,
+                            std::span<const uint8_t> current,
+                            std::vector<uint8_t>& image, std::string& reason);
 
 // The whole 672 x 848 image of a pitch, top-down.
 std::vector<uint8_t> PitchImage(int pitchIndex);

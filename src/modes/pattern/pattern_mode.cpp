@@ -95,30 +95,9 @@ uint8_t* PatternBytes(int pitchIndex, int patternNumber) {
 // False with the reason on anything else.
 bool ReadPatternBitmap(GameFile& file, std::span<const uint8_t> current,
                        std::vector<uint8_t>& pixels, std::string& reason) {
-  std::vector<uint8_t> bytes;
-  if (!ReadWholeBitmap(file, bytes, reason)) return false;
-  const BmpInfo info = ReadBmpInfo(bytes);
-  if (info.fault == BmpFault::kNotBitmap) {
-    reason = info.reason;
-    return false;
-  }
-  if (info.width != kPatternSize || info.height != kPatternSize) {
-    reason = "a pattern bitmap is 16x16";
-    return false;
-  }
-  const DecodedBmp bmp = DecodeBmp(bytes);
-  if (!bmp.ok()) {
-    reason = bmp.reason;
-    return false;
-  }
-  ColourMapping mapped = MapToExportColours(
-      bmp, ColoursOf(PaletteToBmpColours(PitchPalette(), 256)), current);
-  if (!mapped.ok) {
-    reason = "colours not in the pitch palette:\nkeep the exported palette";
-    return false;
-  }
-  pixels = std::move(mapped.indices);
-  return true;
+  return ReadPitchPaletteBitmap(file, kPatternSize, kPatternSize,
+                                "a pattern bitmap is 16x16", current, pixels,
+                                reason);
 }
 
 }  // namespace
@@ -211,11 +190,10 @@ void ImportPatternBitmap(int pitchIndex, int patternNumber) {
     }
     const uint8_t* now = PatternBytes(pitchIndex, patternNumber);
     std::string reason;
-    if (!ReadPatternBitmap(
-            file,
-            now ? std::span<const uint8_t>(now, kPatternBytes)
-                : std::span<const uint8_t>(),
-            pixels, reason)) {
+    if (!ReadPatternBitmap(file,
+                           now ? std::span<const uint8_t>(now, kPatternBytes)
+                               : std::span<const uint8_t>(),
+                           pixels, reason)) {
       ShowNotice(Format("Error replacing pattern with %s\n%s", name.c_str(),
                         reason.c_str()));
       return;

@@ -74,9 +74,9 @@ class PatternStore {
 };
 
 void ShowFailure(const std::string& name, const std::string& reason) {
-  ShowMessage(Format("Error inserting pitch from %s\n%s", name.c_str(),
-                     reason.c_str()),
-              1000, kMessagePlacement);
+  ShowMessage(
+      Format("Error inserting pitch from %s\n%s", name.c_str(), reason.c_str()),
+      1000, kMessagePlacement);
 }
 
 // The top-down image of the import bitmap in the pitch palette's indices,
@@ -84,31 +84,9 @@ void ShowFailure(const std::string& name, const std::string& reason) {
 // those colours.
 bool ReadPitchBitmap(GameFile& file, int pitchIndex,
                      std::vector<uint8_t>& image, std::string& reason) {
-  std::vector<uint8_t> bytes;
-  if (!ReadWholeBitmap(file, bytes, reason)) return false;
-  const BmpInfo info = ReadBmpInfo(bytes);
-  if (info.fault == BmpFault::kNotBitmap) {
-    reason = info.reason;
-    return false;
-  }
-  if (info.width != kPitchImageWidth || info.height != kPitchImageHeight) {
-    reason = "a pitch bitmap is 672x848";
-    return false;
-  }
-  const DecodedBmp bmp = DecodeBmp(bytes);
-  if (!bmp.ok()) {
-    reason = bmp.reason;
-    return false;
-  }
-  ColourMapping mapped =
-      MapToExportColours(bmp, ColoursOf(PaletteToBmpColours(PitchPalette(), 256)),
-                         PitchImage(pitchIndex));
-  if (!mapped.ok) {
-    reason = "colours not in the pitch palette:\nkeep the exported palette";
-    return false;
-  }
-  image = std::move(mapped.indices);
-  return true;
+  return ReadPitchPaletteBitmap(file, kPitchImageWidth, kPitchImageHeight,
+                                "a pitch bitmap is 672x848",
+                                PitchImage(pitchIndex), image, reason);
 }
 
 // The second line under a missing pitchN.bmp: F2 names its file after the
