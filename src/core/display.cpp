@@ -66,8 +66,8 @@ void PresentFrame() {
   if (s.appFlags & AF_HELP) {
     int placement = TEXT_VCENTRE;
     if (mode.helpOnBackground) placement |= TEXT_BACKGROUND;
-    DrawGameTextAgain(BuildHelpText(mode), 16, 16, frame, pitch, false,
-                      colour, placement);
+    DrawGameTextAgain(BuildHelpText(mode), 16, 16, frame, pitch, false, colour,
+                      placement);
   }
   const MessageState& msg = Messages();
   if (msg.visible)

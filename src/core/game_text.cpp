@@ -228,21 +228,40 @@ void DrawNumber(int value, int x, int y, uint8_t* frame, int pitch,
 namespace {
 
 // What DrawGameTextAgain drew last: the call, the glyphs it was drawn
-// with, and the runs of frame pixels it painted with their values.
+// with, and for each frame row the columns from its first painted pixel to
+// its last: a mask of the painted ones and their values (0 where unpainted).
 struct TextStamp {
   std::string text;
   int x = 0, y = 0, colour = 0, placement = 0;
   bool bigFont = false;
   bool valid = false;
   std::vector<uint8_t> glyphs;
-  struct Run {
-    uint16_t offset;  // y * 320 + x on the frame
-    uint16_t length;
-    uint32_t value;   // where its pixels start in values
+  struct Row {
+    uint16_t y;
+    uint16_t left;
+    uint16_t width;
+    uint32_t at;  // where its columns start in mask and values
   };
-  std::vector<Run> runs;
+  std::vector<Row> rows;
+  std::vector<uint8_t> mask;
   std::vector<uint8_t> values;
 };
+
+// out := values where mask is 0xFF, out elsewhere; eight pixels at a time,
+// as most rows of text paint a pixel here and there across their width.
+void Stamp(uint8_t* out, const uint8_t* mask, const uint8_t* values, size_t n) {
+  size_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    uint64_t o, m, v;
+    std::memcpy(&o, out + k, 8);
+    std::memcpy(&m, mask + k, 8);
+    std::memcpy(&v, values + k, 8);
+    o = (o & ~m) | v;
+    std::memcpy(out + k, &o, 8);
+  }
+  for (; k < n; ++k)
+    out[k] = static_cast<uint8_t>((out[k] & ~mask[k]) | values[k]);
+}
 
 TextStamp g_stamp;
 
@@ -276,8 +295,10 @@ bool SameGlyphs(const std::vector<uint8_t>& snapshot) {
     const auto size = static_cast<uint32_t>(r.pixels.size());
     if (at + kGlyphHeader + size > snapshot.size()) return false;
     const uint8_t* h = snapshot.data() + at;
-    if (std::memcmp(h, &r.width, 2) != 0 || std::memcmp(h + 2, &r.height, 2) != 0 ||
-        std::memcmp(h + 4, &r.units, 2) != 0 || std::memcmp(h + 6, &size, 4) != 0 ||
+    if (std::memcmp(h, &r.width, 2) != 0 ||
+        std::memcmp(h + 2, &r.height, 2) != 0 ||
+        std::memcmp(h + 4, &r.units, 2) != 0 ||
+        std::memcmp(h + 6, &size, 4) != 0 ||
         std::memcmp(h + kGlyphHeader, r.pixels.data(), size) != 0)
       return false;
     at += kGlyphHeader + size;
@@ -301,25 +322,24 @@ void DrawGameTextAgain(const std::string& text, int x, int y, uint8_t* frame,
                  placement);
     DrawGameText(text.c_str(), x, y, high.data(), kFrameWidth, bigFont, colour,
                  placement);
-    st.runs.clear();
+    st.rows.clear();
+    st.mask.clear();
     st.values.clear();
     for (int row = 0; row < kFrameHeight; ++row) {
-      for (int column = 0; column < kFrameWidth;) {
-        const int at = row * kFrameWidth + column;
-        if (low[at] != high[at]) {
-          ++column;
-          continue;
-        }
-        int end = column;
-        while (end < kFrameWidth && low[row * kFrameWidth + end] ==
-                                        high[row * kFrameWidth + end])
-          ++end;
-        st.runs.push_back({static_cast<uint16_t>(at),
-                           static_cast<uint16_t>(end - column),
-                           static_cast<uint32_t>(st.values.size())});
-        st.values.insert(st.values.end(), low.begin() + at,
-                         low.begin() + row * kFrameWidth + end);
-        column = end;
+      const uint8_t* l = low.data() + row * kFrameWidth;
+      const uint8_t* h = high.data() + row * kFrameWidth;
+      int left = 0, right = kFrameWidth;
+      while (left < right && l[left] != h[left]) ++left;
+      while (right > left && l[right - 1] != h[right - 1]) --right;
+      if (left == right) continue;
+      st.rows.push_back({static_cast<uint16_t>(row),
+                         static_cast<uint16_t>(left),
+                         static_cast<uint16_t>(right - left),
+                         static_cast<uint32_t>(st.mask.size())});
+      for (int column = left; column < right; ++column) {
+        const bool painted = l[column] == h[column];
+        st.mask.push_back(painted ? 0xFF : 0x00);
+        st.values.push_back(painted ? l[column] : 0);
       }
     }
     st.text = text;
@@ -328,14 +348,9 @@ void DrawGameTextAgain(const std::string& text, int x, int y, uint8_t* frame,
     SnapshotGlyphs(st.glyphs);
     st.valid = true;
   }
-  for (const TextStamp::Run& run : st.runs) {
-    const int row = run.offset / kFrameWidth;
-    const int column = run.offset % kFrameWidth;
-    // Most runs are a pixel or two of a glyph: no call for each.
-    uint8_t* out = frame + static_cast<ptrdiff_t>(row) * pitch + column;
-    const uint8_t* in = st.values.data() + run.value;
-    for (int k = 0; k < run.length; ++k) out[k] = in[k];
-  }
+  for (const TextStamp::Row& row : st.rows)
+    Stamp(frame + static_cast<ptrdiff_t>(row.y) * pitch + row.left,
+          st.mask.data() + row.at, st.values.data() + row.at, row.width);
 }
 
 }  // namespace vokra

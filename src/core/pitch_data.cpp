@@ -146,12 +146,11 @@ void DrawPatternNumber(int number, int x, int y, uint8_t* image, int stride) {
   }
 }
 
-void DrawTileCursor(uint8_t* image, int stride, int x, int y, uint8_t colour) {
+void DrawTileCursor(uint8_t* frame, int pitch, int x, int y, uint8_t colour) {
   for (int row : {y, y + 1, y + 16, y + 15})
-    FillSpan(image, stride, x, x + 16, row, colour);
+    ClippedSpan(frame, pitch, x, x + 16, row, colour);
   for (int column : {x, x + 1, x + 16, x + 15})
-    FillColumn(image, stride, column, static_cast<uint32_t>(y),
-               static_cast<uint32_t>(y + 16), colour);
+    ClippedColumn(frame, pitch, column, y, y + 16, colour);
 }
 
 void RenderPitch(uint8_t* frame, uint32_t x, uint32_t y, int rowPitch,
@@ -218,26 +217,15 @@ void RenderPitch(uint8_t* frame, uint32_t x, uint32_t y, int rowPitch,
   const uint8_t* source =
       cache.pixels.data() +
       static_cast<ptrdiff_t>(y % kPatternSize) * kCacheWidth + x % kPatternSize;
+  CopyRows(frame, rowPitch, source, kCacheWidth, kFrameWidth, kFrameHeight);
   const int cx = g_pitches.cursorX, cy = g_pitches.cursorY;
-  const bool cursor =
-      showGrid && cx + 17 < kCacheWidth && cy + 17 < kCacheHeight;
-  if (!cursor) {
-    for (int row = 0; row < kFrameHeight; ++row)
-      std::memcpy(frame + static_cast<ptrdiff_t>(row) * rowPitch,
-                  source + static_cast<ptrdiff_t>(row) * kCacheWidth,
-                  kFrameWidth);
-    return;
+  if (showGrid && cx + 17 < kCacheWidth && cy + 17 < kCacheHeight) {
+    // The cursor box goes over the frame, where the view shows it, and not
+    // into the cache, which keeps the tiles without it.
+    DrawTileCursor(frame, rowPitch, cx - static_cast<int>(x % kPatternSize),
+                   cy - static_cast<int>(y % kPatternSize),
+                   static_cast<uint8_t>(52 + (g_pitches.cursorPhase & 7)));
   }
-  // The cursor box goes over a copy of the cached view; the cache keeps
-  // the tiles without it.
-  std::vector<uint8_t>& view = cache.withCursor;
-  view = cache.pixels;
-  DrawTileCursor(view.data(), kCacheWidth, cx, cy,
-                 static_cast<uint8_t>(52 + (g_pitches.cursorPhase & 7)));
-  const uint8_t* shown = view.data() + (source - cache.pixels.data());
-  for (int row = 0; row < kFrameHeight; ++row)
-    std::memcpy(frame + static_cast<ptrdiff_t>(row) * rowPitch,
-                shown + static_cast<ptrdiff_t>(row) * kCacheWidth, kFrameWidth);
 }
 
 bool ReadPitchPaletteBitmap(GameFile& file, int width, int height,

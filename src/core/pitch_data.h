@@ -31,8 +31,7 @@ struct PitchViewCache {
   uint32_t key = 0;
   bool grid = false;
   bool numbers = false;
-  int rebuilds = 0;                 // how often it was built, for the tests
-  std::vector<uint8_t> withCursor;  // the view with the edit cursor on it
+  int rebuilds = 0;  // how often it was built, for the tests
 };
 
 struct PitchState {
@@ -72,7 +71,9 @@ void RenderPitch(uint8_t* frame, uint32_t x, uint32_t y, int rowPitch,
                  int pitchIndex, bool showGrid, bool showNumbers);
 void InvalidatePitchView();
 void DrawPatternNumber(int number, int x, int y, uint8_t* image, int stride);
-void DrawTileCursor(uint8_t* image, int stride, int x, int y, uint8_t colour);
+// The edit cursor, a 17x17 box two pixels thick with its top-left corner
+// at x, y of the frame; cut at the frame's edges.
+void DrawTileCursor(uint8_t* frame, int pitch, int x, int y, uint8_t colour);
 
 // Marks a pitch as changed: its modified bit, the global flag given and
 // AF_UNSAVED.

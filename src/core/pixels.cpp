@@ -18,6 +18,31 @@ uint8_t* RowOf(uint8_t* frame, int pitch, int y) {
 
 }  // namespace
 
+void CopyRows(uint8_t* target, int targetPitch, const uint8_t* source,
+              int sourcePitch, int width, int rows) {
+  if (width <= 0 || rows <= 0) return;
+  const auto bytes = static_cast<size_t>(width);
+  if (targetPitch == width && sourcePitch == width) {
+    std::memcpy(target, source, bytes * static_cast<size_t>(rows));
+    return;
+  }
+  for (int y = 0; y < rows; ++y)
+    std::memcpy(RowOf(target, targetPitch, y),
+                source + static_cast<std::ptrdiff_t>(y) * sourcePitch, bytes);
+}
+
+void FillRows(uint8_t* target, int targetPitch, int width, int rows,
+              uint8_t colour) {
+  if (width <= 0 || rows <= 0) return;
+  const auto bytes = static_cast<size_t>(width);
+  if (targetPitch == width) {
+    std::memset(target, colour, bytes * static_cast<size_t>(rows));
+    return;
+  }
+  for (int y = 0; y < rows; ++y)
+    std::memset(RowOf(target, targetPitch, y), colour, bytes);
+}
+
 void FillSpan(uint8_t* frame, int pitch, int x1, int x2, int y,
               uint8_t colour) {
   if (x1 > x2) return;
@@ -83,11 +108,16 @@ void ShadeBox(uint8_t* frame, int pitch, int x0, int y0, int x1, int y1,
   if (box.Empty()) return;
   for (int y = box.top; y <= box.bottom; ++y) {
     uint8_t* row = RowOf(frame, pitch, y);
-    for (int x = box.left; x <= box.right; ++x) {
-      const size_t at = static_cast<size_t>(y) * kFrameWidth + x;
-      const uint8_t base = at < source.size() ? source[at] : 0;
-      row[x] = static_cast<uint8_t>(base + offset);
-    }
+    // The columns whose source pixel exists, then those past its end.
+    const size_t rowStart = static_cast<size_t>(y) * kFrameWidth;
+    const size_t have = source.size() > rowStart ? source.size() - rowStart : 0;
+    const int split = static_cast<int>(
+        std::clamp<size_t>(have, static_cast<size_t>(box.left),
+                           static_cast<size_t>(box.right) + 1));
+    const uint8_t* in = source.data() + (have > 0 ? rowStart : 0);
+    for (int x = box.left; x < split; ++x)
+      row[x] = static_cast<uint8_t>(in[x] + offset);
+    for (int x = split; x <= box.right; ++x) row[x] = offset;
   }
 }
 

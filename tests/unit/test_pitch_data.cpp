@@ -121,6 +121,43 @@ TEST_F(PitchDataTest, GridAndCursorLieOverTheTiles) {
   EXPECT_EQ(moved[16 * 320 + 32], 254);
 }
 
+// The box lies where the view shows that part of the pitch, also off the
+// tile grid, and is cut at the frame's edges: nothing past them is drawn.
+TEST_F(PitchDataTest, CursorIsCutAtTheFrameEdges) {
+  const struct {
+    uint32_t x, y;
+    int cursorX, cursorY;
+  } cases[] = {
+      {5, 7, 0, 0}, {0, 0, 304, 16}, {15, 15, 304, 192}, {9, 3, 160, 96}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("view " + std::to_string(c.x) + "," + std::to_string(c.y) +
+                 " cursor " + std::to_string(c.cursorX) + "," +
+                 std::to_string(c.cursorY));
+    Pitches().cursorPhase = 5;
+    Pitches().cursorX = 400;  // no box
+    testing::GuardedFrame plain;
+    RenderPitch(plain.data(), c.x, c.y, plain.pitch(), 0, true, false);
+    Pitches().cursorX = c.cursorX;
+    Pitches().cursorY = c.cursorY;
+    testing::GuardedFrame boxed;
+    RenderPitch(boxed.data(), c.x, c.y, boxed.pitch(), 0, true, false);
+    EXPECT_TRUE(boxed.GuardIntact());
+    for (int fy = 0; fy < 200; ++fy)
+      for (int fx = 0; fx < 320; ++fx) {
+        // Where the pixel lies relative to the box's corner.
+        const int bx = fx + static_cast<int>(c.x % 16) - c.cursorX;
+        const int by = fy + static_cast<int>(c.y % 16) - c.cursorY;
+        const auto edge = [](int v) {
+          return v == 0 || v == 1 || v == 15 || v == 16;
+        };
+        const bool inside = bx >= 0 && bx <= 16 && by >= 0 && by <= 16;
+        const bool onBox = inside && (edge(bx) || edge(by));
+        ASSERT_EQ(boxed.At(fx, fy), onBox ? 52 + 5 : plain.At(fx, fy))
+            << fx << "," << fy;
+      }
+  }
+}
+
 TEST_F(PitchDataTest, PatternNumbersUseTheDigitSpritesAndALineDrawnZero) {
   std::vector<uint8_t> image(64000, 0);
   DrawPatternNumber(105, 10, 10, image.data(), 320);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <iterator>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,73 @@ TEST(MagnifyFrame, FactorsOutsideTwoToTenLeaveTheFrameAlone) {
     for (int y = 0; y < 200; ++y)
       for (int x = 0; x < 320; ++x)
         ASSERT_EQ(f.At(x, y), Pattern(x, y)) << "factor " << factor;
+  }
+}
+
+// Both a frame of rows 320 apart (one block) and the full screen's rows
+// 352 apart: the bytes between rows stay as they were.
+TEST(CopyRows, CopiesAndFillsRowsContiguousOrApart) {
+  std::vector<uint8_t> image(320 * 200);
+  for (size_t i = 0; i < image.size(); ++i)
+    image[i] = static_cast<uint8_t>(i * 31 + i / 320);
+  for (int pitch : {320, 352}) {
+    SCOPED_TRACE("pitch " + std::to_string(pitch));
+    std::vector<uint8_t> frame(static_cast<size_t>(pitch) * 200 + 8, 0xEE);
+    CopyRows(frame.data(), pitch, image.data(), 320, 320, 200);
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < pitch; ++x)
+        ASSERT_EQ(frame[static_cast<size_t>(y) * pitch + x],
+                  x < 320 ? image[static_cast<size_t>(y) * 320 + x] : 0xEE)
+            << x << "," << y;
+    EXPECT_EQ(frame[static_cast<size_t>(pitch) * 200], 0xEE);
+
+    // A 16x16 block from a source of its own width, into the middle.
+    std::vector<uint8_t> tile(256);
+    for (size_t i = 0; i < tile.size(); ++i) tile[i] = static_cast<uint8_t>(i);
+    FillRows(frame.data(), pitch, 320, 200, 5);
+    CopyRows(frame.data() + 10 * pitch + 20, pitch, tile.data(), 16, 16, 16);
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 320; ++x) {
+        const bool inTile = x >= 20 && x < 36 && y >= 10 && y < 26;
+        ASSERT_EQ(frame[static_cast<size_t>(y) * pitch + x],
+                  inTile ? tile[static_cast<size_t>(y - 10) * 16 + x - 20] : 5)
+            << x << "," << y;
+      }
+    for (int y = 0; y < 200; ++y)
+      for (int x = 320; x < pitch; ++x)
+        ASSERT_EQ(frame[static_cast<size_t>(y) * pitch + x], 0xEE);
+  }
+}
+
+// Shading reads the source at the same place; where the source ends, even
+// partway along a row, the pixels are the offset alone.
+TEST(ShadeBox, AddsTheOffsetToTheSourceAndZeroPastItsEnd) {
+  std::vector<uint8_t> source(320 * 200);
+  for (size_t i = 0; i < source.size(); ++i)
+    source[i] = static_cast<uint8_t>(i % 251);
+  const struct {
+    size_t sourceSize;
+    int x0, y0, x1, y1;
+  } cases[] = {{source.size(), 2, 2, 317, 13},    // the whole source
+               {10 * 320 + 100, 50, 8, 200, 12},  // ends inside row 10
+               {0, -5, -5, 400, 300},             // none; clipped to the frame
+               {320 * 200, 300, 190, 330, 210}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("source of " + std::to_string(c.sourceSize));
+    GuardedFrame f;
+    ShadeBox(f.data(), f.pitch(), c.x0, c.y0, c.x1, c.y1,
+             std::span<const uint8_t>(source.data(), c.sourceSize), 7);
+    EXPECT_TRUE(f.GuardIntact());
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 320; ++x) {
+        const bool inBox = x >= c.x0 && x <= c.x1 && y >= c.y0 && y <= c.y1;
+        const size_t at = static_cast<size_t>(y) * 320 + x;
+        const int expected =
+            !inBox ? 0xEE
+                   : static_cast<uint8_t>((at < c.sourceSize ? source[at] : 0) +
+                                          7);
+        ASSERT_EQ(f.At(x, y), expected) << x << "," << y;
+      }
   }
 }
 

@@ -290,15 +290,11 @@ int PatternModeKey(uint32_t vk, uint32_t) {
 
 uint8_t* PatternModeDraw(uint8_t* frame, int pitch) {
   LimitPatternModeState();
-  for (int y = 0; y < kFrameHeight; ++y)
-    std::memset(frame + static_cast<ptrdiff_t>(y) * pitch, kBackground,
-                kFrameWidth);
+  FillRows(frame, pitch, kFrameWidth, kFrameHeight, kBackground);
   if (const uint8_t* pattern =
           PatternBytes(g_state.pitchIndex, g_state.patternNumber)) {
-    for (int row = 0; row < kPatternSize; ++row)
-      std::memcpy(
-          frame + static_cast<ptrdiff_t>(kPatternY + row) * pitch + kPatternX,
-          pattern + row * kPatternSize, kPatternSize);
+    CopyRows(frame + static_cast<ptrdiff_t>(kPatternY) * pitch + kPatternX,
+             pitch, pattern, kPatternSize, kPatternSize, kPatternSize);
   }
   MagnifyFrame(frame, g_state.zoom, pitch);
   const std::string title = Format(

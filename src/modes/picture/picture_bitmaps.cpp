@@ -148,7 +148,8 @@ void ReplacePictureFromBitmap() {
       indices = std::move(bmp.indices);
     } else {
       colours = ExportColours(*picture);
-      ColourMapping mapped = MapToExportColours(bmp, colours, picture->Pixels());
+      ColourMapping mapped =
+          MapToExportColours(bmp, colours, picture->Pixels());
       if (!mapped.ok)
         return ShowRefusal("%s has invalid bitmap format.", bitmapName,
                            "colours not in the picture palette:\n"

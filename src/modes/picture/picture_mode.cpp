@@ -122,8 +122,7 @@ uint8_t* PictureModeDraw(uint8_t* frame, int pitch) {
   const bool fullScreen = (Shell().appFlags & AF_FULLSCREEN) != 0;
   if (const uint8_t code = picture->ErrorCode()) {
     if (fullScreen) {
-      for (int y = 0; y < kFrameHeight; ++y)
-        std::memset(frame + static_cast<ptrdiff_t>(y) * pitch, 0, kFrameWidth);
+      FillRows(frame, pitch, kFrameWidth, kFrameHeight, 0);
     } else {
       frame = CreateFrameSurface(&StandardPalette);
       pitch = kFrameWidth;
@@ -139,10 +138,8 @@ uint8_t* PictureModeDraw(uint8_t* frame, int pitch) {
     }
     if (!frame) return frame;
     const auto pixels = picture->Pixels();
-    for (int y = 0; y < kFrameHeight; ++y)
-      std::memcpy(frame + static_cast<ptrdiff_t>(y) * pitch,
-                  pixels.data() + static_cast<size_t>(y) * kFrameWidth,
-                  kFrameWidth);
+    CopyRows(frame, pitch, pixels.data(), kFrameWidth, kFrameWidth,
+             kFrameHeight);
     // Read the next picture now so that stepping on does not wait for it.
     LoadPicture(st.list[picture->next]);
   }

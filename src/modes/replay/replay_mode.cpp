@@ -98,13 +98,11 @@ int ReplayKey(uint32_t vk, uint32_t) {
 
 uint8_t* DrawReplayMenu(uint8_t* frame, int pitch) {
   const Picture* title = TitlePicture();
-  for (int y = 0; y < kFrameHeight; ++y) {
-    uint8_t* row = frame + static_cast<std::ptrdiff_t>(y) * pitch;
-    if (title)
-      std::memcpy(row, title->Pixels().data() + y * kFrameWidth, kFrameWidth);
-    else
-      std::memset(row, 0, kFrameWidth);
-  }
+  if (title)
+    CopyRows(frame, pitch, title->Pixels().data(), kFrameWidth, kFrameWidth,
+             kFrameHeight);
+  else
+    FillRows(frame, pitch, kFrameWidth, kFrameHeight, 0);
   if (DrawFirstNotice(frame, pitch)) return frame;
   const int mode = Shell().currentMode;
   for (const auto& menu : ReplayMenu().menus)

@@ -90,11 +90,10 @@ bool ReadSpriteBitmap(GameFile& file, const SpriteRecord& record,
   ColourMapping mapped =
       MapToExportColours(bmp, table, current, kTransparentIndex);
   if (!mapped.ok) {
-    reason = mapped.ambiguous
-                 ? "the background is also a sprite colour:\n"
-                   "export on background key 3"
-                 : "colours not in the sprite palette:\n"
-                   "keep the exported palette";
+    reason = mapped.ambiguous ? "the background is also a sprite colour:\n"
+                                "export on background key 3"
+                              : "colours not in the sprite palette:\n"
+                                "keep the exported palette";
     return false;
   }
   for (uint8_t& b : mapped.indices)
@@ -153,15 +152,15 @@ int ImportSpriteBitmap(int n, bool quiet) {
   bool tooBig = false;
   std::string reason;
   SpriteRecord& r = Sprites().table[n];
-  if (!ReadSpriteBitmap(file, r, SpriteMode().background, width, height,
-                        values, tooBig, reason)) {
+  if (!ReadSpriteBitmap(file, r, SpriteMode().background, width, height, values,
+                        tooBig, reason)) {
     file.Close();
     if (!quiet) {
-      ShowMessage((tooBig ? std::string("Sprite too big")
-                          : Format("Error replacing sprite with %s",
-                                   name.c_str())) +
-                      "\n" + reason,
-                  1000, 0x24);
+      ShowMessage(
+          (tooBig ? std::string("Sprite too big")
+                  : Format("Error replacing sprite with %s", name.c_str())) +
+              "\n" + reason,
+          1000, 0x24);
     }
     return 0;
   }

@@ -203,8 +203,7 @@ uint8_t* SpriteModeDraw(uint8_t* frame, int pitch) {
   } else {
     SetPalette(&StandardPalette, &frame, 0);
   }
-  for (int y = 0; y < kFrameHeight; ++y)
-    std::memset(frame + static_cast<ptrdiff_t>(y) * pitch, bg, kFrameWidth);
+  FillRows(frame, pitch, kFrameWidth, kFrameHeight, bg);
   const SpriteRecord& sprite = Sprites().table[st.currentSprite];
   const int x0 = (kFrameWidth - sprite.width) / 2;
   const int y0 = (kFrameHeight - sprite.height) / 2;
