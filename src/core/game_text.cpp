@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/frame.h"
+#include "core/paint_stamp.h"
 #include "core/sprite_draw.h"
 #include "core/sprite_table.h"
 
@@ -228,83 +229,17 @@ void DrawNumber(int value, int x, int y, uint8_t* frame, int pitch,
 namespace {
 
 // What DrawGameTextAgain drew last: the call, the glyphs it was drawn
-// with, and for each frame row the columns from its first painted pixel to
-// its last: a mask of the painted ones and their values (0 where unpainted).
+// with, and what it painted.
 struct TextStamp {
   std::string text;
   int x = 0, y = 0, colour = 0, placement = 0;
   bool bigFont = false;
   bool valid = false;
   std::vector<uint8_t> glyphs;
-  struct Row {
-    uint16_t y;
-    uint16_t left;
-    uint16_t width;
-    uint32_t at;  // where its columns start in mask and values
-  };
-  std::vector<Row> rows;
-  std::vector<uint8_t> mask;
-  std::vector<uint8_t> values;
+  PaintStamp paint;
 };
 
-// out := values where mask is 0xFF, out elsewhere; eight pixels at a time,
-// as most rows of text paint a pixel here and there across their width.
-void Stamp(uint8_t* out, const uint8_t* mask, const uint8_t* values, size_t n) {
-  size_t k = 0;
-  for (; k + 8 <= n; k += 8) {
-    uint64_t o, m, v;
-    std::memcpy(&o, out + k, 8);
-    std::memcpy(&m, mask + k, 8);
-    std::memcpy(&v, values + k, 8);
-    o = (o & ~m) | v;
-    std::memcpy(out + k, &o, 8);
-  }
-  for (; k < n; ++k)
-    out[k] = static_cast<uint8_t>((out[k] & ~mask[k]) | values[k]);
-}
-
 TextStamp g_stamp;
-
-// Every glyph of both fonts as drawing sees it: its size and its pixels.
-constexpr size_t kGlyphHeader = 10;
-
-void SnapshotGlyphs(std::vector<uint8_t>& out) {
-  out.clear();
-  const auto& table = Sprites().table;
-  const size_t count = std::min<size_t>(table.size(), 2 * kBigFontOffset);
-  for (size_t g = 0; g < count; ++g) {
-    const SpriteRecord& r = table[g];
-    uint8_t header[kGlyphHeader];
-    std::memcpy(header, &r.width, 2);
-    std::memcpy(header + 2, &r.height, 2);
-    std::memcpy(header + 4, &r.units, 2);
-    const auto size = static_cast<uint32_t>(r.pixels.size());
-    std::memcpy(header + 6, &size, 4);
-    out.insert(out.end(), header, header + kGlyphHeader);
-    out.insert(out.end(), r.pixels.begin(), r.pixels.end());
-  }
-}
-
-// Whether the glyphs are still those of the snapshot, without making one.
-bool SameGlyphs(const std::vector<uint8_t>& snapshot) {
-  const auto& table = Sprites().table;
-  const size_t count = std::min<size_t>(table.size(), 2 * kBigFontOffset);
-  size_t at = 0;
-  for (size_t g = 0; g < count; ++g) {
-    const SpriteRecord& r = table[g];
-    const auto size = static_cast<uint32_t>(r.pixels.size());
-    if (at + kGlyphHeader + size > snapshot.size()) return false;
-    const uint8_t* h = snapshot.data() + at;
-    if (std::memcmp(h, &r.width, 2) != 0 ||
-        std::memcmp(h + 2, &r.height, 2) != 0 ||
-        std::memcmp(h + 4, &r.units, 2) != 0 ||
-        std::memcmp(h + 6, &size, 4) != 0 ||
-        std::memcmp(h + kGlyphHeader, r.pixels.data(), size) != 0)
-      return false;
-    at += kGlyphHeader + size;
-  }
-  return at == snapshot.size();
-}
 
 }  // namespace
 
@@ -313,44 +248,19 @@ void DrawGameTextAgain(const std::string& text, int x, int y, uint8_t* frame,
   TextStamp& st = g_stamp;
   if (!st.valid || st.text != text || st.x != x || st.y != y ||
       st.bigFont != bigFont || st.colour != colour ||
-      st.placement != placement || !SameGlyphs(st.glyphs)) {
-    // Drawn on two blank frames of different values: a pixel the text
-    // paints has the same value on both.
-    std::vector<uint8_t> low(kFrameWidth * kFrameHeight, 0x00);
-    std::vector<uint8_t> high(kFrameWidth * kFrameHeight, 0xFF);
-    DrawGameText(text.c_str(), x, y, low.data(), kFrameWidth, bigFont, colour,
-                 placement);
-    DrawGameText(text.c_str(), x, y, high.data(), kFrameWidth, bigFont, colour,
-                 placement);
-    st.rows.clear();
-    st.mask.clear();
-    st.values.clear();
-    for (int row = 0; row < kFrameHeight; ++row) {
-      const uint8_t* l = low.data() + row * kFrameWidth;
-      const uint8_t* h = high.data() + row * kFrameWidth;
-      int left = 0, right = kFrameWidth;
-      while (left < right && l[left] != h[left]) ++left;
-      while (right > left && l[right - 1] != h[right - 1]) --right;
-      if (left == right) continue;
-      st.rows.push_back({static_cast<uint16_t>(row),
-                         static_cast<uint16_t>(left),
-                         static_cast<uint16_t>(right - left),
-                         static_cast<uint32_t>(st.mask.size())});
-      for (int column = left; column < right; ++column) {
-        const bool painted = l[column] == h[column];
-        st.mask.push_back(painted ? 0xFF : 0x00);
-        st.values.push_back(painted ? l[column] : 0);
-      }
-    }
+      st.placement != placement ||
+      !SameSprites(0, 2 * kBigFontOffset, st.glyphs)) {
+    st.paint.Record(kFrameWidth, kFrameHeight, [&](uint8_t* image, int pitch) {
+      DrawGameText(text.c_str(), x, y, image, pitch, bigFont, colour,
+                   placement);
+    });
     st.text = text;
     st.x = x, st.y = y, st.colour = colour, st.placement = placement;
     st.bigFont = bigFont;
-    SnapshotGlyphs(st.glyphs);
+    SnapshotSprites(0, 2 * kBigFontOffset, st.glyphs);
     st.valid = true;
   }
-  for (const TextStamp::Row& row : st.rows)
-    Stamp(frame + static_cast<ptrdiff_t>(row.y) * pitch + row.left,
-          st.mask.data() + row.at, st.values.data() + row.at, row.width);
+  st.paint.Apply(frame, pitch, kFrameWidth, kFrameHeight);
 }
 
 }  // namespace vokra

@@ -1,6 +1,8 @@
 #include "core/pitch_data.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -9,6 +11,7 @@
 #include "core/display.h"
 #include "core/errors.h"
 #include "core/messages.h"
+#include "core/paint_stamp.h"
 #include "core/shell.h"
 #include "core/sprite_draw.h"
 #include "core/sprite_table.h"
@@ -26,6 +29,94 @@ constexpr uint8_t kGridColour = 254;
 constexpr int kCacheTileColumns = kCacheWidth / kPatternSize;  // 21
 constexpr int kCacheTileRows = kCacheHeight / kPatternSize;    // 14
 constexpr int kPatternDigitBase = 113;                         // + '1'..'9'
+
+// A pattern number as it shows on its tile: for each of the tile's 16
+// rows, a mask of the pixels it paints and their values, as two words of
+// eight pixels each.
+struct NumberLabel {
+  int first = 0, end = 0;  // the rows that paint
+  std::array<uint64_t, 2 * kPatternSize> mask{}, values{};
+};
+
+// The pattern numbers of the view, each drawn once with the digit sprites
+// of the moment and painted again from then on.
+struct NumberLabels {
+  std::vector<uint8_t> digits;  // the digit sprites they were drawn with
+  bool drawn = false;
+  int height = 0;  // the rows a number can paint, from its top-left corner
+  // By number: a layout can name any, but the patterns a block can hold
+  // are far fewer, and labels past them are drawn each time.
+  std::vector<NumberLabel> labels;
+  std::vector<bool> made;
+  PaintStamp scratch;
+};
+NumberLabels g_labels;
+constexpr uint32_t kMaxLabels = 4096;
+
+// Forgets the labels when a digit sprite has changed since they were drawn.
+void CheckNumberLabels() {
+  constexpr size_t kFirstDigit = kPatternDigitBase + '1';
+  if (g_labels.drawn && SameSprites(kFirstDigit, 9, g_labels.digits)) return;
+  g_labels.labels.assign(kMaxLabels + 1, NumberLabel{});
+  g_labels.made.assign(kMaxLabels, false);
+  SnapshotSprites(kFirstDigit, 9, g_labels.digits);
+  g_labels.drawn = true;
+  // Drawn from row 1: the tallest digit, or the line-drawn zero's six rows,
+  // within the 200 rows drawing is cut at.
+  int tallest = 6;
+  for (size_t d = 0; d < 9; ++d)
+    tallest = std::max<int>(tallest, Sprites().table[kFirstDigit + d].height);
+  g_labels.height = std::min(kFrameHeight, 1 + tallest);
+}
+
+// Pattern number `number` as DrawPatternNumber draws it at (1, 1) of a
+// tile, cut to the tile: a digit sprite can be of any size.
+void MakeNumberLabel(uint32_t number, NumberLabel& label) {
+  PaintStamp& drawn = g_labels.scratch;
+  drawn.Record(
+      kFrameWidth, g_labels.height, [number](uint8_t* image, int pitch) {
+        DrawPatternNumber(static_cast<int>(number), 1, 1, image, pitch);
+      });
+  label = NumberLabel{};
+  label.first = kPatternSize;
+  drawn.ForEachPainted([&label](int x, int y, uint8_t value) {
+    if (x >= kPatternSize || y >= kPatternSize) return;
+    const int word = 2 * y + x / 8;
+    const int shift = 8 * (x % 8);
+    label.mask[word] |= uint64_t{0xFF} << shift;
+    label.values[word] |= uint64_t{value} << shift;
+    label.first = std::min(label.first, y);
+    label.end = std::max(label.end, y + 1);
+  });
+}
+
+// Pixel rows are words in memory order: the first pixel is the lowest byte
+// on a little-endian machine, the highest on a big-endian one.
+uint64_t InMemoryOrder(uint64_t littleEndian) {
+  if constexpr (std::endian::native == std::endian::little) return littleEndian;
+  uint64_t v = 0;
+  for (int k = 0; k < 8; ++k) v = v << 8 | ((littleEndian >> (8 * k)) & 0xFF);
+  return v;
+}
+
+void DrawNumberLabel(uint32_t number, uint8_t* tile) {
+  // Past the labels kept, the one drawn last.
+  NumberLabel* label = &g_labels.labels[std::min(number, kMaxLabels)];
+  if (number >= kMaxLabels || !g_labels.made[number]) {
+    MakeNumberLabel(number, *label);
+    if (number < kMaxLabels) g_labels.made[number] = true;
+  }
+  for (int y = label->first; y < label->end; ++y) {
+    uint8_t* row = tile + static_cast<ptrdiff_t>(y) * kCacheWidth;
+    for (int w = 0; w < 2; ++w) {
+      uint64_t pixels;
+      std::memcpy(&pixels, row + 8 * w, 8);
+      pixels = (pixels & ~InMemoryOrder(label->mask[2 * y + w])) |
+               InMemoryOrder(label->values[2 * y + w]);
+      std::memcpy(row + 8 * w, &pixels, 8);
+    }
+  }
+}
 
 bool ReadWholeFile(const std::string& name, std::vector<uint8_t>& bytes) {
   GameFile file = OpenGameFile(name, GF_READ | GF_SHARE_READ);
@@ -166,6 +257,7 @@ void RenderPitch(uint8_t* frame, uint32_t x, uint32_t y, int rowPitch,
     // layout) a column reaches on to the bottom.
     std::array<int, kCacheTileColumns> columnEnd;
     columnEnd.fill(kCacheTileRows);
+    if (showNumbers) CheckNumberLabels();
     for (int r = 0; r < kCacheTileRows; ++r) {
       for (int j = 0; j < kCacheTileColumns; ++j) {
         const size_t e = key + kFirstImageEntry +
@@ -192,10 +284,17 @@ void RenderPitch(uint8_t* frame, uint32_t x, uint32_t y, int rowPitch,
                      static_cast<uint32_t>(r * kPatternSize),
                      static_cast<uint32_t>(r * kPatternSize + kPatternSize - 1),
                      kGridColour);
-        if (showNumbers && e < pitch.layout.size())
-          DrawPatternNumber(
-              static_cast<int>(PitchSet::PatternOf(pitch.layout[e])), 1, 1,
-              tile, kCacheWidth);
+      }
+      // The numbers go over the band once all its tiles are in place, each
+      // cut to its own tile.
+      for (int j = 0; showNumbers && j < kCacheTileColumns; ++j) {
+        const size_t e = key + kFirstImageEntry +
+                         static_cast<size_t>(kLayoutColumns) * r + j;
+        if (e >= kViewEntries || e >= pitch.layout.size()) continue;
+        DrawNumberLabel(
+            PitchSet::PatternOf(pitch.layout[e]),
+            image + static_cast<ptrdiff_t>(r * kPatternSize) * kCacheWidth +
+                j * kPatternSize);
       }
       if (showGrid)
         FillSpan(image, kCacheWidth, 0, kCacheWidth - 1, r * kPatternSize,

@@ -1,6 +1,7 @@
 #include "core/sprite_table.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "base/strings.h"
 #include "core/commit_files.h"
@@ -198,6 +199,51 @@ int SaveSpriteFiles() {
     return 0;
   }
   return 1;
+}
+
+namespace {
+constexpr size_t kSnapshotHeader = 10;
+
+size_t SnapshotEnd(size_t first, size_t count) {
+  const size_t size = Sprites().table.size();
+  return first >= size ? first : first + std::min(count, size - first);
+}
+}  // namespace
+
+void SnapshotSprites(size_t first, size_t count, std::vector<uint8_t>& out) {
+  out.clear();
+  const auto& table = Sprites().table;
+  for (size_t g = first; g < SnapshotEnd(first, count); ++g) {
+    const SpriteRecord& r = table[g];
+    uint8_t header[kSnapshotHeader];
+    std::memcpy(header, &r.width, 2);
+    std::memcpy(header + 2, &r.height, 2);
+    std::memcpy(header + 4, &r.units, 2);
+    const auto size = static_cast<uint32_t>(r.pixels.size());
+    std::memcpy(header + 6, &size, 4);
+    out.insert(out.end(), header, header + kSnapshotHeader);
+    out.insert(out.end(), r.pixels.begin(), r.pixels.end());
+  }
+}
+
+bool SameSprites(size_t first, size_t count,
+                 const std::vector<uint8_t>& snapshot) {
+  const auto& table = Sprites().table;
+  size_t at = 0;
+  for (size_t g = first; g < SnapshotEnd(first, count); ++g) {
+    const SpriteRecord& r = table[g];
+    const auto size = static_cast<uint32_t>(r.pixels.size());
+    if (at + kSnapshotHeader + size > snapshot.size()) return false;
+    const uint8_t* h = snapshot.data() + at;
+    if (std::memcmp(h, &r.width, 2) != 0 ||
+        std::memcmp(h + 2, &r.height, 2) != 0 ||
+        std::memcmp(h + 4, &r.units, 2) != 0 ||
+        std::memcmp(h + 6, &size, 4) != 0 ||
+        std::memcmp(h + kSnapshotHeader, r.pixels.data(), size) != 0)
+      return false;
+    at += kSnapshotHeader + size;
+  }
+  return at == snapshot.size();
 }
 
 }  // namespace vokra

@@ -58,6 +58,12 @@ std::vector<PendingWrite> SpriteFilesToSave();
 // held again when the commit failed.
 bool CommitWithSpriteFilesClosed(std::span<const PendingWrite> writes,
                                  std::string& failedName);
+// A copy of sprites first .. first + count - 1 as drawing sees them (their
+// sizes and pixels), and whether the table still holds the same; for what
+// keeps pictures drawn with sprites.
+void SnapshotSprites(size_t first, size_t count, std::vector<uint8_t>& out);
+bool SameSprites(size_t first, size_t count,
+                 const std::vector<uint8_t>& snapshot);
 // Writes every modified data file and SPRITE.DAT. 1 = nothing needed saving
 // or everything was written; 0 = a write failed and nothing was replaced.
 int SaveSpriteFiles();

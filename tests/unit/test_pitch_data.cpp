@@ -172,6 +172,48 @@ TEST_F(PitchDataTest, PatternNumbersUseTheDigitSpritesAndALineDrawnZero) {
   EXPECT_EQ(image[10 * 320 + fiveX], testing::FixturePixel(166, 0, 0));
 }
 
+// Each tile shows its pattern's number as DrawPatternNumber draws it at
+// (1, 1), cut to the tile; with a digit sprite made tall and wide, the
+// numbers are drawn again with it and still stay on their own tiles.
+TEST_F(PitchDataTest, NumbersLieOnTheirOwnTiles) {
+  const auto expectNumbers = [](const char* what) {
+    SCOPED_TRACE(what);
+    testing::GuardedFrame plain, numbered;
+    RenderPitch(plain.data(), 0, 0, plain.pitch(), 0, false, false);
+    RenderPitch(numbered.data(), 0, 0, numbered.pitch(), 0, false, true);
+    EXPECT_TRUE(numbered.GuardIntact());
+    int painted = 0;
+    for (int r = 0; r < 13; ++r)
+      for (int j = 0; j < 20; ++j) {
+        const size_t e = kFirstImageEntry + 42 * static_cast<size_t>(r) + j;
+        std::vector<uint8_t> label(64000, 0), high(64000, 0xFF);
+        const int number = static_cast<int>(
+            PitchSet::PatternOf(Pitches().pitches[0].layout[e]));
+        DrawPatternNumber(number, 1, 1, label.data(), 320);
+        DrawPatternNumber(number, 1, 1, high.data(), 320);
+        for (int y = 0; y < 16 && 16 * r + y < 200; ++y)
+          for (int x = 0; x < 16; ++x) {
+            const size_t at = static_cast<size_t>(y) * 320 + x;
+            const bool paints = label[at] == high[at];
+            painted += paints;
+            ASSERT_EQ(numbered.At(16 * j + x, 16 * r + y),
+                      paints ? label[at] : plain.At(16 * j + x, 16 * r + y))
+                << "tile " << j << "," << r << " at " << x << "," << y;
+          }
+      }
+    EXPECT_GT(painted, 0);
+  };
+  expectNumbers("the fixture's digits");
+
+  // '1' 40 rows tall and 30 wide: far past its tile, below and to the right.
+  SpriteRecord& one = Sprites().table[162];
+  one.width = 30, one.height = 40, one.units = 2;
+  one.dataSize = static_cast<int16_t>(one.height * one.units * 8);
+  one.pixels.assign(static_cast<size_t>(one.dataSize), 0x77);
+  InvalidatePitchView();
+  expectNumbers("a digit sprite of 30x40");
+}
+
 TEST_F(PitchDataTest, EntriesOutsideTheDataShowEmptyTiles) {
   PitchSet& p = Pitches().pitches[0];
   p.layout[42] = 0xFFFFFF00;  // far past the block
