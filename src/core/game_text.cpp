@@ -226,41 +226,52 @@ void DrawNumber(int value, int x, int y, uint8_t* frame, int pitch,
   DrawGameText(IntToText(value, text), x, y, frame, pitch, bigFont, -1, 0);
 }
 
-namespace {
+void TextStamps::Begin() {
+  for (const size_t g : used_) {
+    if (SameSprites(g, 1, glyphs_[g])) continue;
+    for (Slot& slot : slots_) slot.valid = false;
+    used_.clear();
+    return;
+  }
+}
 
-// What DrawGameTextAgain drew last: the call, the glyphs it was drawn
-// with, and what it painted.
-struct TextStamp {
-  std::string text;
-  int x = 0, y = 0, colour = 0, placement = 0;
-  bool bigFont = false;
-  bool valid = false;
-  std::vector<uint8_t> glyphs;
-  PaintStamp paint;
-};
+void TextStamps::KeepGlyphs(const std::string& text, bool bigFont) {
+  glyphs_.resize(2 * kBigFontOffset);
+  for (const char c : text) {
+    const uint8_t g = GlyphForChar(static_cast<uint8_t>(c), bigFont);
+    if (g >= glyphs_.size() ||
+        std::find(used_.begin(), used_.end(), g) != used_.end())
+      continue;
+    SnapshotSprites(g, 1, glyphs_[g]);
+    used_.push_back(g);
+  }
+}
 
-TextStamp g_stamp;
-
-}  // namespace
-
-void DrawGameTextAgain(const std::string& text, int x, int y, uint8_t* frame,
-                       int pitch, bool bigFont, int colour, int placement) {
-  TextStamp& st = g_stamp;
+void TextStamps::Draw(size_t slot, const std::string& text, int x, int y,
+                      uint8_t* frame, int pitch, bool bigFont, int colour,
+                      int placement) {
+  if (slot >= slots_.size()) slots_.resize(slot + 1);
+  Slot& st = slots_[slot];
   if (!st.valid || st.text != text || st.x != x || st.y != y ||
       st.bigFont != bigFont || st.colour != colour ||
-      st.placement != placement ||
-      !SameSprites(0, 2 * kBigFontOffset, st.glyphs)) {
-    st.paint.Record(kFrameWidth, kFrameHeight, [&](uint8_t* image, int pitch) {
-      DrawGameText(text.c_str(), x, y, image, pitch, bigFont, colour,
-                   placement);
+      st.placement != placement) {
+    KeepGlyphs(text, bigFont);
+    st.paint.Record(kFrameWidth, kFrameHeight, [&](uint8_t* image, int p) {
+      DrawGameText(text.c_str(), x, y, image, p, bigFont, colour, placement);
     });
     st.text = text;
     st.x = x, st.y = y, st.colour = colour, st.placement = placement;
     st.bigFont = bigFont;
-    SnapshotSprites(0, 2 * kBigFontOffset, st.glyphs);
     st.valid = true;
   }
   st.paint.Apply(frame, pitch, kFrameWidth, kFrameHeight);
+}
+
+void DrawGameTextAgain(const std::string& text, int x, int y, uint8_t* frame,
+                       int pitch, bool bigFont, int colour, int placement) {
+  static TextStamps stamps;
+  stamps.Begin();
+  stamps.Draw(0, text, x, y, frame, pitch, bigFont, colour, placement);
 }
 
 }  // namespace vokra

@@ -3,8 +3,12 @@
 // numbers higher.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "core/paint_stamp.h"
 
 namespace vokra {
 
@@ -31,10 +35,37 @@ void DrawGameText(const char* text, int x, int y, uint8_t* frame, int pitch,
                   bool bigFont, int colour, int placement);
 void DrawNumber(int value, int x, int y, uint8_t* frame, int pitch,
                 bool bigFont);
-// DrawGameText for a text drawn the same way frame after frame (the help
-// overlay): the pixels it paints are kept from the last call and copied
-// again while the text, its place, colour and font and the glyphs' sprites
-// are the same. The frame looks exactly as DrawGameText leaves it.
+// Texts drawn the same way frame after frame (the help overlay, a menu's
+// labels): what each slot's text paints is kept from its last call and
+// painted again while the text, its place, colour and font and the glyphs'
+// sprites are the same. The frame looks exactly as DrawGameText leaves it.
+class TextStamps {
+ public:
+  // Once before a frame's texts: forgets every slot when a glyph sprite
+  // they use has changed since they were drawn.
+  void Begin();
+  // DrawGameText, through the slot's kept pixels where it can.
+  void Draw(size_t slot, const std::string& text, int x, int y, uint8_t* frame,
+            int pitch, bool bigFont, int colour, int placement);
+
+ private:
+  struct Slot {
+    std::string text;
+    int x = 0, y = 0, colour = 0, placement = 0;
+    bool bigFont = false;
+    bool valid = false;
+    PaintStamp paint;
+  };
+  // Keeps a copy of the glyph sprites text uses, where it has none yet.
+  void KeepGlyphs(const std::string& text, bool bigFont);
+  std::vector<Slot> slots_;
+  // The glyph sprites the slots were drawn with, by glyph number; only
+  // those a text uses are compared.
+  std::vector<std::vector<uint8_t>> glyphs_;
+  std::vector<size_t> used_;
+};
+
+// One text through a TextStamps of its own, checked every call.
 void DrawGameTextAgain(const std::string& text, int x, int y, uint8_t* frame,
                        int pitch, bool bigFont, int colour, int placement);
 

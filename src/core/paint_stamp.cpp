@@ -26,13 +26,20 @@ void StampRow(uint8_t* out, const uint8_t* mask, const uint8_t* values,
 
 }  // namespace
 
+std::vector<uint8_t>& PaintStamp::Scratch(int which) {
+  static std::vector<uint8_t> images[2];
+  return images[which];
+}
+
 void PaintStamp::Keep(int width, int height) {
+  const std::vector<uint8_t>& low = Scratch(0);
+  const std::vector<uint8_t>& high = Scratch(1);
   rows_.clear();
   mask_.clear();
   values_.clear();
   for (int y = 0; y < height; ++y) {
-    const uint8_t* l = low_.data() + static_cast<size_t>(y) * width;
-    const uint8_t* h = high_.data() + static_cast<size_t>(y) * width;
+    const uint8_t* l = low.data() + static_cast<size_t>(y) * width;
+    const uint8_t* h = high.data() + static_cast<size_t>(y) * width;
     int left = 0, right = width;
     while (left < right && l[left] != h[left]) ++left;
     while (right > left && l[right - 1] != h[right - 1]) --right;

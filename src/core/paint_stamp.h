@@ -16,10 +16,12 @@ class PaintStamp {
   // drawing paints. draw must stay inside the image.
   template <typename Draw>
   void Record(int width, int height, Draw draw) {
-    low_.assign(static_cast<size_t>(width) * height, 0x00);
-    high_.assign(static_cast<size_t>(width) * height, 0xFF);
-    draw(low_.data(), width);
-    draw(high_.data(), width);
+    std::vector<uint8_t>& low = Scratch(0);
+    std::vector<uint8_t>& high = Scratch(1);
+    low.assign(static_cast<size_t>(width) * height, 0x00);
+    high.assign(static_cast<size_t>(width) * height, 0xFF);
+    draw(low.data(), width);
+    draw(high.data(), width);
     Keep(width, height);
   }
   // Paints the pixels onto target (rows pitch bytes apart), with the
@@ -36,6 +38,9 @@ class PaintStamp {
   }
 
  private:
+  // The two blank images, shared by every stamp: the program draws on one
+  // thread.
+  static std::vector<uint8_t>& Scratch(int which);
   void Keep(int width, int height);
   // For each row that paints, its columns from the first painted pixel to
   // the last, in whole words of eight from a column that is a multiple of
@@ -50,7 +55,6 @@ class PaintStamp {
   std::vector<Row> rows_;
   std::vector<uint8_t> mask_;
   std::vector<uint8_t> values_;
-  std::vector<uint8_t> low_, high_;  // scratch, kept to be used again
 };
 
 }  // namespace vokra

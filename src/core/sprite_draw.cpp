@@ -38,12 +38,14 @@ void DrawRows(const uint8_t* src, size_t srcStride, uint8_t* dst,
       ++d;
       --left;
     }
+    // Without branches: which pixels of a sprite are clear follows no
+    // pattern a predictor could learn.
     for (; left >= 2; left -= 2, d += 2) {
       const uint8_t b = *s++;
       const uint8_t hi = b >> 4;
       const uint8_t lo = b & 0x0F;
-      if (hi != 0) d[0] = paint(hi);
-      if (lo != 0) d[1] = paint(lo);
+      d[0] = hi != 0 ? paint(hi) : d[0];
+      d[1] = lo != 0 ? paint(lo) : d[1];
     }
     if (left == 1) {
       const uint8_t hi = *s >> 4;

@@ -204,6 +204,21 @@ int SaveSpriteFiles() {
 namespace {
 constexpr size_t kSnapshotHeader = 10;
 
+// A sprite's few dozen bytes compared in place: a library call for each
+// of a hundred sprites costs more than the comparing.
+bool SameBytes(const uint8_t* a, const uint8_t* b, size_t n) {
+  size_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a + k, 8);
+    std::memcpy(&y, b + k, 8);
+    if (x != y) return false;
+  }
+  for (; k < n; ++k)
+    if (a[k] != b[k]) return false;
+  return true;
+}
+
 size_t SnapshotEnd(size_t first, size_t count) {
   const size_t size = Sprites().table.size();
   return first >= size ? first : first + std::min(count, size - first);
@@ -239,7 +254,7 @@ bool SameSprites(size_t first, size_t count,
         std::memcmp(h + 2, &r.height, 2) != 0 ||
         std::memcmp(h + 4, &r.units, 2) != 0 ||
         std::memcmp(h + 6, &size, 4) != 0 ||
-        std::memcmp(h + kSnapshotHeader, r.pixels.data(), size) != 0)
+        !SameBytes(h + kSnapshotHeader, r.pixels.data(), size))
       return false;
     at += kSnapshotHeader + size;
   }

@@ -651,6 +651,26 @@ TEST_F(ReplayDrawTest, MenuOverTheTitlePicture) {
   EXPECT_EQ(f.At(o.x, o.y), static_cast<uint8_t>(Fill(o.x, o.y) + 0xA0));
 }
 
+// The labels are painted from what was drawn before; a glyph they use that
+// changes shows at once.
+TEST_F(ReplayDrawTest, MenuLabelsFollowAChangedGlyph) {
+  std::vector<uint8_t> before(64000, 0xEE);
+  Draw(before.data(), 320);
+  ASSERT_EQ(MenuTitle(), "SELECT VIEW");
+  SpriteRecord& v = Sprites().table[GlyphForChar('V', true)];
+  std::fill(v.pixels.begin(), v.pixels.end(), uint8_t{0x99});
+  std::vector<uint8_t> after(64000, 0xEE);
+  Draw(after.data(), 320);
+  EXPECT_NE(after, before);
+
+  Menu fresh = *CurrentMenu();
+  fresh.labels = TextStamps{};
+  std::vector<uint8_t> expected(TitlePicture()->Pixels().begin(),
+                                TitlePicture()->Pixels().end());
+  DrawMenu(fresh, expected.data(), 320);
+  EXPECT_EQ(after, expected);
+}
+
 TEST_F(ReplayDrawTest, NoticeHidesTheMenusAndTooLargeOnesAreDropped) {
   std::vector<uint8_t> menuOnly(64000);
   Draw(menuOnly.data(), 320);

@@ -178,15 +178,18 @@ void ShadeRect(uint8_t* frame, int pitch, int x0, int y0, int x1, int y1,
 void DrawMenu(const Menu& menu, uint8_t* frame, int pitch) {
   DrawRectOutline(frame, pitch, 0, 0, 319, 15, 2, 1);
   ShadeRect(frame, pitch, 2, 2, 317, 13, kTitleShade);
-  DrawGameText(menu.title.c_str(), 0, 4, frame, pitch, true, -1, TEXT_HCENTRE);
+  menu.labels.Begin();
+  menu.labels.Draw(0, menu.title, 0, 4, frame, pitch, true, -1, TEXT_HCENTRE);
   const bool big = menu.BigFont();
   const int w = static_cast<int>(menu.boxWidth);
   const int h = static_cast<int>(menu.boxHeight);
-  for (const MenuEntry& e : menu.entries) {
+  for (size_t i = 0; i < menu.entries.size(); ++i) {
+    const MenuEntry& e = menu.entries[i];
     ShadeRect(frame, pitch, e.x, e.y, e.x + w - 1, e.y + h - 1, e.shade);
     // Signed: "BACK" can be wider than the boxes of very short names.
     const int textX = e.x + (w - static_cast<int>(e.textWidth)) / 2 + big;
-    DrawGameText(e.text.c_str(), textX, e.y + 1 + big, frame, pitch, big, 2, 0);
+    menu.labels.Draw(i + 1, e.text, textX, e.y + 1 + big, frame, pitch, big, 2,
+                     0);
   }
   if (menu.selected >= 0 &&
       static_cast<size_t>(menu.selected) < menu.entries.size()) {

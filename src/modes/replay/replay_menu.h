@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/frame.h"
+#include "core/game_text.h"
 
 namespace vokra {
 
@@ -83,6 +84,8 @@ struct Menu {
   uint8_t entryShade = 0;
   Menu* parent = nullptr;
   std::vector<MenuEntry> entries;
+  // The title and labels as drawn, painted again while they stay the same.
+  mutable TextStamps labels;
 
   bool Active() const { return (state & kMenuActive) != 0; }
   bool BigFont() const { return (state & kMenuBigFont) != 0; }
