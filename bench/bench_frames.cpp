@@ -28,12 +28,19 @@ using namespace win;
 
 // --- baselines ---------------------------------------------------------
 
+// Both blocks start on a page: where the heap puts two buffers 16 bytes
+// apart within their pages, some processors copy them many times slower,
+// and the baseline would change from run to run.
 void Memcpy64000(benchmark::State& state) {
-  std::vector<uint8_t> from(64000), to(64000);
-  for (size_t i = 0; i < from.size(); ++i) from[i] = static_cast<uint8_t>(i);
+  constexpr size_t kPage = 4096, kBlock = 64000, kApart = 16 * kPage;
+  std::vector<uint8_t> bytes(kPage + 2 * kApart);
+  const auto address = reinterpret_cast<uintptr_t>(bytes.data());
+  uint8_t* from = bytes.data() + (kPage - address % kPage) % kPage;
+  uint8_t* to = from + kApart;
+  for (size_t i = 0; i < kBlock; ++i) from[i] = static_cast<uint8_t>(i);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(from.data());
-    std::memcpy(to.data(), from.data(), from.size());
+    benchmark::DoNotOptimize(from);
+    std::memcpy(to, from, kBlock);
     benchmark::ClobberMemory();
   }
 }
@@ -122,7 +129,11 @@ bool InMode(int mode) { return Shell().currentMode == mode; }
 
 void SpriteFrame(benchmark::State& state) {
   PresentLoop(
-      state, [](BenchProgram& p) { p.Key(VK_F5); p.Wait(800); },
+      state,
+      [](BenchProgram& p) {
+        p.Key(VK_F5);
+        p.Wait(800);
+      },
       [] { return InMode(kSpriteModeIndex) && SpriteMode().zoom == 1; });
 }
 BENCHMARK(SpriteFrame)->Name("Frame/Sprite");
@@ -141,35 +152,56 @@ BENCHMARK(SpriteZoomedFrame)->Name("Frame/SpriteZoomed");
 
 void HelpFrame(benchmark::State& state) {
   PresentLoop(
-      state, [](BenchProgram& p) { p.Key(VK_F5); p.Key(VK_F1); p.Wait(800); },
+      state,
+      [](BenchProgram& p) {
+        p.Key(VK_F5);
+        p.Key(VK_F1);
+        p.Wait(800);
+      },
       [] { return (Shell().appFlags & AF_HELP) != 0; });
 }
 BENCHMARK(HelpFrame)->Name("Frame/HelpOverlay");
 
 void PictureFrame(benchmark::State& state) {
   PresentLoop(
-      state, [](BenchProgram& p) { p.Key(VK_F6); p.Wait(800); },
+      state,
+      [](BenchProgram& p) {
+        p.Key(VK_F6);
+        p.Wait(800);
+      },
       [] { return InMode(1); });
 }
 BENCHMARK(PictureFrame)->Name("Frame/Picture");
 
 void PatternFrame(benchmark::State& state) {
   PresentLoop(
-      state, [](BenchProgram& p) { p.Key(VK_F8); p.Wait(800); },
+      state,
+      [](BenchProgram& p) {
+        p.Key(VK_F8);
+        p.Wait(800);
+      },
       [] { return InMode(3); });
 }
 BENCHMARK(PatternFrame)->Name("Frame/Pattern");
 
 void ReplayMenuFrame(benchmark::State& state) {
   PresentLoop(
-      state, [](BenchProgram& p) { p.Key(VK_F9); p.Wait(800); },
+      state,
+      [](BenchProgram& p) {
+        p.Key(VK_F9);
+        p.Wait(800);
+      },
       [] { return InMode(kReplayModeIndex) && !Recording().loaded; });
 }
 BENCHMARK(ReplayMenuFrame)->Name("Frame/ReplayMenu");
 
 void TestModeFrame(benchmark::State& state) {
   PresentLoop(
-      state, [](BenchProgram& p) { p.Key(VK_F10); p.Wait(800); },
+      state,
+      [](BenchProgram& p) {
+        p.Key(VK_F10);
+        p.Wait(800);
+      },
       [] { return InMode(5); });
 }
 BENCHMARK(TestModeFrame)->Name("Frame/TestMode");
@@ -270,7 +302,9 @@ void LongRecording(benchmark::State& state) {
   }
   if (bytes < 100000) state.SkipWithError("the long replay was not loaded");
 }
-BENCHMARK(LongRecording)->Name("Load/LongRecording")->Unit(benchmark::kMicrosecond);
+BENCHMARK(LongRecording)
+    ->Name("Load/LongRecording")
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace vokra::bench

@@ -1,11 +1,13 @@
 // The benchmarks' own main: Google Benchmark's report as usual, then one
 // table of every result as a ratio to its baseline measured in the same run
 // (a 64000-byte memcpy; the palette-and-magnify conversion into the
-// window's image), with the ratio we aim for where there is one.
+// window's image), with the ratio we aim for where there is one. With
+// --benchmark_repetitions, each time in the table is the median.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,12 +19,17 @@ constexpr const char kConvert[] = "Baseline/PaletteMagnify";
 // The ratio to the memcpy that each frame should stay within.
 const std::map<std::string, double>& Goals() {
   static const std::map<std::string, double> goals = {
-      {"Frame/Sprite", 3},          {"Frame/Picture", 3},
-      {"Frame/Pattern", 3},         {"Frame/ReplayMenu", 3},
-      {"Frame/TestMode", 3},        {"Frame/PitchCacheHit", 3},
+      {"Frame/Sprite", 3},
+      {"Frame/Picture", 3},
+      {"Frame/Pattern", 3},
+      {"Frame/ReplayMenu", 3},
+      {"Frame/TestMode", 3},
+      {"Frame/PitchCacheHit", 3},
       {"Frame/PitchCacheHitGridNumbers", 3},
-      {"Frame/Playback", 6},        {"Frame/SpriteZoomed", 10},
-      {"Frame/HelpOverlay", 8},     {"Frame/PitchRebuildGridNumbers", 10},
+      {"Frame/Playback", 6},
+      {"Frame/SpriteZoomed", 10},
+      {"Frame/HelpOverlay", 8},
+      {"Frame/PitchRebuildGridNumbers", 10},
   };
   return goals;
 }
@@ -40,8 +47,14 @@ class TableReporter : public benchmark::ConsoleReporter {
         failed_ = true;
         continue;
       }
-      if (run.run_type != Run::RT_Iteration) continue;
-      const std::string name = run.benchmark_name();
+      // With repetitions, the median of them: this machine's neighbours
+      // make single runs swing by half and more.
+      const bool median =
+          run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (run.run_type != Run::RT_Iteration && !median) continue;
+      const std::string name = run.run_name.str();
+      if (!median && medians_.count(name)) continue;
+      if (median) medians_.insert(name);
       if (!times_.count(name)) order_.push_back(name);
       times_[name] = run.GetAdjustedRealTime() /
                      benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
@@ -79,6 +92,7 @@ class TableReporter : public benchmark::ConsoleReporter {
  private:
   std::vector<std::string> order_;
   std::map<std::string, double> times_;
+  std::set<std::string> medians_;
   bool failed_ = false;
   bool tableOnly_ = false;
 };
@@ -103,8 +117,7 @@ int main(int argc, char** argv) {
   // every ratio is to a measurement of this machine now.
   std::string filter = benchmark::GetBenchmarkFilter();
   if (filter.empty() || filter == "all") filter = ".";
-  benchmark::RunSpecifiedBenchmarks(&reporter,
-                                    "^Baseline/|" + filter);
+  benchmark::RunSpecifiedBenchmarks(&reporter, "^Baseline/|" + filter);
   reporter.PrintTable();
   benchmark::Shutdown();
   return reporter.failed() ? 1 : 0;

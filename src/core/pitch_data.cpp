@@ -202,12 +202,21 @@ void MarkPatternsChanged(int pitchIndex) {
 
 void ApplyPitchType(int type) {
   type = std::clamp(type, 0, kPitchTypeCount - 1);
+  const GamePalette before = g_pitches.palette;
   for (int i = 0; i < 9; ++i) {
     const size_t p = PitchTypePatchIndices[i];
     for (int c = 0; c < 3; ++c)
       g_pitches.palette[3 * p + c] =
           static_cast<uint8_t>((PitchTypes[type].colours[i][c] & 0xFE) * 2);
   }
+  // TEST MODE applies its type every frame: where the window's frame shows
+  // these colours already, a new frame would only cost.
+  const ShellState& s = Shell();
+  if (!(s.appFlags & AF_FULLSCREEN) && g_pitches.palette == before &&
+      s.currentPalette == &g_pitches.palette && s.displaySurface &&
+      s.currentFrame == s.displaySurface->pixels.data() &&
+      s.displaySurface->colours == g_pitches.palette)
+    return;
   SetPalette(&g_pitches.palette, &Shell().currentFrame, 1);
 }
 

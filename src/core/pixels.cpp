@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/copy_block.h"
 #include "core/frame.h"
 
 namespace vokra {
@@ -23,7 +24,7 @@ void CopyRows(uint8_t* target, int targetPitch, const uint8_t* source,
   if (width <= 0 || rows <= 0) return;
   const auto bytes = static_cast<size_t>(width);
   if (targetPitch == width && sourcePitch == width) {
-    std::memcpy(target, source, bytes * static_cast<size_t>(rows));
+    CopyBlock(target, source, bytes * static_cast<size_t>(rows));
     return;
   }
   for (int y = 0; y < rows; ++y)

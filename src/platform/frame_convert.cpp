@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/copy_block.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -144,7 +146,7 @@ void ConvertFrame(const uint8_t* frame, int framePitch, const PixelTable& table,
       WidenRow(s, source, table, row + left);
     }
     for (++y; y < last; ++y)
-      std::memcpy(TargetRow(target, targetPitch, y), row, rowBytes);
+      CopyBlock(TargetRow(target, targetPitch, y), row, rowBytes);
   }
 #if defined(__SSE2__)
   _mm_sfence();  // the streamed stores are seen before the picture is shown
@@ -160,8 +162,8 @@ void ConvertChangedPixels(const uint8_t* frame, int framePitch,
       fit.top + fit.height > area.height || targetPitch % 4 != 0) {
     ConvertFrame(frame, framePitch, table, black, target, targetPitch, area);
     for (int y = 0; y < kFrameHeight; ++y)
-      std::memcpy(drawn + y * kFrameWidth, frame + static_cast<ptrdiff_t>(y) * framePitch,
-                  kFrameWidth);
+      std::memcpy(drawn + y * kFrameWidth,
+                  frame + static_cast<ptrdiff_t>(y) * framePitch, kFrameWidth);
     changed.push_back({});
     return;
   }

@@ -279,10 +279,13 @@ uint8_t* PitchModeDraw(uint8_t* frame, int pitch) {
               static_cast<uint32_t>(s.viewY), pitch, s.pitchIndex, s.editMode,
               s.showNumbers);
   if (!s.editMode) {
+    // Scrolling redraws the view every frame; the title stays the same.
+    static TextStamps titleText;
     const std::string title =
         Format("PITCH %d - %s%s", s.pitchIndex + 1,
                PitchTypes[Pitches().currentPitchType].name, "");
-    DrawGameText(title.c_str(), 0, 0, frame, pitch, true, -1, 0);
+    titleText.Begin();
+    titleText.Draw(0, title, 0, 0, frame, pitch, true, -1, 0);
   }
   return frame;
 }

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "base/copy_block.h"
 #include "base/key_message.h"
 #include "base/win_codes.h"
 #include "platform/os_services.h"
@@ -257,7 +258,7 @@ void HeadlessPlatform::Present(const uint8_t* frame, int pitch,
                                const uint8_t* paletteRgb) {
   // The window's frame is one block; a back surface's rows are apart.
   if (pitch == 320) {
-    std::memcpy(screen_.data(), frame, screen_.size());
+    CopyBlock(screen_.data(), frame, screen_.size());
   } else {
     for (int y = 0; y < 200; ++y)
       std::memcpy(&screen_[static_cast<size_t>(y) * 320],
