@@ -51,14 +51,16 @@ measure() {
   cmp -s "$WORK/a.rgb" "$WORK/b.rgb" && fail "the replay is not playing"
   wall_start="$(date +%s%N)"
   start="$(cpu_ns "$EDITOR_PID")"
+  server_start="$(cpu_ns "$XVFB_PID")"
   sleep "$seconds"
   end="$(cpu_ns "$EDITOR_PID")"
+  server_end="$(cpu_ns "$XVFB_PID")"
   wall_end="$(date +%s%N)"
   kill -0 "$EDITOR_PID" 2>/dev/null || fail "the editor ended"
   # The frames the clock asked for in the time measured.
   local frames=$(((wall_end - wall_start) * rate / 1000000000))
   [ "$frames" -gt 0 ] || fail "no frames in the time measured"
-  echo "$rate $(((end - start) / frames))"
+  echo "$rate $(((end - start) / frames)) $(((server_end - server_start) / frames))"
 }
 
 results=("$(measure 70)")
@@ -89,9 +91,11 @@ if [ -z "${VOKRA_BENCH_ROWS_ONLY:-}" ]; then
     "$(awk -v n="$conversion_ns" 'BEGIN { printf "%.2f us", n / 1e3 }')" "" "1.000" ""
 fi
 for line in "${results[@]}"; do
-  read -r rate per_frame <<<"$line"
-  awk -v r="$rate" -v f="$per_frame" -v c="$conversion_ns" 'BEGIN {
+  read -r rate per_frame server <<<"$line"
+  awk -v r="$rate" -v f="$per_frame" -v s="$server" -v c="$conversion_ns" 'BEGIN {
     ratio = f / c
     printf "%-34s %14s %12s %14.3f %8s\n", "Window/Playback" r "fps (Xvfb)",
-      sprintf("%.2f us", f / 1e3), "", ratio, (ratio <= 2 ? "<= 2x" : "MISS 2x") }'
+      sprintf("%.2f us", f / 1e3), "", ratio, (ratio <= 2 ? "<= 2x" : "MISS 2x")
+    printf "%-34s %14s %12s %14.3f %8s\n", "  X server at " r "fps",
+      sprintf("%.2f us", s / 1e3), "", s / c, "" }'
 done

@@ -59,9 +59,11 @@ uint32_t* TargetRow(void* target, int targetPitch, int y) {
                                      static_cast<ptrdiff_t>(y) * targetPitch);
 }
 
-// Frame pixels [x0, x0 + 16) of one row into their scale x scale blocks.
-void WidenChunk(const uint8_t* source, int x0, const PixelTable& table,
-                uint32_t* out, ptrdiff_t rowStep, int scale) {
+// Frame pixels [x0, x0 + count) of one row into their scale x scale
+// blocks; out is where the block of pixel x0 starts.
+void WidenChunk(const uint8_t* source, int x0, int count,
+                const PixelTable& table, uint32_t* out, ptrdiff_t rowStep,
+                int scale) {
 #if defined(__SSE2__)
   if (scale == 4 && reinterpret_cast<uintptr_t>(out) % 16 == 0 &&
       rowStep % 4 == 0) {
@@ -69,7 +71,7 @@ void WidenChunk(const uint8_t* source, int x0, const PixelTable& table,
     auto* r1 = reinterpret_cast<__m128i*>(out + rowStep);
     auto* r2 = reinterpret_cast<__m128i*>(out + 2 * rowStep);
     auto* r3 = reinterpret_cast<__m128i*>(out + 3 * rowStep);
-    for (int x = 0; x < 16; ++x) {
+    for (int x = 0; x < count; ++x) {
       const __m128i v = _mm_set1_epi32(static_cast<int>(table[source[x0 + x]]));
       _mm_stream_si128(r0 + x, v);
       _mm_stream_si128(r1 + x, v);
@@ -79,7 +81,7 @@ void WidenChunk(const uint8_t* source, int x0, const PixelTable& table,
     return;
   }
 #endif
-  for (int x = 0; x < 16; ++x) {
+  for (int x = 0; x < count; ++x) {
     const uint32_t v = table[source[x0 + x]];
     for (int r = 0; r < scale; ++r)
       std::fill_n(out + r * rowStep + x * scale, scale, v);
@@ -175,9 +177,15 @@ void ConvertChangedPixels(const uint8_t* frame, int framePitch,
     uint8_t* old = drawn + y * kFrameWidth;
     if (std::memcmp(row, old, kFrameWidth) == 0) continue;
     uint32_t* out = TargetRow(target, targetPitch, fit.top + y * s) + fit.left;
+    // Runs of 16 compared first, then their four pixels at a time: while a
+    // replay plays, a quarter of the fours change and three in five of the
+    // sixteens, and at four times each four is a cache line of each of
+    // its four rows.
     for (int x = 0; x < kFrameWidth; x += 16) {
       if (std::memcmp(row + x, old + x, 16) == 0) continue;
-      WidenChunk(row, x, table, out + x * s, step, s);
+      for (int q = x; q < x + 16; q += 4)
+        if (std::memcmp(row + q, old + q, 4) != 0)
+          WidenChunk(row, q, 4, table, out + q * s, step, s);
     }
     std::memcpy(old, row, kFrameWidth);
     if (!changed.empty() && changed.back().end == y)

@@ -20,8 +20,8 @@ template <typename MapRgb>
 PixelTable MakePixelTable(const uint8_t* paletteRgb, MapRgb map) {
   PixelTable table{};
   for (int i = 0; i < 256; ++i)
-    table[i] = map(paletteRgb[3 * i], paletteRgb[3 * i + 1],
-                   paletteRgb[3 * i + 2]);
+    table[i] =
+        map(paletteRgb[3 * i], paletteRgb[3 * i + 1], paletteRgb[3 * i + 2]);
   return table;
 }
 
@@ -46,7 +46,7 @@ void ConvertFrame(const uint8_t* frame, int framePitch, const PixelTable& table,
 
 // Brings a target that shows `drawn` (a 320x200 frame, rows of 320, as
 // ConvertFrame drew it into the same area) up to the frame: only the runs
-// of 16 frame pixels that differ are converted, and drawn is updated with
+// of 4 frame pixels that differ are converted, and drawn is updated with
 // them. The frame rows that changed are appended to changed, as runs. A
 // fit that is cropped is drawn whole.
 void ConvertChangedPixels(const uint8_t* frame, int framePitch,
