@@ -99,20 +99,24 @@ uint64_t InMemoryOrder(uint64_t littleEndian) {
   return v;
 }
 
-void DrawNumberLabel(uint32_t number, uint8_t* tile) {
-  // Past the labels kept, the one drawn last.
-  NumberLabel* label = &g_labels.labels[std::min(number, kMaxLabels)];
+const NumberLabel& LabelOf(uint32_t number) {
+  // Past the labels kept, the one made last.
+  NumberLabel& label = g_labels.labels[std::min(number, kMaxLabels)];
   if (number >= kMaxLabels || !g_labels.made[number]) {
-    MakeNumberLabel(number, *label);
+    MakeNumberLabel(number, label);
     if (number < kMaxLabels) g_labels.made[number] = true;
   }
-  for (int y = label->first; y < label->end; ++y) {
+  return label;
+}
+
+void DrawNumberLabel(const NumberLabel& label, uint8_t* tile) {
+  for (int y = label.first; y < label.end; ++y) {
     uint8_t* row = tile + static_cast<ptrdiff_t>(y) * kCacheWidth;
     for (int w = 0; w < 2; ++w) {
       uint64_t pixels;
       std::memcpy(&pixels, row + 8 * w, 8);
-      pixels = (pixels & ~InMemoryOrder(label->mask[2 * y + w])) |
-               InMemoryOrder(label->values[2 * y + w]);
+      pixels = (pixels & ~InMemoryOrder(label.mask[2 * y + w])) |
+               InMemoryOrder(label.values[2 * y + w]);
       std::memcpy(row + 8 * w, &pixels, 8);
     }
   }
@@ -288,22 +292,14 @@ void RenderPitch(uint8_t* frame, uint32_t x, uint32_t y, int rowPitch,
           else
             std::memset(dst, 0, kPatternSize);
         }
+        // The grid's column is the tile's first; the number, cut to its
+        // tile, goes over it while it is at hand (drawn from column 1, it
+        // never reaches the grid).
         if (showGrid)
-          FillColumn(image, kCacheWidth, j * kPatternSize,
-                     static_cast<uint32_t>(r * kPatternSize),
-                     static_cast<uint32_t>(r * kPatternSize + kPatternSize - 1),
-                     kGridColour);
-      }
-      // The numbers go over the band once all its tiles are in place, each
-      // cut to its own tile.
-      for (int j = 0; showNumbers && j < kCacheTileColumns; ++j) {
-        const size_t e = key + kFirstImageEntry +
-                         static_cast<size_t>(kLayoutColumns) * r + j;
-        if (e >= kViewEntries || e >= pitch.layout.size()) continue;
-        DrawNumberLabel(
-            PitchSet::PatternOf(pitch.layout[e]),
-            image + static_cast<ptrdiff_t>(r * kPatternSize) * kCacheWidth +
-                j * kPatternSize);
+          for (int row = 0; row < kPatternSize; ++row)
+            tile[static_cast<ptrdiff_t>(row) * kCacheWidth] = kGridColour;
+        if (showNumbers && e < pitch.layout.size())
+          DrawNumberLabel(LabelOf(PitchSet::PatternOf(pitch.layout[e])), tile);
       }
       if (showGrid)
         FillSpan(image, kCacheWidth, 0, kCacheWidth - 1, r * kPatternSize,
