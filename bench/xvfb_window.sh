@@ -73,8 +73,10 @@ xdotool key Escape
 expect_editor_exit 0
 
 # The baselines of this machine now.
-table="$("$VOKRA_BUILD/vokra-bench" --benchmark_filter='^Baseline/' \
-  --benchmark_min_time=0.2 2>/dev/null)" || fail "vokra-bench failed"
+# The median of five, as this machine's neighbours make single runs swing.
+table="$("$VOKRA_BUILD/vokra-bench" --table --benchmark_filter='^Baseline/' \
+  --benchmark_repetitions=5 --benchmark_min_time=0.1 2>/dev/null)" ||
+  fail "vokra-bench failed"
 conversion_ns="$(awk '$1 == "Baseline/PaletteMagnify" {
   v = $2; if ($3 == "ms") v *= 1e6; else if ($3 == "us") v *= 1e3; print int(v) }' \
   <<<"$table")"

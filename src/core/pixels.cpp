@@ -144,8 +144,8 @@ void MagnifyFrame(uint8_t* frame, int factor, int pitch) {
   const uint32_t windowWidth = x1 - x0 + 1;
   std::array<uint8_t, kFrameWidth * kFrameHeight> window;
   for (uint32_t y = y0; y <= y1; ++y)
-    std::memcpy(window.data() + (y - y0) * windowWidth,
-                RowOf(frame, pitch, static_cast<int>(y)) + x0, windowWidth);
+    CopyBlock(window.data() + (y - y0) * windowWidth,
+              RowOf(frame, pitch, static_cast<int>(y)) + x0, windowWidth);
 
   uint32_t builtFrom = UINT32_MAX;
   const uint8_t* built = nullptr;
@@ -153,7 +153,7 @@ void MagnifyFrame(uint8_t* frame, int factor, int pitch) {
     const uint32_t sy = r < blockHeight ? y0 + r / n : y1;
     uint8_t* out = RowOf(frame, pitch, static_cast<int>(r));
     if (sy == builtFrom) {
-      std::memcpy(out, built, w);
+      CopyBlock(out, built, w);  // not a string instruction
       continue;
     }
     const uint8_t* in = window.data() + (sy - y0) * windowWidth;
