@@ -3,15 +3,17 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 
+#include "app/composition.h"
 #include "base/files.h"
 #include "base/win_codes.h"
-#include "app/composition.h"
 #include "core/frame.h"
+#include "core/pitch_data.h"
 #include "core/program.h"
 #include "core/sprite_draw.h"
 #include "mkgame/mkgame.h"
@@ -90,9 +92,9 @@ void StartGame(const std::function<std::vector<Bytes>()>& seeds) {
     const std::vector<Bytes> list = seeds();
     std::filesystem::create_directories(out);
     for (size_t i = 0; i < list.size(); ++i) {
-      std::ofstream file(std::filesystem::path(out) /
-                             ("seed-" + std::to_string(i)),
-                         std::ios::binary);
+      std::ofstream file(
+          std::filesystem::path(out) / ("seed-" + std::to_string(i)),
+          std::ios::binary);
       file.write(reinterpret_cast<const char*>(list[i].data()),
                  static_cast<std::streamsize>(list[i].size()));
       if (!file) Fail("can't write a seed");
@@ -149,10 +151,10 @@ void DrawEverywhere(const SpriteRecord* sprite) {
   static std::vector<uint8_t> frame(kFrameWidth * kFrameHeight);
   if (!sprite) return;
   const int cx = sprite->centreX, cy = sprite->centreY;
-  for (const auto& [x, y] : {std::pair{kFrameWidth / 2, kFrameHeight / 2},
-                             std::pair{0, 0}, std::pair{kFrameWidth - 1, 0},
-                             std::pair{0, kFrameHeight - 1},
-                             std::pair{kFrameWidth - 1, kFrameHeight - 1}}) {
+  for (const auto& [x, y] :
+       {std::pair{kFrameWidth / 2, kFrameHeight / 2}, std::pair{0, 0},
+        std::pair{kFrameWidth - 1, 0}, std::pair{0, kFrameHeight - 1},
+        std::pair{kFrameWidth - 1, kFrameHeight - 1}}) {
     DrawSprite(x - cx, y - cy, frame.data(), sprite, kFrameWidth, -1);
     DrawSprite(x - cx, y - cy, frame.data(), sprite, kFrameWidth, 7);
   }
@@ -170,6 +172,30 @@ Bytes WithPrefix(std::initializer_list<uint8_t> prefix, const Bytes& body) {
   Bytes out(prefix);
   out.insert(out.end(), body.begin(), body.end());
   return out;
+}
+
+namespace {
+std::array<PitchSet, kPitchCount> g_pitches;
+std::array<Bytes, kPitchCount> g_dat, g_blk;
+}  // namespace
+
+void KeepPitches() {
+  g_pitches = Pitches().pitches;
+  for (int i = 0; i < kPitchCount; ++i) {
+    g_dat[i] = ReadGameFile(PitchFileName(i, "dat"));
+    g_blk[i] = ReadGameFile(PitchFileName(i, "blk"));
+  }
+}
+
+void RestorePitch(int index) {
+  if (Pitches().pitches[index].modified) {
+    SavePitchFiles();
+    WriteGameFile(PitchFileName(index, "dat"), g_dat[index]);
+    WriteGameFile(PitchFileName(index, "blk"), g_blk[index]);
+  }
+  Pitches().pitches[index] = g_pitches[index];
+  PitchFilesSaved();
+  InvalidatePitchView();
 }
 
 }  // namespace vokra::fuzz

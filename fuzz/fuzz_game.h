@@ -41,6 +41,12 @@ void RemoveGameFile(const std::string& name);
 // drawing past its edge is caught.
 void DrawEverywhere(const SpriteRecord* sprite);
 
+// The pitches as loaded, files and memory, kept by KeepPitches so that a
+// run that changed pitch index can save it as the exit does and then put
+// it back with RestorePitch.
+void KeepPitches();
+void RestorePitch(int index);
+
 // Splits off a leading little-endian value of n bytes (0 when short).
 uint32_t TakeValue(std::span<const uint8_t>& data, size_t n);
 // A seed: the selector bytes followed by a file's contents.

@@ -14,10 +14,7 @@ using namespace vokra;
 using namespace vokra::fuzz;
 using namespace vokra::win;
 
-namespace {
-std::array<PitchSet, kPitchCount> g_pitches;
-std::array<Bytes, kPitchCount> g_dat, g_blk;
-}  // namespace
+namespace {}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   StartGame([] {
@@ -27,20 +24,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
       const int last = Pitches().pitches[i].patternCount - 1;
       for (int n : {0, last / 2, last}) {
         if (!ExportPatternBitmap(i, n)) continue;
-        seeds.push_back(WithPrefix(
-            {static_cast<uint8_t>(i), static_cast<uint8_t>(n),
-             static_cast<uint8_t>(n >> 8)},
-            ReadGameFile(PatternBitmapName(i, n))));
+        seeds.push_back(
+            WithPrefix({static_cast<uint8_t>(i), static_cast<uint8_t>(n),
+                        static_cast<uint8_t>(n >> 8)},
+                       ReadGameFile(PatternBitmapName(i, n))));
       }
     }
     return seeds;
   });
   EnterMode(kPatternModeIndex);
-  g_pitches = Pitches().pitches;
-  for (int i = 0; i < kPitchCount; ++i) {
-    g_dat[i] = ReadGameFile(PitchFileName(i, "dat"));
-    g_blk[i] = ReadGameFile(PitchFileName(i, "blk"));
-  }
+  KeepPitches();
   return 0;
 }
 
@@ -56,14 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Key(VK_INSERT);
   Key(VK_ADD);
   Key(VK_SUBTRACT);
-  if (Pitches().pitches[index].modified) {
-    SavePitchFiles();
-    WriteGameFile(PitchFileName(index, "dat"), g_dat[index]);
-    WriteGameFile(PitchFileName(index, "blk"), g_blk[index]);
-  }
-  Pitches().pitches[index] = g_pitches[index];
-  PitchFilesSaved();
-  InvalidatePitchView();
+  RestorePitch(index);
   RemoveGameFile(name);
   return 0;
 }

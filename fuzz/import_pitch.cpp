@@ -16,9 +16,6 @@ using namespace vokra::win;
 
 namespace {
 
-std::array<PitchSet, kPitchCount> g_pitches;
-std::array<Bytes, kPitchCount> g_dat, g_blk;
-
 // PITCH MODE shows pitch index (it starts at pitch 1).
 void ShowPitch(int index) {
   for (int i = 0; i < kPitchCount; ++i) Key(VK_BACK);
@@ -40,11 +37,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return seeds;
   });
   EnterMode(kPitchModeIndex);
-  g_pitches = Pitches().pitches;
-  for (int i = 0; i < kPitchCount; ++i) {
-    g_dat[i] = ReadGameFile(PitchFileName(i, "dat"));
-    g_blk[i] = ReadGameFile(PitchFileName(i, "blk"));
-  }
+  KeepPitches();
   return 0;
 }
 
@@ -59,14 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Key(VK_END);
   Key('N', VK_CONTROL);
   Key(VK_HOME);
-  if (Pitches().pitches[index].modified) {
-    SavePitchFiles();
-    WriteGameFile(PitchFileName(index, "dat"), g_dat[index]);
-    WriteGameFile(PitchFileName(index, "blk"), g_blk[index]);
-  }
-  Pitches().pitches[index] = g_pitches[index];
-  PitchFilesSaved();
-  InvalidatePitchView();
+  RestorePitch(index);
   RemoveGameFile(name);
   return 0;
 }

@@ -21,9 +21,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::vector<Bytes> seeds;
     for (int n : {0, 60, 200, 341, 700, 950, 1100, 1209, 1333}) {
       if (!ExportSpriteBitmap(n, 3, &Sprites().table[n], true)) continue;
-      seeds.push_back(WithPrefix({static_cast<uint8_t>(n),
-                                  static_cast<uint8_t>(n >> 8)},
-                                 ReadGameFile(SpriteBitmapName(n))));
+      seeds.push_back(
+          WithPrefix({static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8)},
+                     ReadGameFile(SpriteBitmapName(n))));
     }
     return seeds;
   });

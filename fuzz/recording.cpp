@@ -2,6 +2,8 @@
 // highlight or a replay) is FUZZ.HIL or FUZZ.RPL in the game directory,
 // loaded by the file menus' action (header, team blocks and their team
 // files), then played frame by frame through the frame walk until it stops.
+#include "modes/replay/recording.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -9,7 +11,6 @@
 #include "core/frame.h"
 #include "fuzz_game.h"
 #include "modes/replay/playback.h"
-#include "modes/replay/recording.h"
 #include "modes/replay/replay.h"
 #include "modes/replay/replay_menu.h"
 
@@ -39,8 +40,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::span<const uint8_t> input(data, size);
-  const RecordingKind kind = (TakeValue(input, 1) & 1) ? RecordingKind::Replay
-                                                       : RecordingKind::Highlight;
+  const RecordingKind kind = (TakeValue(input, 1) & 1)
+                                 ? RecordingKind::Replay
+                                 : RecordingKind::Highlight;
   const std::string name = RecordingFileName("FUZZ", kind);
   WriteGameFile(name, input);
   LoadRecording("FUZZ", kind);

@@ -56,8 +56,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     for (const std::string& name : ListGameFiles("*.hil")) {
       const Bytes recording = ReadGameFile(name);
       if (recording.size() < kRecordingHeaderSize) continue;
-      const RecordingHeader h = ParseRecordingHeader(
-          std::span<const uint8_t, kRecordingHeaderSize>(
+      const RecordingHeader h =
+          ParseRecordingHeader(std::span<const uint8_t, kRecordingHeaderSize>(
               recording.data(), kRecordingHeaderSize));
       Bytes seed;
       PutTeam(h.teams[0], seed);

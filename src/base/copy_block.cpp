@@ -18,4 +18,30 @@ void CopyBlock(void* target, const void* source, size_t bytes) {
     std::memcpy(to + done, from + done, std::min(piece, bytes - done));
 }
 
+void CopyRows(uint8_t* target, int targetPitch, const uint8_t* source,
+              int sourcePitch, int width, int rows) {
+  if (width <= 0 || rows <= 0) return;
+  const auto bytes = static_cast<size_t>(width);
+  if (targetPitch == width && sourcePitch == width) {
+    CopyBlock(target, source, bytes * static_cast<size_t>(rows));
+    return;
+  }
+  for (int y = 0; y < rows; ++y)
+    std::memcpy(target + static_cast<std::ptrdiff_t>(y) * targetPitch,
+                source + static_cast<std::ptrdiff_t>(y) * sourcePitch, bytes);
+}
+
+void FillRows(uint8_t* target, int targetPitch, int width, int rows,
+              uint8_t colour) {
+  if (width <= 0 || rows <= 0) return;
+  const auto bytes = static_cast<size_t>(width);
+  if (targetPitch == width) {
+    std::memset(target, colour, bytes * static_cast<size_t>(rows));
+    return;
+  }
+  for (int y = 0; y < rows; ++y)
+    std::memset(target + static_cast<std::ptrdiff_t>(y) * targetPitch, colour,
+                bytes);
+}
+
 }  // namespace vokra

@@ -1,8 +1,9 @@
-// Copying a block of bytes (a frame, a picture, a row of an image) with
-// the C library's vector moves.
+// Copying and filling blocks and rows of bytes (a frame, a picture, a row
+// of an image) with the C library's vector moves.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace vokra {
 
@@ -15,5 +16,14 @@ namespace vokra {
 // at 17 times a plain copy, depending only on where the heap put the two
 // buffers). Out of line, so that the sizes stay unknown to the compiler.
 void CopyBlock(void* target, const void* source, size_t bytes);
+
+// rows rows of width bytes from source (rows sourcePitch apart) to target
+// (rows targetPitch apart), and rows rows of width bytes of target :=
+// colour: one block where both sides' rows follow on without a gap, else
+// row by row, each through the library with a size it learns only then.
+void CopyRows(uint8_t* target, int targetPitch, const uint8_t* source,
+              int sourcePitch, int width, int rows);
+void FillRows(uint8_t* target, int targetPitch, int width, int rows,
+              uint8_t colour);
 
 }  // namespace vokra

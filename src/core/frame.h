@@ -10,16 +10,6 @@
 
 namespace vokra {
 
-// rows rows of width bytes from source (rows sourcePitch apart) to target
-// (rows targetPitch apart), and rows rows of width bytes of target :=
-// colour. Where both sides' rows follow on without a gap, one block. Kept
-// out of line, so that the width is not a constant at the call: compilers
-// turn a copy of a known few hundred bytes into a string instruction that
-// costs several times the library's copy.
-void CopyRows(uint8_t* target, int targetPitch, const uint8_t* source,
-              int sourcePitch, int width, int rows);
-void FillRows(uint8_t* target, int targetPitch, int width, int rows,
-              uint8_t colour);
 // Pixels x1..x2 inclusive of row y := colour. Requires x1 <= x2.
 void FillSpan(uint8_t* frame, int pitch, int x1, int x2, int y, uint8_t colour);
 // Pixels of column x from row y1 to row y2 inclusive := colour; nothing when

@@ -28,7 +28,6 @@ class PaintStamp {
   // recorded image's top-left corner at target; pixels at or past column
   // width or row height of the target are cut.
   void Apply(uint8_t* target, int pitch, int width, int height) const;
-  bool Empty() const { return rows_.empty(); }
   // f(x, y, value) for every painted pixel, row by row.
   template <typename F>
   void ForEachPainted(F f) const {
@@ -44,8 +43,7 @@ class PaintStamp {
   void Keep(int width, int height);
   // For each row that paints, its columns from the first painted pixel to
   // the last, in whole words of eight from a column that is a multiple of
-  // eight: a mask of the painted ones and their
-  // values (0 elsewhere).
+  // eight: a mask of the painted ones and their values (0 elsewhere).
   struct Row {
     int y;
     int left;

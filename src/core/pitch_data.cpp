@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "base/copy_block.h"
 #include "base/strings.h"
 #include "core/commit_files.h"
 #include "core/display.h"
@@ -34,6 +35,7 @@ constexpr int kPatternDigitBase = 113;                         // + '1'..'9'
 // rows, a mask of the pixels it paints and their values, as two words of
 // eight pixels each.
 struct NumberLabel {
+  bool made = false;
   int first = 0, end = 0;  // the rows that paint
   std::array<uint64_t, 2 * kPatternSize> mask{}, values{};
 };
@@ -42,25 +44,24 @@ struct NumberLabel {
 // of the moment and painted again from then on.
 struct NumberLabels {
   std::vector<uint8_t> digits;  // the digit sprites they were drawn with
-  bool drawn = false;
   int height = 0;  // the rows a number can paint, from its top-left corner
   // By number: a layout can name any, but the patterns a block can hold
-  // are far fewer, and labels past them are drawn each time.
+  // are far fewer; a number past them is drawn each time, into `beyond`.
   std::vector<NumberLabel> labels;
-  std::vector<bool> made;
+  NumberLabel beyond;
   PaintStamp scratch;
 };
 NumberLabels g_labels;
 constexpr uint32_t kMaxLabels = 4096;
 
-// Forgets the labels when a digit sprite has changed since they were drawn.
+// Forgets the labels when a digit sprite has changed since they were drawn
+// (or none were).
 void CheckNumberLabels() {
   constexpr size_t kFirstDigit = kPatternDigitBase + '1';
-  if (g_labels.drawn && SameSprites(kFirstDigit, 9, g_labels.digits)) return;
-  g_labels.labels.assign(kMaxLabels + 1, NumberLabel{});
-  g_labels.made.assign(kMaxLabels, false);
+  if (!g_labels.digits.empty() && SameSprites(kFirstDigit, 9, g_labels.digits))
+    return;
+  g_labels.labels.clear();
   SnapshotSprites(kFirstDigit, 9, g_labels.digits);
-  g_labels.drawn = true;
   // Drawn from row 1: the tallest digit, or the line-drawn zero's six rows,
   // within the 200 rows drawing is cut at.
   int tallest = 6;
@@ -78,6 +79,7 @@ void MakeNumberLabel(uint32_t number, NumberLabel& label) {
         DrawPatternNumber(static_cast<int>(number), 1, 1, image, pitch);
       });
   label = NumberLabel{};
+  label.made = true;
   label.first = kPatternSize;
   drawn.ForEachPainted([&label](int x, int y, uint8_t value) {
     if (x >= kPatternSize || y >= kPatternSize) return;
@@ -100,12 +102,13 @@ uint64_t InMemoryOrder(uint64_t littleEndian) {
 }
 
 const NumberLabel& LabelOf(uint32_t number) {
-  // Past the labels kept, the one made last.
-  NumberLabel& label = g_labels.labels[std::min(number, kMaxLabels)];
-  if (number >= kMaxLabels || !g_labels.made[number]) {
-    MakeNumberLabel(number, label);
-    if (number < kMaxLabels) g_labels.made[number] = true;
+  if (number >= kMaxLabels) {
+    MakeNumberLabel(number, g_labels.beyond);
+    return g_labels.beyond;
   }
+  if (number >= g_labels.labels.size()) g_labels.labels.resize(number + 1);
+  NumberLabel& label = g_labels.labels[number];
+  if (!label.made) MakeNumberLabel(number, label);
   return label;
 }
 

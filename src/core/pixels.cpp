@@ -19,31 +19,6 @@ uint8_t* RowOf(uint8_t* frame, int pitch, int y) {
 
 }  // namespace
 
-void CopyRows(uint8_t* target, int targetPitch, const uint8_t* source,
-              int sourcePitch, int width, int rows) {
-  if (width <= 0 || rows <= 0) return;
-  const auto bytes = static_cast<size_t>(width);
-  if (targetPitch == width && sourcePitch == width) {
-    CopyBlock(target, source, bytes * static_cast<size_t>(rows));
-    return;
-  }
-  for (int y = 0; y < rows; ++y)
-    std::memcpy(RowOf(target, targetPitch, y),
-                source + static_cast<std::ptrdiff_t>(y) * sourcePitch, bytes);
-}
-
-void FillRows(uint8_t* target, int targetPitch, int width, int rows,
-              uint8_t colour) {
-  if (width <= 0 || rows <= 0) return;
-  const auto bytes = static_cast<size_t>(width);
-  if (targetPitch == width) {
-    std::memset(target, colour, bytes * static_cast<size_t>(rows));
-    return;
-  }
-  for (int y = 0; y < rows; ++y)
-    std::memset(RowOf(target, targetPitch, y), colour, bytes);
-}
-
 void FillSpan(uint8_t* frame, int pitch, int x1, int x2, int y,
               uint8_t colour) {
   if (x1 > x2) return;

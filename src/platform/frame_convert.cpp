@@ -163,9 +163,7 @@ void ConvertChangedPixels(const uint8_t* frame, int framePitch,
   if (fit.left < 0 || fit.top < 0 || fit.left + fit.width > area.width ||
       fit.top + fit.height > area.height || targetPitch % 4 != 0) {
     ConvertFrame(frame, framePitch, table, black, target, targetPitch, area);
-    for (int y = 0; y < kFrameHeight; ++y)
-      std::memcpy(drawn + y * kFrameWidth,
-                  frame + static_cast<ptrdiff_t>(y) * framePitch, kFrameWidth);
+    CopyRows(drawn, kFrameWidth, frame, framePitch, kFrameWidth, kFrameHeight);
     changed.push_back({});
     return;
   }
@@ -187,7 +185,7 @@ void ConvertChangedPixels(const uint8_t* frame, int framePitch,
         if (std::memcmp(row + q, old + q, 4) != 0)
           WidenChunk(row, q, 4, table, out + q * s, step, s);
     }
-    std::memcpy(old, row, kFrameWidth);
+    CopyRows(old, kFrameWidth, row, framePitch, kFrameWidth, 1);
     if (!changed.empty() && changed.back().end == y)
       changed.back().end = y + 1;
     else

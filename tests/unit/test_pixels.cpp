@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/copy_block.h"
 #include "core/frame.h"
 #include "guarded_frame.h"
 

@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "base/copy_block.h"
 #include "base/files.h"
 #include "base/strings.h"
 #include "core/game_text.h"

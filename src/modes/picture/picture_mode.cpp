@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/copy_block.h"
 #include "base/strings.h"
 #include "core/display.h"
 #include "core/game_text.h"

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/copy_block.h"
 #include "base/strings.h"
 #include "core/display.h"
 #include "core/game_text.h"

@@ -257,13 +257,7 @@ bool HeadlessPlatform::ReadKeyboardDevice(uint8_t snapshot[256]) {
 void HeadlessPlatform::Present(const uint8_t* frame, int pitch,
                                const uint8_t* paletteRgb) {
   // The window's frame is one block; a back surface's rows are apart.
-  if (pitch == 320) {
-    CopyBlock(screen_.data(), frame, screen_.size());
-  } else {
-    for (int y = 0; y < 200; ++y)
-      std::memcpy(&screen_[static_cast<size_t>(y) * 320],
-                  frame + static_cast<ptrdiff_t>(y) * pitch, 320);
-  }
+  CopyRows(screen_.data(), 320, frame, pitch, 320, 200);
   std::memcpy(palette_.data(), paletteRgb, 768);
 }
 
@@ -296,9 +290,7 @@ void HeadlessPlatform::LoadScreenPalette(const uint8_t* paletteRgb) {
 
 void HeadlessPlatform::CopyBackToScreen() {
   if (backSurface_.empty()) return;
-  for (int y = 0; y < 200; ++y)
-    std::memcpy(&screen_[static_cast<size_t>(y) * 320],
-                &backSurface_[static_cast<size_t>(y) * kBackPitch], 320);
+  CopyRows(screen_.data(), 320, backSurface_.data(), kBackPitch, 320, 200);
   palette_ = screenPalette_;
 }
 

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/copy_block.h"
 #include "base/win_codes.h"
 #include "platform/frame_convert.h"
 #include "platform/key_repeat.h"
@@ -399,7 +400,8 @@ class SdlPlatform final : public Platform {
           timeoutMicros = untilRepeat;
       }
     }
-    const int64_t untilPump = std::max<int64_t>(0, lastPump_ + PumpPeriod() - now);
+    const int64_t untilPump =
+        std::max<int64_t>(0, lastPump_ + PumpPeriod() - now);
     const bool input = desktop_->WaitForInput(
         timeoutMicros < 0 ? untilPump : std::min(timeoutMicros, untilPump));
     if (input || NowMicros() - lastPump_ >= PumpPeriod()) Pump();
@@ -588,9 +590,8 @@ class SdlPlatform final : public Platform {
   };
 
   void CopyToDrawn(const uint8_t* frame, int pitch) {
-    for (int y = 0; y < kFrameHeight; ++y)
-      std::memcpy(&drawn_[static_cast<size_t>(y) * kFrameWidth],
-                  frame + static_cast<ptrdiff_t>(y) * pitch, kFrameWidth);
+    CopyRows(drawn_.data(), kFrameWidth, frame, pitch, kFrameWidth,
+             kFrameHeight);
   }
 
   // The frame could not be shown now: it is kept for the next show, which
@@ -646,10 +647,9 @@ class SdlPlatform final : public Platform {
       target = shadow_.get();
     }
     const bool newColours = UpdateTable(target->format);
-    const bool all = whole || newColours || target != surface ||
-                     surface != drawnSurface_ ||
-                     area.width != drawnArea_.width ||
-                     area.height != drawnArea_.height;
+    const bool all =
+        whole || newColours || target != surface || surface != drawnSurface_ ||
+        area.width != drawnArea_.width || area.height != drawnArea_.height;
     if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0)
       return Unshown(frame, pitch);
     std::vector<FrameRows>& runs = runs_;
@@ -667,7 +667,7 @@ class SdlPlatform final : public Platform {
     }
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
     if (runs.empty()) return;  // the window shows this frame already
-    drawnSurface_ = nullptr;  // until it is shown
+    drawnSurface_ = nullptr;   // until it is shown
     if (target != surface &&
         SDL_BlitSurface(target, nullptr, surface, nullptr) != 0)
       return;
@@ -692,7 +692,8 @@ class SdlPlatform final : public Platform {
       for (const FrameRows& run : merged) {
         const FrameRows rows = AreaRowsOf(run, area);
         if (rows.end > rows.first && right > left)
-          rects.push_back({left, rows.first, right - left, rows.end - rows.first});
+          rects.push_back(
+              {left, rows.first, right - left, rows.end - rows.first});
       }
       if (!rects.empty() &&
           SDL_UpdateWindowSurfaceRects(window_.get(), rects.data(),

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "base/copy_block.h"
 #include "base/key_message.h"
 #include "base/win_codes.h"
 #include "platform/key_repeat.h"
@@ -134,10 +135,8 @@ struct Picture {
   }
 
   void Set(const uint8_t* frame, int pitch, const uint8_t* paletteRgb) {
-    for (int y = 0; y < kFrameHeight; ++y) {
-      std::memcpy(&pixels[static_cast<size_t>(y) * kFrameWidth],
-                  frame + static_cast<ptrdiff_t>(y) * pitch, kFrameWidth);
-    }
+    CopyRows(pixels.data(), kFrameWidth, frame, pitch, kFrameWidth,
+             kFrameHeight);
     for (int i = 0; i < 256; ++i) {
       info.colours[i] = {paletteRgb[3 * i + 2], paletteRgb[3 * i + 1],
                          paletteRgb[3 * i], 0};
