@@ -1,6 +1,8 @@
 #include "platform/frame_convert.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <vector>
@@ -59,33 +61,49 @@ uint32_t* TargetRow(void* target, int targetPitch, int y) {
                                      static_cast<ptrdiff_t>(y) * targetPitch);
 }
 
-// Frame pixels [x0, x0 + count) of one row into their scale x scale
-// blocks; out is where the block of pixel x0 starts.
-void WidenChunk(const uint8_t* source, int x0, int count,
-                const PixelTable& table, uint32_t* out, ptrdiff_t rowStep,
-                int scale) {
+// Four frame pixels of one row into their scale x scale blocks; out is
+// where the block of the first starts. At four times each row of the
+// blocks is one cache line, written whole before the next is begun.
+void WidenFour(const uint8_t* source, const PixelTable& table, uint32_t* out,
+               ptrdiff_t rowStep, int scale) {
 #if defined(__SSE2__)
   if (scale == 4 && reinterpret_cast<uintptr_t>(out) % 16 == 0 &&
       rowStep % 4 == 0) {
-    auto* r0 = reinterpret_cast<__m128i*>(out);
-    auto* r1 = reinterpret_cast<__m128i*>(out + rowStep);
-    auto* r2 = reinterpret_cast<__m128i*>(out + 2 * rowStep);
-    auto* r3 = reinterpret_cast<__m128i*>(out + 3 * rowStep);
-    for (int x = 0; x < count; ++x) {
-      const __m128i v = _mm_set1_epi32(static_cast<int>(table[source[x0 + x]]));
-      _mm_stream_si128(r0 + x, v);
-      _mm_stream_si128(r1 + x, v);
-      _mm_stream_si128(r2 + x, v);
-      _mm_stream_si128(r3 + x, v);
+    const __m128i a = _mm_set1_epi32(static_cast<int>(table[source[0]]));
+    const __m128i b = _mm_set1_epi32(static_cast<int>(table[source[1]]));
+    const __m128i c = _mm_set1_epi32(static_cast<int>(table[source[2]]));
+    const __m128i d = _mm_set1_epi32(static_cast<int>(table[source[3]]));
+    for (int r = 0; r < 4; ++r) {
+      auto* line = reinterpret_cast<__m128i*>(out + r * rowStep);
+      _mm_stream_si128(line, a);
+      _mm_stream_si128(line + 1, b);
+      _mm_stream_si128(line + 2, c);
+      _mm_stream_si128(line + 3, d);
     }
     return;
   }
 #endif
-  for (int x = 0; x < count; ++x) {
-    const uint32_t v = table[source[x0 + x]];
+  for (int x = 0; x < 4; ++x) {
+    const uint32_t v = table[source[x]];
     for (int r = 0; r < scale; ++r)
       std::fill_n(out + r * rowStep + x * scale, scale, v);
   }
+}
+
+// A bit for each run of four of the 16 pixels at now that differs from
+// before.
+unsigned ChangedFoursOf16(const uint8_t* now, const uint8_t* before) {
+#if defined(__SSE2__)
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(now));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(before));
+  const int same = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(a, b)));
+  return ~static_cast<unsigned>(same) & 0xFu;
+#else
+  unsigned bits = 0;
+  for (int q = 0; q < 4; ++q)
+    if (std::memcmp(now + 4 * q, before + 4 * q, 4) != 0) bits |= 1u << q;
+  return bits;
+#endif
 }
 
 }  // namespace
@@ -170,22 +188,31 @@ void ConvertChangedPixels(const uint8_t* frame, int framePitch,
   static_assert(kFrameWidth % 16 == 0);
   const int s = fit.scale;
   const ptrdiff_t step = targetPitch / 4;
+  constexpr int kFours = kFrameWidth / 4;
   for (int y = 0; y < kFrameHeight; ++y) {
     const uint8_t* row = frame + static_cast<ptrdiff_t>(y) * framePitch;
     uint8_t* old = drawn + y * kFrameWidth;
-    if (std::memcmp(row, old, kFrameWidth) == 0) continue;
-    uint32_t* out = TargetRow(target, targetPitch, fit.top + y * s) + fit.left;
-    // Runs of 16 compared first, then their four pixels at a time: while a
-    // replay plays, a quarter of the fours change and three in five of the
-    // sixteens, and at four times each four is a cache line of each of
-    // its four rows.
+    // A bit for each run of four pixels that changed, found sixteen pixels
+    // at a time; then only those runs are drawn, the bits taken in turn.
+    // While a replay plays, a quarter of the fours change, mostly alone: a
+    // test and a branch for each four would be mispredicted half the time.
+    std::array<uint64_t, (kFours + 63) / 64> fours{};
     for (int x = 0; x < kFrameWidth; x += 16) {
-      if (std::memcmp(row + x, old + x, 16) == 0) continue;
-      for (int q = x; q < x + 16; q += 4)
-        if (std::memcmp(row + q, old + q, 4) != 0)
-          WidenChunk(row, q, 4, table, out + q * s, step, s);
+      const int q = x / 4;
+      fours[q / 64] |= uint64_t{ChangedFoursOf16(row + x, old + x)} << (q % 64);
     }
-    CopyRows(old, kFrameWidth, row, framePitch, kFrameWidth, 1);
+    bool rowChanged = false;
+    for (uint64_t bits : fours) rowChanged |= bits != 0;
+    if (!rowChanged) continue;
+    CopyBlock(old, row, kFrameWidth);
+    uint32_t* out = TargetRow(target, targetPitch, fit.top + y * s) + fit.left;
+    for (size_t word = 0; word < fours.size(); ++word) {
+      for (uint64_t bits = fours[word]; bits != 0; bits &= bits - 1) {
+        const int x =
+            4 * (static_cast<int>(word) * 64 + std::countr_zero(bits));
+        WidenFour(row + x, table, out + x * s, step, s);
+      }
+    }
     if (!changed.empty() && changed.back().end == y)
       changed.back().end = y + 1;
     else

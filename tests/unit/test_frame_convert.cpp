@@ -64,15 +64,17 @@ TEST(FrameConvert, EveryTargetPixelIsTheFramePixelUnderItOrBlack) {
     int wrong = 0;
     for (int y = 0; y < c.area.height; ++y) {
       for (int x = 0; x < targetPitch / 4; ++x) {
-        const uint32_t got = target[static_cast<size_t>(y * targetPitch / 4 + x)];
+        const uint32_t got =
+            target[static_cast<size_t>(y * targetPitch / 4 + x)];
         uint32_t want = 0x12345678u;
         if (x < c.area.width) {
           const int fx = FloorDiv(x - fit.left, fit.scale);
           const int fy = FloorDiv(y - fit.top, fit.scale);
           const bool inside =
               fx >= 0 && fx < kFrameWidth && fy >= 0 && fy < kFrameHeight;
-          want = inside ? table[frame[static_cast<size_t>(fy * c.framePitch + fx)]]
-                        : kBlack;
+          want = inside
+                     ? table[frame[static_cast<size_t>(fy * c.framePitch + fx)]]
+                     : kBlack;
         }
         if (got != want && ++wrong <= 3)
           ADD_FAILURE() << "at (" << x << ", " << y << "): " << std::hex << got
@@ -93,18 +95,24 @@ std::vector<uint32_t> Whole(const std::vector<uint8_t>& frame, int pitch,
 }
 
 TEST(FrameConvert, OnlyChangedPixelsAreRedrawnAndTheResultIsTheWholePicture) {
-  const Size areas[] = {WindowClientSize(), {1600, 1200}, {1366, 768},
-                        {100, 90}};
+  const Size areas[] = {
+      WindowClientSize(), {1600, 1200}, {1366, 768}, {100, 90}};
   const PixelTable table = TestTable();
   for (const Size area : areas) {
-    SCOPED_TRACE(std::to_string(area.width) + "x" + std::to_string(area.height));
+    SCOPED_TRACE(std::to_string(area.width) + "x" +
+                 std::to_string(area.height));
     const std::vector<uint8_t> before = TestFrame(320);
     std::vector<uint8_t> after = before;
-    // A pixel in row 3, the run of rows 50..52, a chunk's last pixel and
-    // the frame's last pixel.
+    // A pixel in row 3, the run of rows 50..52 (all of row 51), a chunk's
+    // last pixel, the pixels either side of pixel 256 and the frame's last
+    // pixel.
     after[3 * 320 + 100] ^= 1;
     for (int y = 50; y <= 52; ++y) after[static_cast<size_t>(y * 320 + 7)] ^= 2;
+    for (int x = 0; x < 320; ++x)
+      after[static_cast<size_t>(51 * 320 + x)] ^= 16;
     after[120 * 320 + 15] ^= 4;
+    after[120 * 320 + 255] ^= 4;
+    after[120 * 320 + 256] ^= 4;
     after[199 * 320 + 319] ^= 8;
     std::vector<uint32_t> image = Whole(before, 320, table, area);
     std::vector<uint8_t> drawn = before;
@@ -135,7 +143,8 @@ TEST(FrameConvert, OnlyChangedPixelsAreRedrawnAndTheResultIsTheWholePicture) {
 
 TEST(FrameConvert, TheTableMapsEachPaletteEntry) {
   std::vector<uint8_t> palette(768);
-  for (int i = 0; i < 768; ++i) palette[i] = static_cast<uint8_t>(255 - i % 256);
+  for (int i = 0; i < 768; ++i)
+    palette[i] = static_cast<uint8_t>(255 - i % 256);
   const PixelTable table =
       MakePixelTable(palette.data(), [](uint8_t r, uint8_t g, uint8_t b) {
         return uint32_t{r} << 16 | uint32_t{g} << 8 | b;
