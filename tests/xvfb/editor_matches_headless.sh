@@ -3,9 +3,12 @@
 # run of the same keys shows, four times enlarged: at start-up (the first
 # frame must appear without a compositor) and after keys that change mode,
 # sprite, zoom and the help overlay. Esc then ends it with status 0.
+# XVFB_OPTIONS: more options for the server; XVFB_NO_SHARED_MEMORY=1: they
+# take its shared memory away (editor_without_shared_memory.sh).
 source "$(dirname "${BASH_SOURCE[0]}")/xvfb_session.bash"
 
-start_xvfb 1920x1080
+# shellcheck disable=SC2086
+start_xvfb 1920x1080 ${XVFB_OPTIONS:-}
 make_game "$WORK/game"
 mkdir -p "$WORK/shots"
 
@@ -37,6 +40,24 @@ sleep "$settle"
 capture_window 320 140 "$WORK/start.png"
 expect_same_picture "$WORK/shots/start.bmp" "$WORK/start.png"
 
+# The window's picture: where the server can share memory, a segment the
+# editor made, of the window's 1280x800 32-bit pixels, that only its user
+# can read; where it cannot, none.
+segments="$(awk -v pid="$EDITOR_PID" '$5 == pid && $4 == 1280 * 800 * 4 {
+  print $3 }' /proc/sysvipc/shm)"
+if [ -n "${XVFB_NO_SHARED_MEMORY:-}" ]; then
+  xdpyinfo -queryExtensions | grep -qw MIT-SHM &&
+    fail "the server shares memory although asked not to"
+  [ -z "$segments" ] || fail "a shared picture on a server without: $segments"
+else
+  [ "$(wc -w <<<"$segments")" = 1 ] ||
+    fail "not one shared picture of the window: '$segments'"
+  case "$segments" in
+  *600) ;;
+  *) fail "the shared picture has the permissions $segments" ;;
+  esac
+fi
+
 xdotool key F5 space space KP_Add F1
 sleep "$settle"
 capture_window 320 140 "$WORK/keys.png"
@@ -44,4 +65,4 @@ expect_same_picture "$WORK/shots/keys.bmp" "$WORK/keys.png"
 
 xdotool key Escape
 expect_editor_exit 0
-echo "ok: the editor's frames match the headless ones"
+echo "ok: the editor's frames match the headless ones${XVFB_OPTIONS:+ (server options: $XVFB_OPTIONS)}"

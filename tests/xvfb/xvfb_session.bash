@@ -61,11 +61,13 @@ wait_until() {
   done
 }
 
-# start_xvfb WIDTHxHEIGHT: a server on a display number it picks itself,
-# so that parallel runs and a desktop's own display never collide.
+# start_xvfb WIDTHxHEIGHT [SERVER OPTION...]: a server on a display number
+# it picks itself, so that parallel runs and a desktop's own display never
+# collide.
 start_xvfb() {
   local screen="$1"
-  Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp \
+  shift
+  Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp "$@" \
     3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
   XVFB_PID=$!
   wait_until 10 "Xvfb to start" grep -q '[0-9]' "$WORK/display"

@@ -28,6 +28,7 @@
 #include "platform/scaling.h"
 #include "platform/sdl/sdl_keymap.h"
 #include "platform/sdl/x11_desktop.h"
+#include "platform/sdl/x11_image.h"
 
 namespace vokra::platform {
 namespace {
@@ -234,7 +235,10 @@ class SdlPlatform final : public Platform {
     window_.reset(SDL_CreateWindow(title.c_str(), left, top, width, height,
                                    SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN));
     if (!window_) return Fail("window");
-    if (SDL_GetWindowSurface(window_.get()) == nullptr)
+    // Our own shared picture where the X server allows it, SDL's window
+    // surface elsewhere.
+    image_ = X11WindowImage::ForWindow(window_.get());
+    if (!image_ && SDL_GetWindowSurface(window_.get()) == nullptr)
       return Fail("window surface");
     // The program reads keys, never text: no input method between them.
     SDL_StopTextInput();
@@ -246,6 +250,8 @@ class SdlPlatform final : public Platform {
   void DestroyMainWindow() override {
     fullScreen_.reset();
     desktop_.reset();
+    image_.reset();
+    drawnGeneration_ = 0;
     shadow_.reset();
     window_.reset();
     presented_ = false;
@@ -352,8 +358,10 @@ class SdlPlatform final : public Platform {
     SDL_Event event;
     while (pending_.empty() &&
            SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT,
-                          SDL_LASTEVENT) == 1)
+                          SDL_LASTEVENT) == 1) {
+      lastEvent_ = NowMicros();
       Translate(event);
+    }
     if (pending_.empty()) return false;
     out = pending_.front();
     pending_.pop_front();
@@ -407,7 +415,16 @@ class SdlPlatform final : public Platform {
     if (input || NowMicros() - lastPump_ >= PumpPeriod()) Pump();
   }
 
-  int64_t PumpPeriod() const { return desktop_ ? 50'000 : 1'000; }
+  // Without X events to wait on SDL is asked every millisecond. On X11
+  // what SDL does by itself follows something the server sent: a focus
+  // change is held back for a fifth of a second, a full-screen switch has
+  // a deadline. So it is asked every 50 ms for a second after its last
+  // event, and once a second otherwise: each ask is a run of system
+  // calls, which at 20 a second cost a playing replay a tenth of its CPU.
+  int64_t PumpPeriod() const {
+    if (!desktop_) return 1'000;
+    return lastPump_ - lastEvent_ < 1'000'000 ? 50'000 : 1'000'000;
+  }
 
   void Pump() {
     SDL_PumpEvents();
@@ -601,21 +618,89 @@ class SdlPlatform final : public Platform {
     drawnSurface_ = nullptr;
   }
 
-  // The lookup from palette index to the surface's pixel value, made again
-  // only when the palette or the surface's format has changed. True when
-  // it was made again.
-  bool UpdateTable(const SDL_PixelFormat* format) {
-    if (tableValid_ && tableFormat_ == format->format &&
-        tablePalette_ == shownPalette_)
+  // The table's format for our own window image: no SDL pixel format.
+  static constexpr uint32_t kImageFormat = ~uint32_t{0};
+
+  // The lookup from palette index to the target's pixel value, made again
+  // only when the palette or the target's format (an SDL pixel format, or
+  // kImageFormat) has changed. True when it was made again.
+  template <typename MapRgb>
+  bool UpdateTable(uint32_t format, MapRgb map) {
+    if (tableValid_ && tableFormat_ == format && tablePalette_ == shownPalette_)
       return false;
-    table_ = MakePixelTable(shownPalette_.data(),
-                            [format](uint8_t r, uint8_t g, uint8_t b) {
-                              return SDL_MapRGB(format, r, g, b);
-                            });
-    black_ = SDL_MapRGB(format, 0, 0, 0);
-    tableFormat_ = format->format;
+    table_ = MakePixelTable(shownPalette_.data(), map);
+    black_ = map(0, 0, 0);
+    tableFormat_ = format;
     tablePalette_ = shownPalette_;
     tableValid_ = true;
+    return true;
+  }
+
+  // Draws the frame into a target of the area's size: everything, or only
+  // the pixels that differ from drawn_. runs_ says which frame rows it
+  // drew, empty for none.
+  void DrawInto(const uint8_t* frame, int pitch, void* pixels, int targetPitch,
+                Size area, bool all) {
+    runs_.clear();
+    if (all) {
+      ConvertFrame(frame, pitch, table_, black_, pixels, targetPitch, area);
+      if (frame != drawn_.data()) CopyToDrawn(frame, pitch);
+      runs_.push_back({});
+    } else {
+      // Only what changed is drawn: each frame pixel drawn is 64 bytes of
+      // the window's image written, which the display server then reads.
+      ConvertChangedPixels(frame, pitch, table_, black_, drawn_.data(), pixels,
+                           targetPitch, area, runs_);
+    }
+  }
+
+  // The window areas that show the rows drawn: runs a few rows apart go
+  // together, so that a frame is a few rectangles at most.
+  const std::vector<SDL_Rect>& RectsOfRuns(Size area) {
+    rects_.clear();
+    if (!runs_.empty() && runs_.front().All()) {
+      rects_.push_back({0, 0, area.width, area.height});
+      return rects_;
+    }
+    const FrameRect fit = FitFrame(area);
+    const int left = std::max(0, fit.left);
+    const int right = std::min(area.width, fit.left + fit.width);
+    merged_.clear();
+    for (const FrameRows& run : runs_) {
+      if (!merged_.empty() && run.first - merged_.back().end < 8)
+        merged_.back().end = run.end;
+      else
+        merged_.push_back(run);
+    }
+    for (const FrameRows& run : merged_) {
+      const FrameRows rows = AreaRowsOf(run, area);
+      if (rows.end > rows.first && right > left)
+        rects_.push_back(
+            {left, rows.first, right - left, rows.end - rows.first});
+    }
+    return rects_;
+  }
+
+  // Shows the frame through the window image of our own. False when the
+  // image has failed; the window surface takes over then.
+  bool ShowInImage(const uint8_t* frame, int pitch, bool whole) {
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window_.get(), &width, &height);
+    const X11WindowImage::Pixels* pixels = image_->Acquire(width, height);
+    if (pixels == nullptr) return false;
+    const Size area{pixels->width, pixels->height};
+    X11WindowImage& image = *image_;
+    const bool newColours =
+        UpdateTable(kImageFormat, [&image](uint8_t r, uint8_t g, uint8_t b) {
+          return image.MapRgb(r, g, b);
+        });
+    const bool all =
+        whole || newColours || image.generation() != drawnGeneration_;
+    DrawInto(frame, pitch, pixels->data, pixels->pitch, area, all);
+    if (runs_.empty()) return true;  // the window shows this frame already
+    drawnGeneration_ = 0;            // until it is shown
+    if (!image.Show(RectsOfRuns(area))) return false;
+    drawnGeneration_ = image.generation();
     return true;
   }
 
@@ -633,6 +718,14 @@ class SdlPlatform final : public Platform {
     if (paletteRgb != shownPalette_.data())
       std::memcpy(shownPalette_.data(), paletteRgb, shownPalette_.size());
     presented_ = true;
+    if (image_) {
+      if (ShowInImage(frame, pitch, whole)) return;
+      std::fprintf(stderr,
+                   "vokra-editor: the window's shared picture failed; "
+                   "showing through SDL's window surface\n");
+      image_.reset();
+      drawnGeneration_ = 0;
+    }
     SDL_Surface* surface =
         window_ ? SDL_GetWindowSurface(window_.get()) : nullptr;
     if (surface == nullptr) return Unshown(frame, pitch);
@@ -646,55 +739,27 @@ class SdlPlatform final : public Platform {
       }
       target = shadow_.get();
     }
-    const bool newColours = UpdateTable(target->format);
+    const SDL_PixelFormat* format = target->format;
+    const bool newColours =
+        UpdateTable(format->format, [format](uint8_t r, uint8_t g, uint8_t b) {
+          return SDL_MapRGB(format, r, g, b);
+        });
     const bool all =
         whole || newColours || target != surface || surface != drawnSurface_ ||
         area.width != drawnArea_.width || area.height != drawnArea_.height;
     if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0)
       return Unshown(frame, pitch);
-    std::vector<FrameRows>& runs = runs_;
-    runs.clear();
-    if (all) {
-      ConvertFrame(frame, pitch, table_, black_, target->pixels, target->pitch,
-                   area);
-      if (frame != drawn_.data()) CopyToDrawn(frame, pitch);
-      runs.push_back({});
-    } else {
-      // Only what changed is drawn: each frame pixel drawn is 64 bytes of
-      // the window's image written, which the display server then reads.
-      ConvertChangedPixels(frame, pitch, table_, black_, drawn_.data(),
-                           target->pixels, target->pitch, area, runs);
-    }
+    DrawInto(frame, pitch, target->pixels, target->pitch, area, all);
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
-    if (runs.empty()) return;  // the window shows this frame already
-    drawnSurface_ = nullptr;   // until it is shown
+    if (runs_.empty()) return;  // the window shows this frame already
+    drawnSurface_ = nullptr;    // until it is shown
     if (target != surface &&
         SDL_BlitSurface(target, nullptr, surface, nullptr) != 0)
       return;
-    if (runs.front().All()) {
+    if (runs_.front().All()) {
       if (SDL_UpdateWindowSurface(window_.get()) != 0) return;
     } else {
-      std::vector<SDL_Rect>& rects = rects_;
-      rects.clear();
-      const FrameRect fit = FitFrame(area);
-      const int left = std::max(0, fit.left);
-      const int right = std::min(area.width, fit.left + fit.width);
-      // Runs a few rows apart go together, so that a frame is a few
-      // rectangles at most.
-      std::vector<FrameRows>& merged = merged_;
-      merged.clear();
-      for (const FrameRows& run : runs) {
-        if (!merged.empty() && run.first - merged.back().end < 8)
-          merged.back().end = run.end;
-        else
-          merged.push_back(run);
-      }
-      for (const FrameRows& run : merged) {
-        const FrameRows rows = AreaRowsOf(run, area);
-        if (rows.end > rows.first && right > left)
-          rects.push_back(
-              {left, rows.first, right - left, rows.end - rows.first});
-      }
+      const std::vector<SDL_Rect>& rects = RectsOfRuns(area);
       if (!rects.empty() &&
           SDL_UpdateWindowSurfaceRects(window_.get(), rects.data(),
                                        static_cast<int>(rects.size())) != 0)
@@ -976,6 +1041,7 @@ class SdlPlatform final : public Platform {
   UniqueFd instanceLock_;
   SdlPtr<SDL_Window> window_;
   SdlPtr<SDL_Surface> shadow_;  // only for a window surface not of 32 bits
+  std::unique_ptr<X11WindowImage> image_;  // null: SDL's window surface
   SdlPtr<SDL_Cursor> busyCursor_;
   std::unique_ptr<X11Desktop> desktop_;
   std::optional<FullScreen> fullScreen_;
@@ -999,10 +1065,13 @@ class SdlPlatform final : public Platform {
   // when the next show must draw everything.
   SDL_Surface* drawnSurface_ = nullptr;
   Size drawnArea_;
+  // The same for our own window image: its generation, 0 for none.
+  uint64_t drawnGeneration_ = 0;
   std::vector<FrameRows> runs_, merged_;
   std::vector<SDL_Rect> rects_;
   bool busyCursorShown_ = false;
-  int64_t lastPump_ = 0;  // NowMicros of the last ask for events
+  int64_t lastPump_ = 0;   // NowMicros of the last ask for events
+  int64_t lastEvent_ = 0;  // NowMicros when the last SDL event was taken
   Size screen_;
   std::optional<Size> resizedScreen_;
   std::optional<X11Desktop::Pointer> rawButtonAt_;
