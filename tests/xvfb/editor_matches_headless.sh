@@ -3,8 +3,9 @@
 # run of the same keys shows, four times enlarged: at start-up (the first
 # frame must appear without a compositor) and after keys that change mode,
 # sprite, zoom and the help overlay. Esc then ends it with status 0.
-# XVFB_OPTIONS: more options for the server; XVFB_NO_SHARED_MEMORY=1: they
-# take its shared memory away (editor_without_shared_memory.sh).
+# XVFB_OPTIONS: more options for the server; XVFB_NO_SHARED_MEMORY=1: the
+# editor cannot share memory with it (editor_without_shared_memory.sh,
+# editor_over_the_network.sh).
 source "$(dirname "${BASH_SOURCE[0]}")/xvfb_session.bash"
 
 # shellcheck disable=SC2086
@@ -40,15 +41,23 @@ sleep "$settle"
 capture_window 320 140 "$WORK/start.png"
 expect_same_picture "$WORK/shots/start.bmp" "$WORK/start.png"
 
-# The window's picture: where the server can share memory, a segment the
-# editor made, of the window's 1280x800 32-bit pixels, that only its user
-# can read; where it cannot, none.
+# The window's picture: where the server can share memory with the
+# editor, a segment the editor made, of the window's 1280x800 32-bit
+# pixels, that only its user can read; where it cannot, none.
 segments="$(awk -v pid="$EDITOR_PID" '$5 == pid && $4 == 1280 * 800 * 4 {
   print $3 }' /proc/sysvipc/shm)"
 if [ -n "${XVFB_NO_SHARED_MEMORY:-}" ]; then
-  xdpyinfo -queryExtensions | grep -qw MIT-SHM &&
-    fail "the server shares memory although asked not to"
-  [ -z "$segments" ] || fail "a shared picture on a server without: $segments"
+  case "${XVFB_OPTIONS:-}" in
+  *"-extension MIT-SHM"*)
+    xdpyinfo -queryExtensions | grep -qw MIT-SHM &&
+      fail "the server shares memory although asked not to"
+    ;;
+  esac
+  # (SDL's own window surface may still share memory with a server on this
+  # machine reached through the network, in a segment of its own.)
+  case "$segments" in
+  *600*) fail "a shared picture where none can be: $segments" ;;
+  esac
 else
   [ "$(wc -w <<<"$segments")" = 1 ] ||
     fail "not one shared picture of the window: '$segments'"

@@ -71,7 +71,9 @@ start_xvfb() {
     3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
   XVFB_PID=$!
   wait_until 10 "Xvfb to start" grep -q '[0-9]' "$WORK/display"
-  export DISPLAY=":$(tr -dc '0-9' <"$WORK/display")"
+  # XVFB_HOST: reach it through the network by that name (the server must
+  # then be started to listen there).
+  export DISPLAY="${XVFB_HOST:-}:$(tr -dc '0-9' <"$WORK/display")"
   # The editor must use this server, whatever desktop runs the tests.
   export SDL_VIDEODRIVER=x11
   unset WAYLAND_DISPLAY

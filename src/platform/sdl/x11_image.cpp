@@ -7,6 +7,7 @@
 // clash with them.
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <bit>
@@ -65,6 +66,16 @@ bool ThirtyTwoBitsAPixel(xcb_connection_t* connection, uint8_t depth) {
     if (format.data->depth == depth) return format.data->bits_per_pixel == 32;
   }
   return false;
+}
+
+// Whether the connection is a local socket, not one over the network.
+bool OnThisMachine(xcb_connection_t* connection) {
+  if (xcb_connection_has_error(connection) != 0) return false;
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  return getsockname(xcb_get_file_descriptor(connection),
+                     reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
+         address.ss_family == AF_UNIX;
 }
 
 class Image final : public X11WindowImage {
@@ -265,6 +276,10 @@ std::unique_ptr<X11WindowImage> X11WindowImage::ForWindow(SDL_Window* window) {
   if (connection == nullptr) return nullptr;
   auto image = std::make_unique<Image>(
       connection, static_cast<xcb_window_t>(info.info.x11.window));
+  // Only a server on this machine shares its memory. One reached over the
+  // network (a forwarded display among them) would look the segment's
+  // number up among its own machine's segments.
+  if (!OnThisMachine(connection)) return nullptr;
   int width = 0, height = 0;
   SDL_GetWindowSize(window, &width, &height);
   if (!image->Open(width, height)) return nullptr;
