@@ -61,7 +61,9 @@ void PresentFrame() {
     if (!frame) frame = CreateFrameSurface(&StandardPalette);
   }
   const EditorMode& mode = s.modes[s.currentMode];
+  s.frameOrigin.reset();
   frame = mode.draw(frame, pitch);
+  p.HintFrameOrigin(s.frameOrigin);
   const int colour = mode.textColour();
   if (s.appFlags & AF_HELP) {
     int placement = TEXT_VCENTRE;

@@ -325,6 +325,8 @@ void RenderPitch(uint8_t* frame, uint32_t x, uint32_t y, int rowPitch,
       cache.pixels.data() +
       static_cast<ptrdiff_t>(y % kPatternSize) * kCacheWidth + x % kPatternSize;
   CopyRows(frame, rowPitch, source, kCacheWidth, kFrameWidth, kFrameHeight);
+  Shell().frameOrigin =
+      platform::FrameOrigin{static_cast<int>(x), static_cast<int>(y)};
   const int cx = g_pitches.cursorX, cy = g_pitches.cursorY;
   if (showGrid && cx + 17 < kCacheWidth && cy + 17 < kCacheHeight) {
     // The cursor box goes over the frame, where the view shows it, and not

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,8 @@ struct ShellState {
   const GamePalette* currentPalette = nullptr;
   const GamePalette* pendingPalette = nullptr;
   std::unique_ptr<FrameSurface> displaySurface;
+  // Where the frame being drawn lies on the pitch, when it is a view of it.
+  std::optional<platform::FrameOrigin> frameOrigin;
 
   // Message queue and timers of the one window.
   struct Timer {

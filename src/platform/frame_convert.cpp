@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -106,6 +107,19 @@ unsigned ChangedFoursOf16(const uint8_t* now, const uint8_t* before) {
 #endif
 }
 
+// The first bit from `from` on that is set (set) or clear (!set), in bits
+// stored 64 to a word; past the last word, bits are clear.
+template <size_t N>
+int NextBit(const std::array<uint64_t, N>& words, int from, bool set) {
+  for (size_t w = static_cast<size_t>(from) / 64; w < N; ++w) {
+    uint64_t bits = set ? words[w] : ~words[w];
+    if (w == static_cast<size_t>(from) / 64)
+      bits &= ~uint64_t{0} << (from % 64);
+    if (bits != 0) return static_cast<int>(w * 64) + std::countr_zero(bits);
+  }
+  return static_cast<int>(N * 64);
+}
+
 }  // namespace
 
 FrameRows AreaRowsOf(FrameRows rows, Size area) {
@@ -176,15 +190,24 @@ void ConvertFrame(const uint8_t* frame, int framePitch, const PixelTable& table,
 void ConvertChangedPixels(const uint8_t* frame, int framePitch,
                           const PixelTable& table, uint32_t black,
                           uint8_t* drawn, void* target, int targetPitch,
-                          Size area, std::vector<FrameRows>& changed) {
+                          Size area, std::vector<FrameRows>& changed,
+                          std::vector<AreaRect>* exact) {
   const FrameRect fit = FitFrame(area);
   if (fit.left < 0 || fit.top < 0 || fit.left + fit.width > area.width ||
       fit.top + fit.height > area.height || targetPitch % 4 != 0) {
     ConvertFrame(frame, framePitch, table, black, target, targetPitch, area);
     CopyRows(drawn, kFrameWidth, frame, framePitch, kFrameWidth, kFrameHeight);
     changed.push_back({});
+    if (exact) exact->push_back({0, 0, area.width, area.height});
     return;
   }
+  // The rectangles still open: the runs of the row before, each with the
+  // rectangle it extends.
+  struct Open {
+    int first, end;  // fours
+    size_t rect;
+  };
+  std::vector<Open> open, next;
   static_assert(kFrameWidth % 16 == 0);
   const int s = fit.scale;
   const ptrdiff_t step = targetPitch / 4;
@@ -203,6 +226,26 @@ void ConvertChangedPixels(const uint8_t* frame, int framePitch,
     }
     bool rowChanged = false;
     for (uint64_t bits : fours) rowChanged |= bits != 0;
+    if (exact) {
+      next.clear();
+      for (int q = NextBit(fours, 0, true); q < kFours;) {
+        const int first = q;
+        q = NextBit(fours, q, false);
+        auto same = std::find_if(open.begin(), open.end(), [&](const Open& o) {
+          return o.first == first && o.end == q;
+        });
+        if (same != open.end()) {
+          (*exact)[same->rect].height += s;
+          next.push_back(*same);
+        } else {
+          next.push_back({first, q, exact->size()});
+          exact->push_back({fit.left + 4 * first * s, fit.top + y * s,
+                            4 * (q - first) * s, s});
+        }
+        q = NextBit(fours, q, true);
+      }
+      open.swap(next);
+    }
     if (!rowChanged) continue;
     CopyBlock(old, row, kFrameWidth);
     uint32_t* out = TargetRow(target, targetPitch, fit.top + y * s) + fit.left;
@@ -221,6 +264,51 @@ void ConvertChangedPixels(const uint8_t* frame, int framePitch,
 #if defined(__SSE2__)
   _mm_sfence();
 #endif
+}
+
+bool FrameMove::moved() const {
+  return (dx != 0 || dy != 0) && std::abs(dx) < kFrameWidth &&
+         std::abs(dy) < kFrameHeight;
+}
+
+void MoveDrawn(uint8_t* drawn, const uint8_t* frame, int framePitch,
+               FrameMove move) {
+  // In place: a row is made from one further on (move.dy > 0) or further
+  // back, so the rows go in the order that reads each before it is
+  // overwritten.
+  const int first = std::max(0, -move.dx);
+  const int end = std::min(kFrameWidth, kFrameWidth - move.dx);
+  for (int i = 0; i < kFrameHeight; ++i) {
+    const int y = move.dy > 0 ? i : kFrameHeight - 1 - i;
+    uint8_t* row = drawn + y * kFrameWidth;
+    const uint8_t* now = frame + static_cast<ptrdiff_t>(y) * framePitch;
+    const int from = y + move.dy;
+    if (from < 0 || from >= kFrameHeight) {
+      for (int x = 0; x < kFrameWidth; ++x)
+        row[x] = static_cast<uint8_t>(~now[x]);
+      continue;
+    }
+    // Columns [first, end) come from columns move.dx further on.
+    if (end > first)
+      std::memmove(row + first, drawn + from * kFrameWidth + first + move.dx,
+                   static_cast<size_t>(end - first));
+    for (int x = 0; x < first; ++x) row[x] = static_cast<uint8_t>(~now[x]);
+    for (int x = std::max(end, 0); x < kFrameWidth; ++x)
+      row[x] = static_cast<uint8_t>(~now[x]);
+  }
+}
+
+AreaCopy MovedPart(Size area, FrameMove move) {
+  const FrameRect fit = FitFrame(area);
+  const int s = fit.scale;
+  AreaCopy copy;
+  copy.from = {fit.left + std::max(move.dx, 0) * s,
+               fit.top + std::max(move.dy, 0) * s,
+               (kFrameWidth - std::abs(move.dx)) * s,
+               (kFrameHeight - std::abs(move.dy)) * s};
+  copy.toLeft = fit.left + std::max(-move.dx, 0) * s;
+  copy.toTop = fit.top + std::max(-move.dy, 0) * s;
+  return copy;
 }
 
 }  // namespace vokra::platform

@@ -49,9 +49,45 @@ void ConvertFrame(const uint8_t* frame, int framePitch, const PixelTable& table,
 // of 4 frame pixels that differ are converted, and drawn is updated with
 // them. The frame rows that changed are appended to changed, as runs. A
 // fit that is cropped is drawn whole.
+// A rectangle of an area, in its pixels.
+struct AreaRect {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// With exact set, also the area rectangles that the runs of four drawn
+// cover, exactly: runs at the same columns in rows that follow on make one
+// rectangle. Only the pixels drawn this time lie in them, for a target of
+// which the rest is out of date.
 void ConvertChangedPixels(const uint8_t* frame, int framePitch,
                           const PixelTable& table, uint32_t black,
                           uint8_t* drawn, void* target, int targetPitch,
-                          Size area, std::vector<FrameRows>& changed);
+                          Size area, std::vector<FrameRows>& changed,
+                          std::vector<AreaRect>* exact = nullptr);
+
+// The frame moved by (dx, dy) frame pixels: what showed at (x + dx, y + dy)
+// shows at (x, y) now. moved: some of the frame stays in view, moved.
+struct FrameMove {
+  int dx = 0;
+  int dy = 0;
+  bool moved() const;
+};
+
+// drawn (as ConvertChangedPixels keeps it) moved that way; where the move
+// uncovers pixels, a value differing from the frame's, so that they count
+// as changed.
+void MoveDrawn(uint8_t* drawn, const uint8_t* frame, int framePitch,
+               FrameMove move);
+
+// The area rectangle that holds what stays in view, and where it goes, for
+// an area that shows the frame as FitFrame places it, uncropped.
+struct AreaCopy {
+  AreaRect from;
+  int toLeft = 0;
+  int toTop = 0;
+};
+AreaCopy MovedPart(Size area, FrameMove move);
 
 }  // namespace vokra::platform

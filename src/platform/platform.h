@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace vokra::platform {
@@ -23,6 +24,11 @@ struct Message {
 struct Size {
   int width = 0;
   int height = 0;
+};
+
+struct FrameOrigin {
+  int x = 0;
+  int y = 0;
 };
 
 struct LocalTime {
@@ -142,6 +148,14 @@ class Platform {
   // magnified four times in the window.
   virtual void Present(const uint8_t* frame, int pitch,
                        const uint8_t* paletteRgb) = 0;
+  // Where the frame about to be shown lies on a larger picture that does
+  // not move (the pitch, while a view of it scrolls); nothing for a frame
+  // that is no such view. Only a hint: a back end that keeps what it
+  // showed may move that by the change since the last frame shown, and
+  // draw the rest; what it shows is still the frame. Ignored by default.
+  virtual void HintFrameOrigin(std::optional<FrameOrigin> origin) {
+    static_cast<void>(origin);
+  }
   // Blocks until the user closes the box.
   virtual void MessageBox(const std::string& caption, const std::string& text,
                           BoxStyle style) = 0;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -139,6 +140,106 @@ TEST(FrameConvert, OnlyChangedPixelsAreRedrawnAndTheResultIsTheWholePicture) {
       EXPECT_TRUE(changed.empty());
     }
   }
+}
+
+// A window that moved its picture itself (as the display server copies
+// it) and then gets only the exact rectangles of a target whose other
+// pixels are out of date ends up showing the new frame: the moved part
+// where it went, the rest from the rectangles.
+TEST(FrameConvert, AMovedPictureIsCompletedFromTheExactRectangles) {
+  const Size areas[] = {WindowClientSize(), {1600, 1200}, {1366, 768}};
+  const FrameMove moves[] = {{3, 0}, {-5, 2}, {0, -7}, {40, -30}, {-1, 1}};
+  const PixelTable table = TestTable();
+  for (const Size area : areas) {
+    for (const FrameMove move : moves) {
+      SCOPED_TRACE(std::to_string(area.width) + "x" +
+                   std::to_string(area.height) + " moved " +
+                   std::to_string(move.dx) + "," + std::to_string(move.dy));
+      ASSERT_TRUE(move.moved());
+      const std::vector<uint8_t> before = TestFrame(320);
+      // The picture moved, new pixels where it uncovers, and a sprite of
+      // 10x6 pixels that moved on its own.
+      std::vector<uint8_t> after(before.size());
+      for (int y = 0; y < kFrameHeight; ++y)
+        for (int x = 0; x < kFrameWidth; ++x) {
+          const int sx = x + move.dx, sy = y + move.dy;
+          after[static_cast<size_t>(y * 320 + x)] =
+              sx >= 0 && sx < 320 && sy >= 0 && sy < 200
+                  ? before[static_cast<size_t>(sy * 320 + sx)]
+                  : static_cast<uint8_t>(x ^ y);
+        }
+      for (int y = 100; y < 106; ++y)
+        for (int x = 150; x < 160; ++x)
+          after[static_cast<size_t>(y * 320 + x)] = 9;
+
+      std::vector<uint32_t> window = Whole(before, 320, table, area);
+      const AreaCopy copy = MovedPart(area, move);
+      const std::vector<uint32_t> old = window;
+      for (int y = 0; y < copy.from.height; ++y)
+        for (int x = 0; x < copy.from.width; ++x)
+          window[static_cast<size_t>(copy.toTop + y) * area.width +
+                 copy.toLeft + x] =
+              old[static_cast<size_t>(copy.from.top + y) * area.width +
+                  copy.from.left + x];
+      // The target the rectangles are sent from: out of date everywhere.
+      std::vector<uint32_t> target(window.size(), 0x12345678u);
+      std::vector<uint8_t> drawn = before;
+      MoveDrawn(drawn.data(), after.data(), 320, move);
+      std::vector<FrameRows> changed;
+      std::vector<AreaRect> exact;
+      ConvertChangedPixels(after.data(), 320, table, kBlack, drawn.data(),
+                           target.data(), area.width * 4, area, changed,
+                           &exact);
+      int sent = 0;
+      for (const AreaRect& r : exact) {
+        sent += r.width * r.height;
+        for (int y = r.top; y < r.top + r.height; ++y)
+          for (int x = r.left; x < r.left + r.width; ++x)
+            window[static_cast<size_t>(y) * area.width + x] =
+                target[static_cast<size_t>(y) * area.width + x];
+      }
+      EXPECT_TRUE(window == Whole(after, 320, table, area));
+      EXPECT_TRUE(drawn == after);
+      // Only the uncovered strips and the sprite's fours, at both places,
+      // were sent: a small part of the window.
+      const FrameRect fit = FitFrame(area);
+      const int strips =
+          (std::abs(move.dx) + 3) / 4 * 4 * 200 + std::abs(move.dy) * 320;
+      EXPECT_LE(sent, (strips + 2 * 12 * 6) * fit.scale * fit.scale);
+    }
+  }
+}
+
+TEST(FrameConvert, ExactRectanglesJoinTheSameColumnsOfRowsThatFollowOn) {
+  const Size area = WindowClientSize();
+  const PixelTable table = TestTable();
+  const std::vector<uint8_t> before = TestFrame(320);
+  std::vector<uint8_t> after = before;
+  // Pixels 8..15 of rows 10..19; pixel 8 of row 20; pixels 300..303 and
+  // 312..315 of row 30.
+  for (int y = 10; y < 20; ++y)
+    for (int x = 8; x < 16; ++x) after[static_cast<size_t>(y * 320 + x)] ^= 1;
+  after[20 * 320 + 8] ^= 1;
+  after[30 * 320 + 300] ^= 1;
+  after[30 * 320 + 315] ^= 1;
+  std::vector<uint32_t> image = Whole(before, 320, table, area);
+  std::vector<uint8_t> drawn = before;
+  std::vector<FrameRows> changed;
+  std::vector<AreaRect> exact;
+  ConvertChangedPixels(after.data(), 320, table, kBlack, drawn.data(),
+                       image.data(), area.width * 4, area, changed, &exact);
+  std::vector<std::vector<int>> rects;
+  for (const AreaRect& r : exact)
+    rects.push_back({r.left, r.top, r.width, r.height});
+  EXPECT_EQ(rects, (std::vector<std::vector<int>>{{32, 40, 32, 40},
+                                                  {32, 80, 16, 4},
+                                                  {1200, 120, 16, 4},
+                                                  {1248, 120, 16, 4}}));
+  // Nothing changed: no rectangles.
+  exact.clear();
+  ConvertChangedPixels(after.data(), 320, table, kBlack, drawn.data(),
+                       image.data(), area.width * 4, area, changed, &exact);
+  EXPECT_TRUE(exact.empty());
 }
 
 TEST(FrameConvert, TheTableMapsEachPaletteEntry) {

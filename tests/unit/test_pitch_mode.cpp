@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "core/frame_clock.h"
 #include "core/messages.h"
@@ -159,6 +160,28 @@ class PitchModeWithoutDeviceTest : public PitchModeTest {
     return o;
   }
 };
+
+// The back end is told where each frame lies on the pitch, so that it can
+// move what the window shows instead of drawing it again; other modes'
+// frames lie nowhere.
+TEST_F(PitchModeTest, FramesSayWhereTheyLieOnThePitch) {
+  program.Wait(kTenFramesMs);
+  std::optional<platform::FrameOrigin> origin =
+      program.platform().FrameOriginHinted();
+  ASSERT_TRUE(origin);
+  EXPECT_EQ(origin->x, ViewX());
+  EXPECT_EQ(origin->y, ViewY());
+  const int y = ViewY();
+  program.Key(VK_NEXT);
+  program.Wait(kTenFramesMs);
+  ASSERT_GT(ViewY(), y);
+  origin = program.platform().FrameOriginHinted();
+  ASSERT_TRUE(origin);
+  EXPECT_EQ(origin->y, ViewY());
+  program.Key(VK_F5);
+  program.Wait(kTenFramesMs);
+  EXPECT_FALSE(program.platform().FrameOriginHinted());
+}
 
 TEST_F(PitchModeTest, HeldArrowsAreReadFromTheKeyboardDevice) {
   ASSERT_TRUE(Shell().appFlags & AF_KEYBOARD_DEVICE);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The real editor on an X server shows, pixel for pixel, what the headless
 # run of the same keys shows, four times enlarged: at start-up (the first
-# frame must appear without a compositor) and after keys that change mode,
-# sprite, zoom and the help overlay. Esc then ends it with status 0.
+# frame must appear without a compositor), after keys that change mode,
+# sprite, zoom and the help overlay, and after PITCH MODE's view has moved.
+# Esc then ends it with status 0.
 # XVFB_OPTIONS: more options for the server; XVFB_NO_SHARED_MEMORY=1: the
 # editor cannot share memory with it (editor_without_shared_memory.sh,
 # editor_over_the_network.sh).
@@ -25,6 +26,16 @@ key Add
 key F1
 wait 1200
 shot keys.bmp
+key F1
+key F7
+wait 1200
+key PageDown
+wait 100
+key PageDown
+wait 100
+key PageUp
+wait 1200
+shot pitch.bmp
 key Esc
 VKS
 (cd "$WORK/shots" && timeout 60 "$VOKRA_BUILD/vokra-script" --dir "$WORK/game" \
@@ -71,6 +82,19 @@ xdotool key F5 space space KP_Add F1
 sleep "$settle"
 capture_window 320 140 "$WORK/keys.png"
 expect_same_picture "$WORK/shots/keys.bmp" "$WORK/keys.png"
+
+# PITCH MODE's view moved by half a frame at a time: the window's picture
+# moved within it, and the rest drawn.
+xdotool key F1 F7
+sleep "$settle"
+xdotool key Next
+sleep 0.1
+xdotool key Next
+sleep 0.1
+xdotool key Prior
+sleep "$settle"
+capture_window 320 140 "$WORK/pitch.png"
+expect_same_picture "$WORK/shots/pitch.bmp" "$WORK/pitch.png"
 
 xdotool key Escape
 expect_editor_exit 0

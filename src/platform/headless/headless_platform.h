@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -49,6 +50,8 @@ class HeadlessPlatform : public Platform {
     bool fullScreen = false;
   };
   WindowInfo Window() const { return window_; }
+  // Where the core last said the frame it presented lies on the pitch.
+  std::optional<FrameOrigin> FrameOriginHinted() const { return origin_; }
 
   // --- Platform ---------------------------------------------------------
   bool AcquireSingleInstance(const std::string& name) override;
@@ -87,6 +90,9 @@ class HeadlessPlatform : public Platform {
   void ReleaseKeyboardDevice() override { keyboardDevice_ = false; }
   void Present(const uint8_t* frame, int pitch,
                const uint8_t* paletteRgb) override;
+  void HintFrameOrigin(std::optional<FrameOrigin> origin) override {
+    origin_ = origin;
+  }
   void MessageBox(const std::string& caption, const std::string& text,
                   BoxStyle style) override;
   void Beep() override;
@@ -112,6 +118,7 @@ class HeadlessPlatform : public Platform {
   std::deque<Message> events_;
   std::set<int> held_;
   std::array<uint8_t, 64000> screen_{};
+  std::optional<FrameOrigin> origin_;
   std::array<uint8_t, 768> palette_{};
   WindowInfo window_;
   bool active_ = true;

@@ -16,6 +16,7 @@
 #include <ctime>
 #include <deque>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -252,6 +253,8 @@ class SdlPlatform final : public Platform {
     desktop_.reset();
     image_.reset();
     drawnGeneration_ = 0;
+    imageBehind_ = false;
+    shownOrigin_.reset();
     shadow_.reset();
     window_.reset();
     presented_ = false;
@@ -481,7 +484,11 @@ class SdlPlatform final : public Platform {
 
   void Present(const uint8_t* frame, int pitch,
                const uint8_t* paletteRgb) override {
-    ShowFrame(frame, pitch, paletteRgb, false);
+    ShowFrame(frame, pitch, paletteRgb, false, hintedOrigin_);
+  }
+
+  void HintFrameOrigin(std::optional<FrameOrigin> origin) override {
+    hintedOrigin_ = origin;
   }
 
   void MessageBox(const std::string& caption, const std::string& text,
@@ -587,7 +594,7 @@ class SdlPlatform final : public Platform {
   void CopyBackToScreen() override {
     if (!fullScreen_ || fullScreen_->locked) return;
     ShowFrame(fullScreen_->back.data(), FullScreen::kPitch,
-              fullScreen_->palette.data(), false);
+              fullScreen_->palette.data(), false, hintedOrigin_);
   }
 
   // Called on activation in full screen. Nothing is lost that needs making
@@ -640,8 +647,9 @@ class SdlPlatform final : public Platform {
   // the pixels that differ from drawn_. runs_ says which frame rows it
   // drew, empty for none.
   void DrawInto(const uint8_t* frame, int pitch, void* pixels, int targetPitch,
-                Size area, bool all) {
+                Size area, bool all, std::vector<AreaRect>* exact = nullptr) {
     runs_.clear();
+    if (exact) exact->clear();
     if (all) {
       ConvertFrame(frame, pitch, table_, black_, pixels, targetPitch, area);
       if (frame != drawn_.data()) CopyToDrawn(frame, pitch);
@@ -650,7 +658,7 @@ class SdlPlatform final : public Platform {
       // Only what changed is drawn: each frame pixel drawn is 64 bytes of
       // the window's image written, which the display server then reads.
       ConvertChangedPixels(frame, pitch, table_, black_, drawn_.data(), pixels,
-                           targetPitch, area, runs_);
+                           targetPitch, area, runs_, exact);
     }
   }
 
@@ -683,7 +691,15 @@ class SdlPlatform final : public Platform {
 
   // Shows the frame through the window image of our own. False when the
   // image has failed; the window surface takes over then.
-  bool ShowInImage(const uint8_t* frame, int pitch, bool whole) {
+  //
+  // While a view of the pitch scrolls, most of the frame is what the window
+  // showed, moved: the server moves it within the window, and only what
+  // differs from the moved picture is drawn (a tenth of what changed in
+  // place while a replay plays). The image then no longer holds all the
+  // window shows, so exactly the pixels drawn are sent until the window is
+  // drawn whole again.
+  bool ShowInImage(const uint8_t* frame, int pitch, bool whole,
+                   std::optional<FrameOrigin> origin) {
     int width = 0, height = 0;
     SDL_GetWindowSize(window_.get(), &width, &height);
     const X11WindowImage::Pixels* pixels = image_->Acquire(width, height);
@@ -694,12 +710,44 @@ class SdlPlatform final : public Platform {
         UpdateTable(kImageFormat, [&image](uint8_t r, uint8_t g, uint8_t b) {
           return image.MapRgb(r, g, b);
         });
-    const bool all =
-        whole || newColours || image.generation() != drawnGeneration_;
-    DrawInto(frame, pitch, pixels->data, pixels->pitch, area, all);
+    const bool lost = image.TakeLost();
+    bool all =
+        whole || newColours || lost || image.generation() != drawnGeneration_;
+    const FrameRect fit = FitFrame(area);
+    const bool uncropped = fit.left >= 0 && fit.top >= 0 &&
+                           fit.left + fit.width <= area.width &&
+                           fit.top + fit.height <= area.height;
+    if (!all && uncropped && origin && shownOrigin_) {
+      const FrameMove move{origin->x - shownOrigin_->x,
+                           origin->y - shownOrigin_->y};
+      if (move.moved()) {
+        MoveDrawn(drawn_.data(), frame, pitch, move);
+        image.Copy(MovedPart(area, move));
+        imageBehind_ = true;
+      }
+    }
+    if (all) imageBehind_ = false;
+    DrawInto(frame, pitch, pixels->data, pixels->pitch, area, all,
+             imageBehind_ ? &exact_ : nullptr);
+    // So many small pieces cost the server more than the whole window.
+    if (imageBehind_ && exact_.size() > kMostExactRects) {
+      all = true;
+      imageBehind_ = false;
+      DrawInto(frame, pitch, pixels->data, pixels->pitch, area, true);
+    }
+    shownOrigin_ = origin;
     if (runs_.empty()) return true;  // the window shows this frame already
     drawnGeneration_ = 0;            // until it is shown
-    if (!image.Show(RectsOfRuns(area))) return false;
+    std::span<const SDL_Rect> rects;
+    if (imageBehind_) {
+      exactRects_.clear();
+      for (const AreaRect& r : exact_)
+        exactRects_.push_back({r.left, r.top, r.width, r.height});
+      rects = exactRects_;
+    } else {
+      rects = RectsOfRuns(area);
+    }
+    if (!image.Show(rects)) return false;
     drawnGeneration_ = image.generation();
     return true;
   }
@@ -714,12 +762,12 @@ class SdlPlatform final : public Platform {
   // kept in drawn_, so that the window can be drawn again at any time,
   // whatever its size, without the core.
   void ShowFrame(const uint8_t* frame, int pitch, const uint8_t* paletteRgb,
-                 bool whole) {
+                 bool whole, std::optional<FrameOrigin> origin) {
     if (paletteRgb != shownPalette_.data())
       std::memcpy(shownPalette_.data(), paletteRgb, shownPalette_.size());
     presented_ = true;
     if (image_) {
-      if (ShowInImage(frame, pitch, whole)) return;
+      if (ShowInImage(frame, pitch, whole, origin)) return;
       std::fprintf(stderr,
                    "vokra-editor: the window's shared picture failed; "
                    "showing through SDL's window surface\n");
@@ -941,7 +989,8 @@ class SdlPlatform final : public Platform {
         // mapped or uncovered, and the core's paint comes only after the
         // messages before it: the kept frame is shown at once.
         if (presented_)
-          ShowFrame(drawn_.data(), kFrameWidth, shownPalette_.data(), true);
+          ShowFrame(drawn_.data(), kFrameWidth, shownPalette_.data(), true,
+                    shownOrigin_);
         PushPaint();
         break;
       case SDL_WINDOWEVENT_FOCUS_GAINED:
@@ -1067,6 +1116,15 @@ class SdlPlatform final : public Platform {
   Size drawnArea_;
   // The same for our own window image: its generation, 0 for none.
   uint64_t drawnGeneration_ = 0;
+  // Where the frame shown and the frame to show lie on the pitch, if they
+  // are views of it.
+  std::optional<FrameOrigin> shownOrigin_, hintedOrigin_;
+  // Our window image holds only part of what the window shows: the server
+  // moved the rest.
+  bool imageBehind_ = false;
+  static constexpr size_t kMostExactRects = 512;
+  std::vector<AreaRect> exact_;
+  std::vector<SDL_Rect> exactRects_;
   std::vector<FrameRows> runs_, merged_;
   std::vector<SDL_Rect> rects_;
   bool busyCursorShown_ = false;

@@ -13,6 +13,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdlib>
+#include <utility>
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -122,11 +123,12 @@ class Image final : public X11WindowImage {
         std::endian::native != std::endian::little)
       return false;
     gc_ = xcb_generate_id(connection_);
-    const uint32_t noExposures = 0;
+    // A copy reports what it could not copy (GraphicsExpose).
+    const uint32_t exposures = 1;
     Reply<xcb_generic_error_t> error(xcb_request_check(
         connection_,
         xcb_create_gc_checked(connection_, gc_, window_,
-                              XCB_GC_GRAPHICS_EXPOSURES, &noExposures)));
+                              XCB_GC_GRAPHICS_EXPOSURES, &exposures)));
     if (error) {
       gc_ = 0;
       return false;
@@ -153,25 +155,50 @@ class Image final : public X11WindowImage {
 
   bool Show(std::span<const SDL_Rect> rects) override {
     if (failed_ || memory_ == nullptr) return false;
-    for (const SDL_Rect& r : rects) {
-      const int left = std::max(0, r.x), top = std::max(0, r.y);
-      const int right = std::min(pixels_.width, r.x + r.w);
-      const int bottom = std::min(pixels_.height, r.y + r.h);
-      if (right <= left || bottom <= top) continue;
+    // Only the last update asks for a completion: the server carries the
+    // requests out in order.
+    size_t last = rects.size();
+    for (size_t i = 0; i < rects.size(); ++i)
+      if (Clipped(rects[i]).w > 0) last = i;
+    for (size_t i = 0; i <= last && i < rects.size(); ++i) {
+      const SDL_Rect r = Clipped(rects[i]);
+      if (r.w <= 0) continue;
       xcb_shm_put_image(
           connection_, window_, gc_, static_cast<uint16_t>(pixels_.width),
-          static_cast<uint16_t>(pixels_.height), static_cast<uint16_t>(left),
-          static_cast<uint16_t>(top), static_cast<uint16_t>(right - left),
-          static_cast<uint16_t>(bottom - top), static_cast<int16_t>(left),
-          static_cast<int16_t>(top), depth_, XCB_IMAGE_FORMAT_Z_PIXMAP,
-          /*send_event=*/1, segment_, 0);
-      ++unread_;
+          static_cast<uint16_t>(pixels_.height), static_cast<uint16_t>(r.x),
+          static_cast<uint16_t>(r.y), static_cast<uint16_t>(r.w),
+          static_cast<uint16_t>(r.h), static_cast<int16_t>(r.x),
+          static_cast<int16_t>(r.y), depth_, XCB_IMAGE_FORMAT_Z_PIXMAP,
+          /*send_event=*/i == last ? 1 : 0, segment_, 0);
     }
+    if (last < rects.size()) ++unread_;
     if (xcb_flush(connection_) <= 0) failed_ = true;
     return !failed_;
   }
 
+  void Copy(const AreaCopy& copy) override {
+    if (failed_ || memory_ == nullptr) return;
+    xcb_copy_area(connection_, window_, window_, gc_,
+                  static_cast<int16_t>(copy.from.left),
+                  static_cast<int16_t>(copy.from.top),
+                  static_cast<int16_t>(copy.toLeft),
+                  static_cast<int16_t>(copy.toTop),
+                  static_cast<uint16_t>(copy.from.width),
+                  static_cast<uint16_t>(copy.from.height));
+  }
+
+  bool TakeLost() override { return std::exchange(lost_, false); }
+
  private:
+  // The rectangle cut to the picture; of no width when nothing is left.
+  SDL_Rect Clipped(const SDL_Rect& r) const {
+    const int left = std::max(0, r.x), top = std::max(0, r.y);
+    const int right = std::min(pixels_.width, r.x + r.w);
+    const int bottom = std::min(pixels_.height, r.y + r.h);
+    if (right <= left || bottom <= top) return {0, 0, 0, 0};
+    return {left, top, right - left, bottom - top};
+  }
+
   // The server sends a completion for each update once it has read the
   // picture. They are taken in without waiting; where one is still out, a
   // round trip makes sure of it (an update the server refused, with an
@@ -195,6 +222,8 @@ class Image final : public X11WindowImage {
       const uint8_t type = event->response_type & 0x7F;
       if (type == completion_)
         --unread_;
+      else if (type == XCB_GRAPHICS_EXPOSURE)
+        lost_ = true;
       else if (type == 0)
         failed_ = true;
     }
@@ -257,6 +286,7 @@ class Image final : public X11WindowImage {
   uint64_t generation_ = 0;
   int unread_ = 0;  // updates sent whose completion has not come in
   bool failed_ = false;
+  bool lost_ = false;  // a copy missed parts of the window
 };
 
 }  // namespace

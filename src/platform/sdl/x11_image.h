@@ -11,6 +11,8 @@
 #include <memory>
 #include <span>
 
+#include "platform/frame_convert.h"
+
 struct SDL_Window;
 struct SDL_Rect;
 
@@ -47,6 +49,15 @@ class X11WindowImage {
   // Sends the areas of the picture to the window, at the same places, and
   // returns without waiting. False when the connection has had an error.
   virtual bool Show(std::span<const SDL_Rect> rects) = 0;
+
+  // Has the server move a part of what the window shows within it, before
+  // the updates that follow. The picture itself stays as it was.
+  virtual void Copy(const AreaCopy& copy) = 0;
+
+  // True, once, when a copy found parts of the window's picture missing
+  // (covered by another window, off the screen): the window must then be
+  // drawn whole.
+  virtual bool TakeLost() = 0;
 };
 
 }  // namespace vokra::platform
