@@ -710,14 +710,19 @@ class SdlPlatform final : public Platform {
         UpdateTable(kImageFormat, [&image](uint8_t r, uint8_t g, uint8_t b) {
           return image.MapRgb(r, g, b);
         });
+    // A move that found parts of the window missing (under another window,
+    // without a compositor) was wrong there for a frame; the window is
+    // drawn whole, and not moved for a while.
     const bool lost = image.TakeLost();
+    if (lost) noMovesUntil_ = NowMicros() + 2'000'000;
     bool all =
         whole || newColours || lost || image.generation() != drawnGeneration_;
     const FrameRect fit = FitFrame(area);
     const bool uncropped = fit.left >= 0 && fit.top >= 0 &&
                            fit.left + fit.width <= area.width &&
                            fit.top + fit.height <= area.height;
-    if (!all && uncropped && origin && shownOrigin_) {
+    if (!all && uncropped && origin && shownOrigin_ && WindowOnScreen() &&
+        NowMicros() >= noMovesUntil_) {
       const FrameMove move{origin->x - shownOrigin_->x,
                            origin->y - shownOrigin_->y};
       if (move.moved()) {
@@ -750,6 +755,25 @@ class SdlPlatform final : public Platform {
     if (!image.Show(rects)) return false;
     drawnGeneration_ = image.generation();
     return true;
+  }
+
+  // Whether the whole window lies on the screen: the server has no picture
+  // of the parts past its edges to move (on a screen smaller than the
+  // window, every move would be wrong there).
+  bool WindowOnScreen() {
+    int left = 0, top = 0, width = 0, height = 0;
+    SDL_GetWindowPosition(window_.get(), &left, &top);
+    SDL_GetWindowSize(window_.get(), &width, &height);
+    // The X screen holds all the displays.
+    SDL_Rect screen{};
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+      SDL_Rect bounds{};
+      if (SDL_GetDisplayBounds(i, &bounds) == 0)
+        SDL_UnionRect(&screen, &bounds, &screen);
+    }
+    return left >= screen.x && top >= screen.y &&
+           left + width <= screen.x + screen.w &&
+           top + height <= screen.y + screen.h;
   }
 
   // Draws the frame into the window surface, enlarged by the largest whole
@@ -1122,6 +1146,7 @@ class SdlPlatform final : public Platform {
   // Our window image holds only part of what the window shows: the server
   // moved the rest.
   bool imageBehind_ = false;
+  int64_t noMovesUntil_ = 0;  // NowMicros before which nothing is moved
   static constexpr size_t kMostExactRects = 512;
   std::vector<AreaRect> exact_;
   std::vector<SDL_Rect> exactRects_;

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# On a screen smaller than the window, the part of the window on the screen
+# shows, pixel for pixel, what the headless run shows there, also after
+# PITCH MODE's view has moved: the server has no picture of what lies past
+# the screen's edge to move into view.
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb_session.bash"
+
+start_xvfb 1280x720
+make_game "$WORK/game"
+mkdir -p "$WORK/shots"
+cat >"$WORK/keys.vks" <<'VKS'
+key F7
+wait 1200
+key PageDown
+wait 100
+key PageDown
+wait 100
+key PageUp
+wait 1200
+shot pitch.bmp
+key Esc
+VKS
+(cd "$WORK/shots" && timeout 60 "$VOKRA_BUILD/vokra-script" --dir "$WORK/game" \
+  --screen 1280x720 "$WORK/keys.vks") >"$WORK/script.out" 2>&1 ||
+  fail "vokra-script failed: $(cat "$WORK/script.out")"
+
+start_editor "$WORK/game"
+read -r left top width height <<<"$(window_position)"
+[ "$width" = 1280 ] && [ "$height" = 800 ] ||
+  fail "window of ${width}x$height, expected 1280x800"
+# The part of the window on the 1280x720 screen.
+x0=$((left > 0 ? left : 0))
+y0=$((top > 0 ? top : 0))
+x1=$((left + width < 1280 ? left + width : 1280))
+y1=$((top + height < 720 ? top + height : 720))
+[ "$((y1 - y0))" -lt 800 ] || fail "the window fits the screen: $left $top"
+
+xdotool key F7
+sleep 1.2
+xdotool key Next
+sleep 0.1
+xdotool key Next
+sleep 0.1
+xdotool key Prior
+sleep 1.2
+import -window root -crop "$((x1 - x0))x$((y1 - y0))+$x0+$y0" +repage \
+  "$WORK/pitch.png" || fail "cannot capture the screen"
+expect_scaled_picture "$WORK/shots/pitch.bmp" "$WORK/pitch.png" \
+  "$((x1 - x0))" "$((y1 - y0))" 4 "$((left - x0))" "$((top - y0))"
+
+xdotool key Escape
+expect_editor_exit 0
+echo "ok: the window's part on the screen matches the headless frame"
