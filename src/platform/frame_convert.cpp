@@ -273,6 +273,7 @@ bool FrameMove::moved() const {
 
 void MoveDrawn(uint8_t* drawn, const uint8_t* frame, int framePitch,
                FrameMove move) {
+  if (!move.moved()) return;
   // In place: a row is made from one further on (move.dy > 0) or further
   // back, so the rows go in the order that reads each before it is
   // overwritten.
@@ -289,11 +290,10 @@ void MoveDrawn(uint8_t* drawn, const uint8_t* frame, int framePitch,
       continue;
     }
     // Columns [first, end) come from columns move.dx further on.
-    if (end > first)
-      std::memmove(row + first, drawn + from * kFrameWidth + first + move.dx,
-                   static_cast<size_t>(end - first));
+    std::memmove(row + first, drawn + from * kFrameWidth + first + move.dx,
+                 static_cast<size_t>(end - first));
     for (int x = 0; x < first; ++x) row[x] = static_cast<uint8_t>(~now[x]);
-    for (int x = std::max(end, 0); x < kFrameWidth; ++x)
+    for (int x = end; x < kFrameWidth; ++x)
       row[x] = static_cast<uint8_t>(~now[x]);
   }
 }

@@ -44,11 +44,6 @@ void ConvertFrame(const uint8_t* frame, int framePitch, const PixelTable& table,
                   uint32_t black, void* target, int targetPitch, Size area,
                   FrameRows rows = {});
 
-// Brings a target that shows `drawn` (a 320x200 frame, rows of 320, as
-// ConvertFrame drew it into the same area) up to the frame: only the runs
-// of 4 frame pixels that differ are converted, and drawn is updated with
-// them. The frame rows that changed are appended to changed, as runs. A
-// fit that is cropped is drawn whole.
 // A rectangle of an area, in its pixels.
 struct AreaRect {
   int left = 0;
@@ -57,10 +52,14 @@ struct AreaRect {
   int height = 0;
 };
 
-// With exact set, also the area rectangles that the runs of four drawn
-// cover, exactly: runs at the same columns in rows that follow on make one
-// rectangle. Only the pixels drawn this time lie in them, for a target of
-// which the rest is out of date.
+// Brings a target that shows `drawn` (a 320x200 frame, rows of 320, as
+// ConvertFrame drew it into the same area) up to the frame: only the runs
+// of 4 frame pixels that differ are converted, and drawn is updated with
+// them. The frame rows that changed are appended to changed, as runs. A
+// fit that is cropped is drawn whole. With exact set, also the area
+// rectangles that the runs of four drawn cover, exactly: runs at the same
+// columns in rows that follow on make one rectangle. Only the pixels drawn
+// this time lie in them, for a target of which the rest is out of date.
 void ConvertChangedPixels(const uint8_t* frame, int framePitch,
                           const PixelTable& table, uint32_t black,
                           uint8_t* drawn, void* target, int targetPitch,
@@ -77,7 +76,7 @@ struct FrameMove {
 
 // drawn (as ConvertChangedPixels keeps it) moved that way; where the move
 // uncovers pixels, a value differing from the frame's, so that they count
-// as changed.
+// as changed. Nothing for a move that is not moved().
 void MoveDrawn(uint8_t* drawn, const uint8_t* frame, int framePitch,
                FrameMove move);
 

@@ -33,10 +33,8 @@ grep -q '^vokra-editor: no display: ' "$WORK/err" || fail "without a display: $(
 
 # GAME-DIR from another directory: the same first frame as the headless run.
 start_xvfb 1920x1080
-mkdir -p "$WORK/shots"
 printf 'wait 1200\nshot start.bmp\n' >"$WORK/start.vks"
-(cd "$WORK/shots" && timeout 60 "$VOKRA_BUILD/vokra-script" --dir "$WORK/game" \
-  --screen 1920x1080 "$WORK/start.vks") >/dev/null 2>&1 || fail "vokra-script failed"
+run_headless 1920x1080 "$WORK/start.vks"
 start_editor_on "$WORK/game"
 expect_window_at 320 140
 sleep 1.2

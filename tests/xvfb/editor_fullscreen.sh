@@ -12,7 +12,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/xvfb_session.bash"
 
 start_xvfb 1600x1200
 make_game "$WORK/game"
-mkdir -p "$WORK/shots"
 
 # PICTURE MODE: its first picture fills the frame to every edge, so a
 # wrong scale or place cannot hide in black borders; Space shows the next
@@ -30,9 +29,7 @@ key Alt+Enter
 shot back.bmp
 key Esc
 VKS
-(cd "$WORK/shots" && timeout 60 "$VOKRA_BUILD/vokra-script" --dir "$WORK/game" \
-  --screen 1600x1200 "$WORK/keys.vks") >"$WORK/script.out" 2>&1 ||
-  fail "vokra-script failed: $(cat "$WORK/script.out")"
+run_headless 1600x1200 "$WORK/keys.vks"
 # The comparisons below would prove little if these were all one picture.
 cmp -s "$WORK/shots/full.bmp" "$WORK/shots/next.bmp" &&
   fail "Space changes nothing in the headless full screen"

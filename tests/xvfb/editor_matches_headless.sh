@@ -12,11 +12,10 @@ source "$(dirname "${BASH_SOURCE[0]}")/xvfb_session.bash"
 # shellcheck disable=SC2086
 start_xvfb 1920x1080 ${XVFB_OPTIONS:-}
 make_game "$WORK/game"
-mkdir -p "$WORK/shots"
 
 # Long enough for the mode name shown at start and on F5 (700 ms) to go.
 settle=1.2
-cat >"$WORK/keys.vks" <<'VKS'
+cat >"$WORK/keys.vks" <<VKS
 wait 1200
 shot start.bmp
 key F5
@@ -27,20 +26,11 @@ key F1
 wait 1200
 shot keys.bmp
 key F1
-key F7
-wait 1200
-key PageDown
-wait 100
-key PageDown
-wait 100
-key PageUp
-wait 1200
+$(pitch_moves_vks)
 shot pitch.bmp
 key Esc
 VKS
-(cd "$WORK/shots" && timeout 60 "$VOKRA_BUILD/vokra-script" --dir "$WORK/game" \
-  --screen 1920x1080 "$WORK/keys.vks") >"$WORK/script.out" 2>&1 ||
-  fail "vokra-script failed: $(cat "$WORK/script.out")"
+run_headless 1920x1080 "$WORK/keys.vks"
 # Otherwise the second comparison would not show that the keys arrived.
 cmp -s "$WORK/shots/start.bmp" "$WORK/shots/keys.bmp" &&
   fail "the keys change nothing in the headless run"
@@ -85,14 +75,8 @@ expect_same_picture "$WORK/shots/keys.bmp" "$WORK/keys.png"
 
 # PITCH MODE's view moved by half a frame at a time: the window's picture
 # moved within it, and the rest drawn.
-xdotool key F1 F7
-sleep "$settle"
-xdotool key Next
-sleep 0.1
-xdotool key Next
-sleep 0.1
-xdotool key Prior
-sleep "$settle"
+xdotool key F1
+move_pitch_view
 capture_window 320 140 "$WORK/pitch.png"
 expect_same_picture "$WORK/shots/pitch.bmp" "$WORK/pitch.png"
 

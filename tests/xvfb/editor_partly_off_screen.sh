@@ -7,22 +7,11 @@ source "$(dirname "${BASH_SOURCE[0]}")/xvfb_session.bash"
 
 start_xvfb 1280x720
 make_game "$WORK/game"
-mkdir -p "$WORK/shots"
-cat >"$WORK/keys.vks" <<'VKS'
-key F7
-wait 1200
-key PageDown
-wait 100
-key PageDown
-wait 100
-key PageUp
-wait 1200
-shot pitch.bmp
-key Esc
-VKS
-(cd "$WORK/shots" && timeout 60 "$VOKRA_BUILD/vokra-script" --dir "$WORK/game" \
-  --screen 1280x720 "$WORK/keys.vks") >"$WORK/script.out" 2>&1 ||
-  fail "vokra-script failed: $(cat "$WORK/script.out")"
+{
+  pitch_moves_vks
+  printf 'shot pitch.bmp\nkey Esc\n'
+} >"$WORK/keys.vks"
+run_headless 1280x720 "$WORK/keys.vks"
 
 start_editor "$WORK/game"
 read -r left top width height <<<"$(window_position)"
@@ -35,14 +24,7 @@ x1=$((left + width < 1280 ? left + width : 1280))
 y1=$((top + height < 720 ? top + height : 720))
 [ "$((y1 - y0))" -lt 800 ] || fail "the window fits the screen: $left $top"
 
-xdotool key F7
-sleep 1.2
-xdotool key Next
-sleep 0.1
-xdotool key Next
-sleep 0.1
-xdotool key Prior
-sleep 1.2
+move_pitch_view
 import -window root -crop "$((x1 - x0))x$((y1 - y0))+$x0+$y0" +repage \
   "$WORK/pitch.png" || fail "cannot capture the screen"
 expect_scaled_picture "$WORK/shots/pitch.bmp" "$WORK/pitch.png" \

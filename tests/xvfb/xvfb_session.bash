@@ -141,6 +141,34 @@ wait_for_window_at() {
   done
 }
 
+# run_headless WIDTHxHEIGHT SCRIPT.vks: the headless editor on the demo
+# game runs the script on a screen of that size; its shots go to
+# $WORK/shots.
+run_headless() {
+  mkdir -p "$WORK/shots"
+  (cd "$WORK/shots" && timeout 60 "$VOKRA_BUILD/vokra-script" \
+    --dir "$WORK/game" --screen "$1" "$2") >"$WORK/script.out" 2>&1 ||
+    fail "vokra-script failed: $(cat "$WORK/script.out")"
+}
+
+# PITCH MODE's view moved by half a frame at a time and back a little
+# (Page Down twice, Page Up), in a headless script (pitch_moves_vks prints
+# its lines) and in the real editor (move_pitch_view).
+pitch_moves_vks() {
+  printf 'key F7\nwait 1200\nkey PageDown\nwait 100\nkey PageDown\nwait 100\n'
+  printf 'key PageUp\nwait 1200\n'
+}
+move_pitch_view() {
+  xdotool key F7
+  sleep 1.2
+  xdotool key Next
+  sleep 0.1
+  xdotool key Next
+  sleep 0.1
+  xdotool key Prior
+  sleep 1.2
+}
+
 # capture_window LEFT TOP OUT.png: the screen's 1280x800 at the window.
 capture_window() {
   import -window root -crop "1280x800+$1+$2" +repage "$3" ||

@@ -16,7 +16,6 @@
 #include <ctime>
 #include <deque>
 #include <optional>
-#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -664,7 +663,7 @@ class SdlPlatform final : public Platform {
 
   // The window areas that show the rows drawn: runs a few rows apart go
   // together, so that a frame is a few rectangles at most.
-  const std::vector<SDL_Rect>& RectsOfRuns(Size area) {
+  const std::vector<AreaRect>& RectsOfRuns(Size area) {
     rects_.clear();
     if (!runs_.empty() && runs_.front().All()) {
       rects_.push_back({0, 0, area.width, area.height});
@@ -715,7 +714,7 @@ class SdlPlatform final : public Platform {
     // drawn whole, and not moved for a while.
     const bool lost = image.TakeLost();
     if (lost) noMovesUntil_ = NowMicros() + 2'000'000;
-    bool all =
+    const bool all =
         whole || newColours || lost || image.generation() != drawnGeneration_;
     const FrameRect fit = FitFrame(area);
     const bool uncropped = fit.left >= 0 && fit.top >= 0 &&
@@ -736,23 +735,13 @@ class SdlPlatform final : public Platform {
              imageBehind_ ? &exact_ : nullptr);
     // So many small pieces cost the server more than the whole window.
     if (imageBehind_ && exact_.size() > kMostExactRects) {
-      all = true;
       imageBehind_ = false;
       DrawInto(frame, pitch, pixels->data, pixels->pitch, area, true);
     }
     shownOrigin_ = origin;
     if (runs_.empty()) return true;  // the window shows this frame already
     drawnGeneration_ = 0;            // until it is shown
-    std::span<const SDL_Rect> rects;
-    if (imageBehind_) {
-      exactRects_.clear();
-      for (const AreaRect& r : exact_)
-        exactRects_.push_back({r.left, r.top, r.width, r.height});
-      rects = exactRects_;
-    } else {
-      rects = RectsOfRuns(area);
-    }
-    if (!image.Show(rects)) return false;
+    if (!image.Show(imageBehind_ ? exact_ : RectsOfRuns(area))) return false;
     drawnGeneration_ = image.generation();
     return true;
   }
@@ -831,7 +820,10 @@ class SdlPlatform final : public Platform {
     if (runs_.front().All()) {
       if (SDL_UpdateWindowSurface(window_.get()) != 0) return;
     } else {
-      const std::vector<SDL_Rect>& rects = RectsOfRuns(area);
+      std::vector<SDL_Rect>& rects = surfaceRects_;
+      rects.clear();
+      for (const AreaRect& r : RectsOfRuns(area))
+        rects.push_back({r.left, r.top, r.width, r.height});
       if (!rects.empty() &&
           SDL_UpdateWindowSurfaceRects(window_.get(), rects.data(),
                                        static_cast<int>(rects.size())) != 0)
@@ -1149,9 +1141,9 @@ class SdlPlatform final : public Platform {
   int64_t noMovesUntil_ = 0;  // NowMicros before which nothing is moved
   static constexpr size_t kMostExactRects = 512;
   std::vector<AreaRect> exact_;
-  std::vector<SDL_Rect> exactRects_;
   std::vector<FrameRows> runs_, merged_;
-  std::vector<SDL_Rect> rects_;
+  std::vector<AreaRect> rects_;
+  std::vector<SDL_Rect> surfaceRects_;
   bool busyCursorShown_ = false;
   int64_t lastPump_ = 0;   // NowMicros of the last ask for events
   int64_t lastEvent_ = 0;  // NowMicros when the last SDL event was taken

@@ -13,6 +13,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
 #include <SDL.h>
@@ -153,25 +154,21 @@ class Image final : public X11WindowImage {
     return uint32_t{r} << red_ | uint32_t{g} << green_ | uint32_t{b} << blue_;
   }
 
-  bool Show(std::span<const SDL_Rect> rects) override {
+  bool Show(std::span<const AreaRect> rects) override {
     if (failed_ || memory_ == nullptr) return false;
     // Only the last update asks for a completion: the server carries the
     // requests out in order.
-    size_t last = rects.size();
-    for (size_t i = 0; i < rects.size(); ++i)
-      if (Clipped(rects[i]).w > 0) last = i;
-    for (size_t i = 0; i <= last && i < rects.size(); ++i) {
-      const SDL_Rect r = Clipped(rects[i]);
-      if (r.w <= 0) continue;
-      xcb_shm_put_image(
-          connection_, window_, gc_, static_cast<uint16_t>(pixels_.width),
-          static_cast<uint16_t>(pixels_.height), static_cast<uint16_t>(r.x),
-          static_cast<uint16_t>(r.y), static_cast<uint16_t>(r.w),
-          static_cast<uint16_t>(r.h), static_cast<int16_t>(r.x),
-          static_cast<int16_t>(r.y), depth_, XCB_IMAGE_FORMAT_Z_PIXMAP,
-          /*send_event=*/i == last ? 1 : 0, segment_, 0);
+    std::optional<AreaRect> held;
+    for (const AreaRect& rect : rects) {
+      const AreaRect r = Clipped(rect);
+      if (r.width <= 0) continue;
+      if (held) Put(*held, false);
+      held = r;
     }
-    if (last < rects.size()) ++unread_;
+    if (held) {
+      Put(*held, true);
+      ++unread_;
+    }
     if (xcb_flush(connection_) <= 0) failed_ = true;
     return !failed_;
   }
@@ -191,15 +188,25 @@ class Image final : public X11WindowImage {
 
  private:
   // The rectangle cut to the picture; of no width when nothing is left.
-  SDL_Rect Clipped(const SDL_Rect& r) const {
-    const int left = std::max(0, r.x), top = std::max(0, r.y);
-    const int right = std::min(pixels_.width, r.x + r.w);
-    const int bottom = std::min(pixels_.height, r.y + r.h);
-    if (right <= left || bottom <= top) return {0, 0, 0, 0};
+  AreaRect Clipped(const AreaRect& r) const {
+    const int left = std::max(0, r.left), top = std::max(0, r.top);
+    const int right = std::min(pixels_.width, r.left + r.width);
+    const int bottom = std::min(pixels_.height, r.top + r.height);
+    if (right <= left || bottom <= top) return {};
     return {left, top, right - left, bottom - top};
   }
 
-  // The server sends a completion for each update once it has read the
+  void Put(const AreaRect& r, bool completion) {
+    xcb_shm_put_image(
+        connection_, window_, gc_, static_cast<uint16_t>(pixels_.width),
+        static_cast<uint16_t>(pixels_.height), static_cast<uint16_t>(r.left),
+        static_cast<uint16_t>(r.top), static_cast<uint16_t>(r.width),
+        static_cast<uint16_t>(r.height), static_cast<int16_t>(r.left),
+        static_cast<int16_t>(r.top), depth_, XCB_IMAGE_FORMAT_Z_PIXMAP,
+        completion ? 1 : 0, segment_, 0);
+  }
+
+  // The server sends a completion for each show once it has read the
   // picture. They are taken in without waiting; where one is still out, a
   // round trip makes sure of it (an update the server refused, with an
   // error, has none).
@@ -284,7 +291,7 @@ class Image final : public X11WindowImage {
   void* memory_ = nullptr;
   Pixels pixels_;
   uint64_t generation_ = 0;
-  int unread_ = 0;  // updates sent whose completion has not come in
+  int unread_ = 0;  // shows sent whose completion has not come in
   bool failed_ = false;
   bool lost_ = false;  // a copy missed parts of the window
 };

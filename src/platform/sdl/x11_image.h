@@ -14,7 +14,6 @@
 #include "platform/frame_convert.h"
 
 struct SDL_Window;
-struct SDL_Rect;
 
 namespace vokra::platform {
 
@@ -48,7 +47,7 @@ class X11WindowImage {
 
   // Sends the areas of the picture to the window, at the same places, and
   // returns without waiting. False when the connection has had an error.
-  virtual bool Show(std::span<const SDL_Rect> rects) = 0;
+  virtual bool Show(std::span<const AreaRect> rects) = 0;
 
   // Has the server move a part of what the window shows within it, before
   // the updates that follow. The picture itself stays as it was.
