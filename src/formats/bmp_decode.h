@@ -61,6 +61,10 @@ struct DecodedBmp : BmpInfo {
   // Bits each of red, green and blue had in the file: 8 at 24 and 32 bits,
   // fewer for 16-bit files, whose colours are widened to 8 bits.
   int channelBits[3] = {8, 8, 8};
+  // One byte a pixel, 1 where the file makes it fully transparent (PNG
+  // alpha or tRNS); empty when no pixel is. A sprite takes such a pixel as
+  // its background; partly transparent pixels are refused by the reader.
+  std::vector<uint8_t> clear;
 
   // The colour of pixel i whichever the kind; indices past a short colour
   // table are black.
