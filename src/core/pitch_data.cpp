@@ -207,15 +207,21 @@ void MarkPatternsChanged(int pitchIndex) {
   Shell().appFlags |= AF_UNSAVED;
 }
 
-void ApplyPitchType(int type) {
+GamePalette PitchTypePalette(int type) {
   type = std::clamp(type, 0, kPitchTypeCount - 1);
-  const GamePalette before = g_pitches.palette;
+  GamePalette palette = g_pitches.palette;
   for (int i = 0; i < 9; ++i) {
     const size_t p = PitchTypePatchIndices[i];
     for (int c = 0; c < 3; ++c)
-      g_pitches.palette[3 * p + c] =
+      palette[3 * p + c] =
           static_cast<uint8_t>((PitchTypes[type].colours[i][c] & 0xFE) * 2);
   }
+  return palette;
+}
+
+void ApplyPitchType(int type) {
+  const GamePalette before = g_pitches.palette;
+  g_pitches.palette = PitchTypePalette(type);
   // TEST MODE applies its type every frame: where the window's frame shows
   // these colours already, a new frame would only cost.
   const ShellState& s = Shell();
@@ -357,10 +363,21 @@ bool ReadPitchPaletteBitmap(GameFile& file, int width, int height,
     reason = bmp.reason;
     return false;
   }
+  // A type recolours a few entries and nothing else, so a file exported in
+  // any type keeps its indices whichever is shown now.
+  for (int type = 0; type < kPitchTypeCount; ++type) {
+    if (KeepsIndices(
+            bmp, ColoursOf(PaletteToBmpColours(PitchTypePalette(type), 256)))) {
+      image = bmp.indices;
+      return true;
+    }
+  }
   ColourMapping mapped = MapToExportColours(
       bmp, ColoursOf(PaletteToBmpColours(PitchPalette(), 256)), current);
   if (!mapped.ok) {
-    reason = "colours not in the pitch palette:\nkeep the exported palette";
+    reason =
+        "colours not in the pitch palette:\n"
+        "keep the exported palette\nor save it as 24-bit colour";
     return false;
   }
   image = std::move(mapped.indices);

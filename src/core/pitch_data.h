@@ -66,6 +66,8 @@ void PitchFilesSaved();
 // (nothing replaced).
 int SavePitchFiles();
 
+// The pitch palette as a pitch type shows it (0 .. kPitchTypeCount - 1).
+GamePalette PitchTypePalette(int type);
 void ApplyPitchType(int type);
 void RenderPitch(uint8_t* frame, uint32_t x, uint32_t y, int rowPitch,
                  int pitchIndex, bool showGrid, bool showNumbers);

@@ -26,14 +26,14 @@ std::vector<uint8_t> Candidates(const Rgb& colour, std::span<const Rgb> table,
                                 const int bits[3]) {
   std::vector<uint8_t> found;
   for (size_t i = 0; i < table.size() && i < 256; ++i)
-    if (Matches(table[i], colour, bits)) found.push_back(static_cast<uint8_t>(i));
+    if (Matches(table[i], colour, bits))
+      found.push_back(static_cast<uint8_t>(i));
   return found;
 }
 
 bool Contains(const std::vector<uint8_t>& set, size_t index) {
-  return index < 256 &&
-         std::find(set.begin(), set.end(), static_cast<uint8_t>(index)) !=
-             set.end();
+  return index < 256 && std::find(set.begin(), set.end(),
+                                  static_cast<uint8_t>(index)) != set.end();
 }
 
 }  // namespace
@@ -45,25 +45,28 @@ std::vector<Rgb> ColoursOf(std::span<const RgbQuad> table) {
   return out;
 }
 
+bool KeepsIndices(const DecodedBmp& bmp, std::span<const Rgb> table) {
+  if (!bmp.indexed()) return false;
+  bool same[256];
+  for (size_t i = 0; i < 256; ++i)
+    same[i] = i >= bmp.colours.size() ||
+              (i < table.size() && bmp.colours[i] == table[i]);
+  return std::all_of(bmp.indices.begin(), bmp.indices.end(),
+                     [&](uint8_t v) { return same[v]; });
+}
+
 ColourMapping MapToExportColours(const DecodedBmp& bmp,
                                  std::span<const Rgb> table,
                                  std::span<const uint8_t> current,
                                  int noGuess) {
   ColourMapping out;
-  const size_t count = static_cast<size_t>(bmp.width) *
-                       static_cast<size_t>(bmp.height);
+  const size_t count =
+      static_cast<size_t>(bmp.width) * static_cast<size_t>(bmp.height);
   const bool indexed = bmp.indexed();
-  if (indexed) {
-    bool same[256];
-    for (size_t i = 0; i < 256; ++i)
-      same[i] = i >= bmp.colours.size() ||
-                (i < table.size() && bmp.colours[i] == table[i]);
-    if (std::all_of(bmp.indices.begin(), bmp.indices.end(),
-                    [&](uint8_t v) { return same[v]; })) {
-      out.ok = true;
-      out.indices = bmp.indices;
-      return out;
-    }
+  if (KeepsIndices(bmp, table)) {
+    out.ok = true;
+    out.indices = bmp.indices;
+    return out;
   }
   const bool hinted = current.size() == count;
   // Few distinct colours in any of our items: each is looked up once.

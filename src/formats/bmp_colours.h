@@ -21,6 +21,12 @@ struct ColourMapping {
 
 std::vector<Rgb> ColoursOf(std::span<const RgbQuad> table);
 
+// True when the file is indexed and the table has, at every index its
+// pixels use, the file's own colour for it (an index past the file's own
+// table has no colour to disagree): its indices mean what they meant when
+// exported with that table.
+bool KeepsIndices(const DecodedBmp& bmp, std::span<const Rgb> table);
+
 // When the file is indexed and each pixel's colour is the table's colour of
 // the same index, the indices are taken as they are; an index past the
 // file's own colour table has no colour to disagree and is kept too.

@@ -543,8 +543,8 @@ struct BitmapShape {
   uint32_t gap = 0;  // bytes between the colour table and the rows
 };
 
-// A bitmap in the pitch palette of 16 x 16 top-down pixels in the given shape (with a
-// negative height the rows are stored top-down).
+// A bitmap in the pitch palette of 16 x 16 top-down pixels in the given shape
+// (with a negative height the rows are stored top-down).
 std::vector<uint8_t> PatternFile(const BitmapShape& s,
                                  const PatternBytes& pixels) {
   BitmapFileHeader fh;
@@ -628,14 +628,46 @@ TEST_F(PatternModeTest, ExportThenImportGivesThePatternBack) {
   EXPECT_TRUE(Shell().appFlags & AF_UNSAVED);
 }
 
+// Space steps through the types; a pattern exported in one comes back in
+// every other, its pixels in the entries the types recolour included.
+TEST_F(PatternModeTest, AnExportInOneTypeImportsInEveryOther) {
+  MakePitch(3, 4);
+  Show(3, 1);
+  PatternBytes pixels = Distinct(1);
+  for (size_t i = 0; i < pixels.size(); i += 3) pixels[i] = i % 2 ? 7 : 106;
+  Pitch(3).block.assign(pixels.begin(), pixels.end());
+  Pitch(3).block.resize(4 * kPatternBytes, 0);
+  Show(3, 0);
+  for (int exported = 0; exported < kPitchTypeCount; ++exported) {
+    for (int i = 0; i < kPitchTypeCount; ++i) program.Key(VK_BACK);
+    for (int i = 0; i < exported; ++i) program.Key(VK_SPACE);
+    ASSERT_EQ(Pitches().currentPitchType, exported);
+    program.Key(VK_F2);
+    ASSERT_EQ(Messages().text, "Saved pt4-0.bmp OK");
+    for (int shown = 0; shown < kPitchTypeCount; ++shown) {
+      if (shown == exported) continue;
+      for (int i = 0; i < kPitchTypeCount; ++i) program.Key(VK_BACK);
+      for (int i = 0; i < shown; ++i) program.Key(VK_SPACE);
+      Pitch(3).MutablePattern(0)[5] ^= 0x55;
+      program.Key(VK_INSERT);
+      ASSERT_EQ(Messages().text, "Pattern replaced with pt4-0.bmp OK")
+          << exported << " shown in " << shown;
+      EXPECT_EQ(PatternOf(3, 0), pixels) << exported << " shown in " << shown;
+    }
+  }
+}
+
 TEST_F(PatternModeTest, InsertFindsTheRowsAtTheirOffsetPastLargerHeaders) {
   Show(0, 2);
   RenderPitch(std::vector<uint8_t>(64000).data(), 0, 0, 320, 0, false, false);
   int seed = 50;
   // The last one stores its rows top-down.
-  for (const auto& [infoSize, gap] :
-       {std::pair{40u, 0u}, {108u, 0u}, {124u, 0u}, {124u, 9u}, {40u, 30u},
-        {56u, 0u}}) {
+  for (const auto& [infoSize, gap] : {std::pair{40u, 0u},
+                                      {108u, 0u},
+                                      {124u, 0u},
+                                      {124u, 9u},
+                                      {40u, 30u},
+                                      {56u, 0u}}) {
     BitmapShape shape;
     shape.infoSize = infoSize;
     shape.gap = gap;
@@ -688,17 +720,18 @@ TEST_F(PatternModeTest, InsertRefusesOtherBitmapsAndChangesNothing) {
        kRefused + "the pixel rows are cut short"},
       {"2-bit", shaped([](BitmapShape& s) { s.bits = 2; }),
        kRefused + "2 bits per pixel: save with 8"},
-      {"run-length without its end", shaped([](BitmapShape& s) {
-         s.compression = 1;
-       }),
+      {"run-length without its end",
+       shaped([](BitmapShape& s) { s.compression = 1; }),
        kRefused + "the compressed pixels are cut short"},
       {"JPEG", shaped([](BitmapShape& s) { s.compression = 4; }),
        kRefused + "compression 4: save uncompressed"},
       {"not BM", shaped([](BitmapShape& s) { s.type = 0x4142; }),
        kRefused + "not a bitmap file"},
-      {"headers cut short", {good.begin(), good.begin() + 53},
+      {"headers cut short",
+       {good.begin(), good.begin() + 53},
        kRefused + "the bitmap headers are cut short"},
-      {"rows cut short", {good.begin(), good.end() - 1},
+      {"rows cut short",
+       {good.begin(), good.end() - 1},
        kRefused + "the pixel rows are cut short"},
       {"rows past the end", offBits(1079),
        kRefused + "the pixel rows are cut short"},
@@ -707,7 +740,8 @@ TEST_F(PatternModeTest, InsertRefusesOtherBitmapsAndChangesNothing) {
       {"offset inside the headers", offBits(40),
        kRefused + "the pixel offset points into the headers"},
       {"a colour not in the palette", foreign,
-       kRefused + "colours not in the pitch palette:\nkeep the exported palette"},
+       kRefused + "colours not in the pitch palette:\nkeep the exported "
+                  "palette\nor save it as 24-bit colour"},
   };
   for (const Case& c : cases) {
     fs::remove("pt1-2.bmp");

@@ -298,9 +298,8 @@ TEST_F(PitchBitmapTest, RefusedBitmapsChangeNothing) {
        "a pitch bitmap is 672x848"},
       {"height", [&](auto& b) { put32(b, 22, 847); },
        "a pitch bitmap is 672x848"},
-      {"top-down but short", [&](auto& b) {
-         put32(b, 22, static_cast<uint32_t>(-847));
-       },
+      {"top-down but short",
+       [&](auto& b) { put32(b, 22, static_cast<uint32_t>(-847)); },
        "a pitch bitmap is 672x848"},
       {"depth", [](auto& b) { b[28] = 2; }, "2 bits per pixel: save with 8"},
       {"compression", [&](auto& b) { put32(b, 30, 5); },
@@ -318,7 +317,8 @@ TEST_F(PitchBitmapTest, RefusedBitmapsChangeNothing) {
       // Colour 9 made 1, 2, 3: pitch colours are all multiples of 4.
       {"a colour not in the palette",
        [&](auto& b) { put32(b, 54 + 4 * 9, 0x010203); },
-       "colours not in the pitch palette:\nkeep the exported palette"},
+       "colours not in the pitch palette:\nkeep the exported palette\nor save "
+       "it as 24-bit colour"},
   };
   const PitchSet before = Pitches().pitches[2];
   for (const Case& c : cases) {
@@ -352,6 +352,50 @@ TEST_F(PitchBitmapTest, RefusedBitmapsChangeNothing) {
   WriteFile("pitch3.bmp", good);
   ImportPitchBitmap(2);
   EXPECT_EQ(Messages().text, "Pitch replaced with pitch3.bmp OK.");
+}
+
+// A type recolours a few entries of the table; the pixels' indices mean the
+// same in every type, so an export in one is read back in any other, also
+// with pixels in the entries the types recolour (0, 7, 9, 78..81, 106, 107).
+TEST_F(PitchBitmapTest, AnExportInOneTypeImportsInEveryOther) {
+  auto image = PitchImageOf([](int k, int c) {
+    Tile t = Filled(static_cast<uint8_t>((k + c) % 2 ? 7 : 9));
+    t[17] = 78;
+    t[18] = 107;
+    return t;
+  });
+  for (int exported = 0; exported < kPitchTypeCount; ++exported) {
+    for (int shown = 0; shown < kPitchTypeCount; ++shown) {
+      if (shown == exported) continue;
+      ApplyPitchType(exported);
+      image[static_cast<size_t>(shown) * 672 + exported] = 80;  // one edit
+      WriteFile("pitch2.bmp", Bitmap(image));
+      ApplyPitchType(shown);
+      ImportPitchBitmap(1);
+      ASSERT_EQ(Messages().text, "Pitch replaced with pitch2.bmp OK.")
+          << exported << " shown in " << shown;
+      EXPECT_EQ(PitchImage(1), image) << exported << " shown in " << shown;
+    }
+  }
+  // A table of another type's colours at an entry the pixels use, with a
+  // colour of no type, is read by colour against the type shown.
+  ApplyPitchType(4);
+  auto colours = PaletteToBmpColours(PitchTypePalette(4), 256);
+  colours[7] = PaletteToBmpColours(PitchTypePalette(1), 256)[7];
+  colours[78] = PaletteToBmpColours(PitchTypePalette(4), 256)[3];
+  WriteFile("pitch2.bmp", EncodeBmp(672, 848, image, 672, colours));
+  ImportPitchBitmap(1);
+  EXPECT_EQ(Messages().text,
+            "Error inserting pitch from pitch2.bmp\ncolours not in the pitch "
+            "palette:\nkeep the exported palette\nor save it as 24-bit colour");
+  colours[7] = PaletteToBmpColours(PitchTypePalette(4), 256)[7];
+  WriteFile("pitch2.bmp", EncodeBmp(672, 848, image, 672, colours));
+  ImportPitchBitmap(1);
+  EXPECT_EQ(Messages().text, "Pitch replaced with pitch2.bmp OK.");
+  auto mapped = image;
+  for (uint8_t& v : mapped)
+    if (v == 78) v = 3;
+  EXPECT_EQ(PitchImage(1), mapped);
 }
 
 TEST_F(PitchBitmapTest, AShortLayoutGrowsToHoldTheWholeImage) {

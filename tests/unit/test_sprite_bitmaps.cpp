@@ -146,7 +146,8 @@ TEST_F(SpriteBitmapTest, RefusedBitmapsLeaveTheSpriteAlone) {
        refused + "the pixel offset points into the headers"},
       // Colour 3 made dark red, which no sprite colour is.
       {"a colour not in the palette", patched(good, 54 + 3 * 4, 0x400000, 4),
-       refused + "colours not in the sprite palette:\nkeep the exported palette"},
+       refused + "colours not in the sprite palette:\nkeep the exported "
+                 "palette\nor save it as 24-bit colour"},
   };
   const SpriteRecord before = Sprites().table[5];
   const uint32_t size = Sprites().files[0].size;
@@ -182,7 +183,8 @@ TEST_F(SpriteBitmapTest, LargerInfoHeadersAreReadFromTheirPixelOffset) {
     put(infoSize, 4), put(4, 4), put(2, 4), put(1, 2), put(8, 2), put(0, 4);
     put(8, 4), put(0, 4), put(0, 4), put(17, 4), put(17, 4);
     b.resize(14 + infoSize, 0xCC);  // the rest of the larger header
-    for (const RgbQuad& q : ExportColours()) b.insert(b.end(), q.begin(), q.end());
+    for (const RgbQuad& q : ExportColours())
+      b.insert(b.end(), q.begin(), q.end());
     // Bottom row first.
     b.insert(b.end(), indices.begin() + 4, indices.end());
     b.insert(b.end(), indices.begin(), indices.begin() + 4);
@@ -214,7 +216,8 @@ std::vector<uint8_t> Bitmap24(int width, int height,
   const int stride = (width * 3 + 3) & ~3;
   std::vector<uint8_t> b(54 + static_cast<size_t>(stride) * height, 0);
   auto put = [&](size_t at, uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) b[at + i] = static_cast<uint8_t>(v >> 8 * i);
+    for (int i = 0; i < bytes; ++i)
+      b[at + i] = static_cast<uint8_t>(v >> 8 * i);
   };
   put(0, 0x4D42, 2), put(2, static_cast<uint32_t>(b.size()), 4), put(10, 54, 4);
   put(14, 40, 4), put(18, static_cast<uint32_t>(width), 4);
@@ -222,7 +225,8 @@ std::vector<uint8_t> Bitmap24(int width, int height,
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       const auto& c = rgb[static_cast<size_t>(y) * width + x];
-      const size_t at = 54 + static_cast<size_t>(height - 1 - y) * stride + 3 * x;
+      const size_t at =
+          54 + static_cast<size_t>(height - 1 - y) * stride + 3 * x;
       b[at] = c[2], b[at + 1] = c[1], b[at + 2] = c[0];
     }
   return b;
@@ -242,8 +246,8 @@ std::vector<uint8_t> SpriteValues(const SpriteRecord& r) {
 
 TEST_F(SpriteBitmapTest, ImportFindsTheExportedColoursInAnyLayout) {
   // Colour 3 and the first background are both black.
-  const std::vector<uint8_t> indices = {3, 16, 5, 3, 16, 1, 2, 3,
-                                        16, 16, 7, 7, 3, 3, 16};
+  const std::vector<uint8_t> indices = {3,  16, 5, 3, 16, 1, 2, 3,
+                                        16, 16, 7, 7, 3,  3, 16};
   std::vector<uint8_t> values;
   for (uint8_t i : indices) values.push_back(i == 16 ? 0 : i);
   auto colours = [&](int background, int editAt, int editTo) {
@@ -276,8 +280,8 @@ TEST_F(SpriteBitmapTest, ImportFindsTheExportedColoursInAnyLayout) {
       // background it was exported on.
       {"background changed since the export", Bitmap(5, 3, indices), '3',
        values},
-      {"24-bit, background 114, one pixel edited", Bitmap24(5, 3, colours(114, 2, 9)),
-       '3', edited},
+      {"24-bit, background 114, one pixel edited",
+       Bitmap24(5, 3, colours(114, 2, 9)), '3', edited},
       // Black is colour 3 or transparent as the sprite has it now.
       {"24-bit on black", Bitmap24(5, 3, colours(3, -1, 0)), '0', values},
   };

@@ -93,7 +93,8 @@ bool ReadSpriteBitmap(GameFile& file, const SpriteRecord& record,
     reason = mapped.ambiguous ? "the background is also a sprite colour:\n"
                                 "export on background key 3"
                               : "colours not in the sprite palette:\n"
-                                "keep the exported palette";
+                                "keep the exported palette\n"
+                                "or save it as 24-bit colour";
     return false;
   }
   for (uint8_t& b : mapped.indices)
