@@ -46,6 +46,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WriteGameFile(g_bitmap, std::span<const uint8_t>(data, size));
   Key(win::VK_INSERT);
+  Key('Y');  // a new palette is asked about first
   WriteGameFile(g_picture, g_original);
   Key(win::VK_F3);
   RemoveGameFile(g_bitmap);

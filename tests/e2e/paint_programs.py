@@ -346,6 +346,10 @@ def main():
                 continue
             shutil.copy(dst, os.path.join(game, ITEMS[item]["target"]))
             keys += [*ITEMS[item]["keys"], "Insert", "wait 1000"]
+            if item == "picture":
+                # A palette the program rebuilt asks first (Y has no other
+                # use in PICTURE MODE).
+                keys += ["Y"]
         out = run_script(game, keys + ["Esc", "Y"])
         if "exit 0" not in out:
             fail(f"{variant}: the script ended with {out!r}")

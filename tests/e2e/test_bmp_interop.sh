@@ -555,6 +555,7 @@ wait 1000
 shot $work/shots/edited-stad.bmp
 key Space
 key Insert
+key Y
 wait 1000
 shot $work/shots/edited-sunset.bmp
 key Esc

@@ -590,7 +590,8 @@ TEST_F(PictureTest, InsertFindsTheColoursAndRowsAfterLargerInfoHeaders) {
     shape.gap = c.gap;
     WriteFile(dir.path() / "stad.bmp", BitmapFile(shape, pixels, colours));
     program.Key(VK_INSERT);
-    EXPECT_FALSE(Messages().visible) << c.infoSize << "/" << c.gap;
+    program.Key('Y');  // the new palette recolours it
+    EXPECT_EQ(Messages().text, "") << c.infoSize << "/" << c.gap;
     EXPECT_EQ(ReadFile(dir.path() / "stad.256"), expected)
         << c.infoSize << "/" << c.gap;
     const Picture& p = *CurrentPicture();
@@ -625,7 +626,8 @@ TEST_F(PictureTest, InsertRefusesBadBitmapsAndChangesNothing) {
       // Its filler colour 5A 5A 5A is not in the picture's palette.
       {"24-bit in other colours",
        BitmapFile(layout([](BitmapLayout& s) { s.bits = 24; }), {}, colours),
-       format + "colours not in the picture palette:\nsave it with its palette"},
+       format +
+           "colours not in the picture palette:\nsave it with its palette"},
       {"2-bit",
        BitmapFile(layout([](BitmapLayout& s) { s.bits = 2; }), {}, colours),
        format + "2 bits per pixel: save with 8"},
@@ -651,8 +653,8 @@ TEST_F(PictureTest, InsertRefusesBadBitmapsAndChangesNothing) {
        "stad.bmp has invalid dimensions.\na picture bitmap is 320x200"},
       {"200 x 320 top-down",
        BitmapFile(
-           layout([](BitmapLayout& s) { s.width = 200, s.height = -320; }),
-           {}, colours),
+           layout([](BitmapLayout& s) { s.width = 200, s.height = -320; }), {},
+           colours),
        "stad.bmp has invalid dimensions.\na picture bitmap is 320x200"},
       {"rows cut short", std::vector<uint8_t>(good.begin(), good.end() - 1),
        "Error reading bitmap data from stad.bmp.\n"
@@ -674,6 +676,82 @@ TEST_F(PictureTest, InsertRefusesBadBitmapsAndChangesNothing) {
   }
 }
 
+// A paint program that saved its own palette over the picture's (one that
+// snaps every colour to a fixed cube, say) would recolour pixels nobody
+// edited, and the file is written at once: that is asked first, with the
+// count of pixels whose colour changes. A palette changed only where no
+// pixel uses it (a program that writes its own greys into the last two
+// entries), or an edit of pixels alone, is taken without a question.
+TEST_F(PictureTest, InsertAsksFirstWhenThePaletteRecoloursUsedPixels) {
+  WriteFile(dir.path() / "extra.256", PlainPicture(3));
+  StartInPictureMode();
+  Show("extra.256");
+  const auto original = ReadFile(dir.path() / "extra.256");
+  const auto before = CurrentPicture()->block;
+  // The colour table F2 writes now.
+  auto exportedColours = [&] {
+    program.Key(VK_F2);
+    const auto exported = ReadFile(dir.path() / "extra.bmp");
+    std::vector<RgbQuad> table(256);
+    for (size_t i = 0; i < 256; ++i)
+      std::copy_n(exported.begin() + 54 + 4 * static_cast<ptrdiff_t>(i), 4,
+                  table[i].begin());
+    return table;
+  };
+  const auto colours = exportedColours();
+  const std::vector<uint8_t> pixels = PixelsOf(original);
+  // Two used entries moved by less than the file's 6-bit step are no
+  // change; three entries changed for real; pixels edited to other entries.
+  auto cube = colours;
+  cube[10][0] ^= 1;
+  cube[11][2] ^= 3;
+  cube[20] = {0, 0, 0, 0};
+  cube[21] = {0xFC, 0xFC, 0xFC, 0};
+  cube[22][1] ^= 0x80;
+  auto edited = pixels;
+  edited[5] = 21;
+  edited[6] = 10;
+  // Every colour of the picture is a colour of its own: a pixel changes
+  // when it shows a changed entry or another entry than before.
+  int changed = 0;
+  for (size_t i = 0; i < edited.size(); ++i)
+    changed += (edited[i] >= 20 && edited[i] <= 22) || edited[i] != pixels[i];
+  const auto recoloured = BitmapFile({}, edited, cube);
+  WriteFile(dir.path() / "extra.bmp", recoloured);
+  program.Key(VK_INSERT);
+  EXPECT_EQ(Messages().text,
+            Format("extra.bmp changes the colours\nof %d pixels. Replace? "
+                   "(y/n)",
+                   changed));
+  program.Key('N');
+  EXPECT_EQ(Messages().text, "");
+  EXPECT_EQ(ReadFile(dir.path() / "extra.256"), original);
+  EXPECT_EQ(CurrentPicture()->block, before);
+  program.Key(VK_INSERT);
+  program.Key(VK_ESCAPE);
+  EXPECT_EQ(ReadFile(dir.path() / "extra.256"), original) << "Esc is no";
+  program.Key(VK_INSERT);
+  program.Key('Y');
+  EXPECT_EQ(ReadFile(dir.path() / "extra.256"),
+            ExpectedPictureFile(edited, cube));
+
+  // Back to the original; then only unused entries and pixels change.
+  WriteFile(dir.path() / "extra.256", original);
+  program.Key(VK_F3);
+  auto greys = exportedColours();
+  std::vector<uint8_t> unused = pixels;
+  for (uint8_t& v : unused)
+    if (v >= 254) v = 1;
+  greys[254] = {0x40, 0x40, 0x40, 0};
+  greys[255] = {0x80, 0x80, 0x80, 0};
+  unused[0] = 200;
+  WriteFile(dir.path() / "extra.bmp", BitmapFile({}, unused, greys));
+  program.Key(VK_INSERT);
+  EXPECT_EQ(Messages().keyCapture, nullptr) << Messages().text;
+  EXPECT_EQ(ReadFile(dir.path() / "extra.256"),
+            ExpectedPictureFile(unused, greys));
+}
+
 TEST_F(PictureTest, InsertIntoAMissingFileCreatesNothingAndReloads) {
   WriteFile(dir.path() / "extra.256", PlainPicture(4));
   StartInPictureMode();
@@ -684,6 +762,7 @@ TEST_F(PictureTest, InsertIntoAMissingFileCreatesNothingAndReloads) {
     WriteFile(dir.path() / PictureBitmapName(name), bitmap);
     fs::remove(dir.path() / name);
     program.Key(VK_INSERT);
+    program.Key('Y');  // the new palette recolours it
     EXPECT_EQ(Messages().text,
               std::string("Could not open ") + name + " for writing.");
     EXPECT_FALSE(fs::exists(dir.path() / name));
@@ -732,6 +811,7 @@ TEST_F(PictureTest, AFailedWriteLeavesTheOldFileWholeAndReloadsIt) {
   auto* previousHandler = std::signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   program.Key(VK_INSERT);
+  program.Key('Y');  // the new palette recolours it
   setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, previousHandler);
 
