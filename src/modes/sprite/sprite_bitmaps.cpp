@@ -32,22 +32,6 @@ void ShowFrameNow() {
     SendAppMessage(win::WM_PAINT, 0, 0);
 }
 
-// The colours a sprite is exported with: the sixteen sprite colours and
-// the background as 16.
-std::vector<RgbQuad> SpriteColours(uint8_t background) {
-  std::vector<RgbQuad> colours = PaletteToBmpColours(StandardPalette, 16);
-  colours.push_back(PaletteToBmpColours(StandardPalette, 256)[background]);
-  return colours;
-}
-
-// The sprite as its export holds it: colour values, 16 where transparent.
-std::vector<uint8_t> SpriteIndices(const SpriteRecord& record, int stride) {
-  std::vector<uint8_t> buffer(static_cast<size_t>(stride) * record.height,
-                              kTransparentIndex);
-  DrawSprite(0, 0, buffer.data(), &record, stride, -1);
-  return buffer;
-}
-
 // Reads the bitmap's pixels as sprite values; false on any format or read
 // failure, with tooBig set when the size alone was refused and reason
 // saying what was wrong.
@@ -75,6 +59,33 @@ bool ReadSpriteBitmap(GameFile& file, const SpriteRecord& record,
     reason = bmp.reason;
     return false;
   }
+  if (!SpriteValuesOf(bmp, record, background, values, reason)) return false;
+  width = bmp.width;
+  height = bmp.height;
+  return true;
+}
+
+}  // namespace
+
+// The colours a sprite is exported with: the sixteen sprite colours and
+// the background as 16.
+std::vector<RgbQuad> SpriteColours(uint8_t background) {
+  std::vector<RgbQuad> colours = PaletteToBmpColours(StandardPalette, 16);
+  colours.push_back(PaletteToBmpColours(StandardPalette, 256)[background]);
+  return colours;
+}
+
+// The sprite as its export holds it: colour values, 16 where transparent.
+std::vector<uint8_t> SpriteIndices(const SpriteRecord& record, int stride) {
+  std::vector<uint8_t> buffer(static_cast<size_t>(stride) * record.height,
+                              kTransparentIndex);
+  DrawSprite(0, 0, buffer.data(), &record, stride, -1);
+  return buffer;
+}
+
+bool SpriteValuesOf(const DecodedBmp& bmp, const SpriteRecord& record,
+                    uint8_t background, std::vector<uint8_t>& values,
+                    std::string& reason) {
   // A file that still starts with the sixteen sprite colours is an export
   // kept in order, whose entry 16 is the background it was exported on,
   // even if another one is shown now.
@@ -99,13 +110,44 @@ bool ReadSpriteBitmap(GameFile& file, const SpriteRecord& record,
   }
   for (uint8_t& b : mapped.indices)
     b = b == kTransparentIndex ? 0 : static_cast<uint8_t>(b & 0x0F);
-  width = bmp.width;
-  height = bmp.height;
   values = std::move(mapped.indices);
   return true;
 }
 
-}  // namespace
+bool ReplaceSpritePixels(int n, int width, int height,
+                         std::span<const uint8_t> values) {
+  if (n < 0 || n >= kSpriteCount || width <= 0 || height <= 0 ||
+      width > kMaxSpriteWidth || height > kMaxSpriteHeight ||
+      values.size() != static_cast<size_t>(width) * height)
+    return false;
+  const int units = (width + 15) / 16;
+  const int rowBytes = units * 8;
+  const int size = rowBytes * height;
+  std::vector<uint8_t> pixels;
+  if (!TryAllocate([&] { pixels.assign(static_cast<size_t>(size), 0); }))
+    return false;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const uint8_t v = values[static_cast<size_t>(y) * width + x];
+      uint8_t& b = pixels[static_cast<size_t>(y * rowBytes + x / 2)];
+      b |= (x & 1) ? v : static_cast<uint8_t>(v << 4);
+    }
+  }
+  SpriteRecord& r = Sprites().table[n];
+  SpriteFileEntry& entry = Sprites().files[r.fileIndex];
+  entry.size = static_cast<uint32_t>(static_cast<int64_t>(entry.size) + size -
+                                     r.dataSize);
+  r.pixels = std::move(pixels);
+  r.width = static_cast<int16_t>(width);
+  r.height = static_cast<int16_t>(height);
+  r.units = static_cast<int16_t>(units);
+  r.quarterHeight = static_cast<uint8_t>(height / 4);
+  r.dataSize = static_cast<int16_t>(size);
+  r.replaced = 1;
+  entry.modified = true;
+  Shell().appFlags |= AF_UNSAVED;
+  return true;
+}
 
 std::string SpriteBitmapName(int n) { return Format("spr%04d.bmp", n); }
 
@@ -165,35 +207,11 @@ int ImportSpriteBitmap(int n, bool quiet) {
     }
     return 0;
   }
-  const int units = (width + 15) / 16;
-  const int rowBytes = units * 8;
-  const int size = rowBytes * height;
-  std::vector<uint8_t> pixels;
-  if (!TryAllocate([&] { pixels.assign(static_cast<size_t>(size), 0); })) {
-    file.Close();
+  file.Close();
+  if (!ReplaceSpritePixels(n, width, height, values)) {
     if (!quiet) ShowMessage("Out of memory", 1000, 0x24);
     return 0;
   }
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const uint8_t v = values[static_cast<size_t>(y) * width + x];
-      uint8_t& b = pixels[static_cast<size_t>(y * rowBytes + x / 2)];
-      b |= (x & 1) ? v : static_cast<uint8_t>(v << 4);
-    }
-  }
-  SpriteFileEntry& entry = Sprites().files[r.fileIndex];
-  entry.size = static_cast<uint32_t>(static_cast<int64_t>(entry.size) + size -
-                                     r.dataSize);
-  r.pixels = std::move(pixels);
-  r.width = static_cast<int16_t>(width);
-  r.height = static_cast<int16_t>(height);
-  r.units = static_cast<int16_t>(units);
-  r.quarterHeight = static_cast<uint8_t>(height / 4);
-  r.dataSize = static_cast<int16_t>(size);
-  r.replaced = 1;
-  entry.modified = true;
-  Shell().appFlags |= AF_UNSAVED;
-  file.Close();
   if (!quiet) ShowMessage("Sprite replaced OK", 1000, 0x24);
   return 1;
 }

@@ -3,11 +3,36 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
+#include "formats/bmp.h"
+#include "formats/bmp_decode.h"
 #include "formats/sprite_record.h"
 
 namespace vokra {
+
+// The colour table a sprite is exported with: the sixteen sprite colours
+// and, as entry 16, the background (an index of StandardPalette) that
+// marks its transparent pixels.
+std::vector<RgbQuad> SpriteColours(uint8_t background);
+// The sprite as its export holds it, rows stride apart: its colour values,
+// 16 where transparent.
+std::vector<uint8_t> SpriteIndices(const SpriteRecord& record, int stride);
+// An image's pixels as sprite values (0 transparent, 1..15) by the rules of
+// Insert: index for index where the export's colours are kept, otherwise by
+// colour against the colours exported on this background (record: the
+// sprite now, which settles colours the background shares). False with the
+// reason when a colour is not a sprite colour.
+bool SpriteValuesOf(const DecodedBmp& bmp, const SpriteRecord& record,
+                    uint8_t background, std::vector<uint8_t>& values,
+                    std::string& reason);
+// Gives sprite n these width x height values, marking its file changed and
+// the program unsaved. False (nothing changed) for a size beyond 320 x 200
+// or when memory runs out.
+bool ReplaceSpritePixels(int n, int width, int height,
+                         std::span<const uint8_t> values);
 
 std::string SpriteBitmapName(int n);
 int ExportSpriteBitmap(int n, uint8_t background, const SpriteRecord* record,
