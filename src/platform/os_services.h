@@ -30,6 +30,12 @@ class InstanceLock {
   intptr_t handle_ = -1;
 };
 
+// The name under which the desktop editor holds its lock: per user and
+// display on X11 and Wayland (where each desktop runs its own), the name
+// itself on Windows. Other programs that must not work beside the editor
+// (the command-line tool) take the same name.
+std::string DesktopInstanceName(const std::string& name);
+
 // Pushes a written file's data to the disk; true on success.
 bool SyncFile(std::FILE* file);
 // Renames from over to, replacing a file of that name, and makes the rename

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -32,6 +33,13 @@ bool InstanceLock::Acquire(const std::string& name) {
   }
   handle_ = fd;
   return true;
+}
+
+std::string DesktopInstanceName(const std::string& name) {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr) display = std::getenv("WAYLAND_DISPLAY");
+  return name + "." + std::to_string(::getuid()) + "." +
+         (display != nullptr ? display : "");
 }
 
 InstanceLock::~InstanceLock() {

@@ -1,9 +1,6 @@
 #include "platform/sdl/sdl_platform.h"
 
 #include <SDL.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -111,28 +108,6 @@ class SdlSession {
   std::string problem_;
 };
 
-class UniqueFd {
- public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  ~UniqueFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  UniqueFd(UniqueFd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-  UniqueFd& operator=(UniqueFd&& other) noexcept {
-    if (this != &other) {
-      if (fd_ >= 0) ::close(fd_);
-      fd_ = other.fd_;
-      other.fd_ = -1;
-    }
-    return *this;
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_ = -1;
-};
-
 int64_t NowMicros() {
   static const uint64_t frequency = SDL_GetPerformanceFrequency();
   const uint64_t counter = SDL_GetPerformanceCounter();
@@ -158,24 +133,7 @@ class SdlPlatform final : public Platform {
   // user id and the display keep apart the editors of different users and
   // desktops, as the sessions of Windows keep their mutexes apart.
   bool AcquireSingleInstance(const std::string& name) override {
-    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (fd.get() < 0) return true;  // cannot tell: let this one run
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr) display = std::getenv("WAYLAND_DISPLAY");
-    std::string key = name + "." + std::to_string(::getuid()) + "." +
-                      (display != nullptr ? display : "");
-    key.resize(std::min(key.size(), sizeof(address.sun_path) - 1));
-    std::memcpy(address.sun_path + 1, key.data(), key.size());
-    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) +
-                                               1 + key.size());
-    if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), length) !=
-        0) {
-      return errno != EADDRINUSE;
-    }
-    instanceLock_ = std::move(fd);
-    return true;
+    return instanceLock_.Acquire(os::DesktopInstanceName(name));
   }
 
   bool IsWinNT() override { return true; }
@@ -1103,7 +1061,7 @@ class SdlPlatform final : public Platform {
 
   // Declared first, so that SDL ends after everything below.
   SdlSession session_;
-  UniqueFd instanceLock_;
+  os::InstanceLock instanceLock_;
   SdlPtr<SDL_Window> window_;
   SdlPtr<SDL_Surface> shadow_;  // only for a window surface not of 32 bits
   std::unique_ptr<X11WindowImage> image_;  // null: SDL's window surface

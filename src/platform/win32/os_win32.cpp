@@ -43,6 +43,8 @@ bool InstanceLock::Acquire(const std::string& name) {
   return true;
 }
 
+std::string DesktopInstanceName(const std::string& name) { return name; }
+
 InstanceLock::~InstanceLock() {
   if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
 }
