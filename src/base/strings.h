@@ -22,6 +22,10 @@ uint32_t ParseDecimal(const char* text);
 // The largest k with k * k <= n.
 uint32_t IntSqrt(uint32_t n);
 
+// The text with 'A'..'Z' folded to small letters, or 'a'..'z' to capitals.
+std::string AsciiLower(std::string text);
+std::string AsciiUpper(std::string text);
+
 // printf-style formatting into a std::string.
 std::string Format(const char* pattern, ...)
     __attribute__((format(printf, 1, 2)));

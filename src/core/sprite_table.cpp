@@ -40,6 +40,13 @@ void ResetSpriteState() {
   }
 }
 
+void MarkSpriteChanged(int n) {
+  auto& s = Sprites();
+  s.files[static_cast<size_t>(s.table[static_cast<size_t>(n)].fileIndex)]
+      .modified = true;
+  Shell().appFlags |= AF_UNSAVED;
+}
+
 bool SpriteFilesModified() { return AnySpriteFileModified(); }
 
 bool ParseSpriteFile(int entry, bool fresh) {

@@ -37,6 +37,8 @@ struct SpriteState {
 SpriteState& Sprites();
 void ResetSpriteState();
 
+// Marks the data file of sprite n changed, and the program unsaved.
+void MarkSpriteChanged(int n);
 // Whether any entry is marked modified (the sprite-modified state).
 bool SpriteFilesModified();
 

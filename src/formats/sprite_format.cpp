@@ -16,6 +16,14 @@ const std::array<SpriteFileLayout, kSpriteFileCount> kSpriteFileLayout = {{
     {"BENCH.DAT", 155, 1179},
 }};
 
+int SpriteFileEntryOf(int n) {
+  for (int e = kSpriteFileCount - 1; e > 0; --e)
+    if (static_cast<uint32_t>(n) >=
+        kSpriteFileLayout[static_cast<size_t>(e)].first)
+      return e;
+  return 0;
+}
+
 SpriteExtent CheckSprite(std::span<const uint8_t> image, size_t at) {
   SpriteExtent e;
   if (image.size() < kSpriteHeaderSize || at > image.size() - kSpriteHeaderSize)

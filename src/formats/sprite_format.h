@@ -23,6 +23,8 @@ struct SpriteFileLayout {
   uint32_t first;
 };
 extern const std::array<SpriteFileLayout, kSpriteFileCount> kSpriteFileLayout;
+// The entry whose run holds sprite n (0 .. kSpriteCount - 1).
+int SpriteFileEntryOf(int n);
 
 // What the header at one position of a data file's image says, checked
 // against the bytes that remain: whether the sprite fits, and its pixel

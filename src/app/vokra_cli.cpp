@@ -1,0 +1,255 @@
+#include "app/vokra_cli.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <system_error>
+
+#include "app/composition.h"
+#include "core/messages.h"
+#include "core/program.h"
+#include "platform/headless/headless_platform.h"
+#include "platform/os_services.h"
+
+namespace vokra::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path& LaunchDirectory() {
+  static const fs::path dir = [] {
+    std::error_code ec;
+    return fs::current_path(ec);
+  }();
+  return dir;
+}
+
+// The lock names the core and the desktop editor take.
+constexpr const char* kEditorLock = "Ostrel_mutex";
+
+// A message box's line as the headless back end writes it, its new lines
+// as "\n", back in lines for a terminal.
+std::string Unescaped(const std::string& line) {
+  std::string out;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '\\' && i + 1 < line.size() && line[i + 1] == 'n') {
+      out += "\n  ";
+      ++i;
+    } else {
+      out += line[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+int Fail(const std::string& what, const std::string& message) {
+  std::fprintf(stderr, "vokra: %s%s%s\n", what.c_str(),
+               what.empty() ? "" : ": ", message.c_str());
+  return kExitFailed;
+}
+
+int Usage(const std::string& what, const std::string& message) {
+  std::fprintf(stderr, "vokra: %s%s%s\n(vokra %s%s--help tells how)\n",
+               what.c_str(), what.empty() ? "" : ": ", message.c_str(),
+               what.c_str(), what.empty() ? "" : " ");
+  return kExitUsage;
+}
+
+bool ReadArguments(std::span<char* const> args,
+                   std::span<const char* const> valueOptions, Arguments& out,
+                   std::string& error) {
+  bool optionsEnded = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string a = args[i];
+    if (optionsEnded || a.size() < 2 || a.compare(0, 2, "--") != 0) {
+      out.positional.push_back(a);
+      continue;
+    }
+    if (a == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (a == "--help") {
+      out.help = true;
+      continue;
+    }
+    const size_t equals = a.find('=');
+    const std::string name = a.substr(0, equals);
+    bool known = false;
+    for (const char* option : valueOptions) known |= name == option;
+    if (!known) {
+      error = "unknown option " + name;
+      return false;
+    }
+    if (equals != std::string::npos) {
+      out.values[name] = a.substr(equals + 1);
+    } else if (i + 1 < args.size()) {
+      out.values[name] = args[++i];
+    } else {
+      error = name + " needs a value";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ReadNumber(const std::string& text, long low, long high, long& value) {
+  if (text.empty() || text.size() > 9) return false;
+  long v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  if (v < low || v > high) return false;
+  value = v;
+  return true;
+}
+
+bool ReadSeconds(const std::string& text, double& seconds) {
+  if (text.empty() || text.size() > 16) return false;
+  bool digits = false, point = false;
+  for (char c : text) {
+    if (c >= '0' && c <= '9')
+      digits = true;
+    else if (c == '.' && !point)
+      point = true;
+    else
+      return false;
+  }
+  if (!digits) return false;
+  seconds = std::strtod(text.c_str(), nullptr);
+  return true;
+}
+
+fs::path UserPath(const std::string& text) {
+  const fs::path p(text);
+  return p.is_absolute() ? p : LaunchDirectory() / p;
+}
+
+bool ReadUserFile(const fs::path& path, size_t limit,
+                  std::vector<uint8_t>& bytes, std::string& reason) {
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) {
+    reason = "it is a directory";
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    reason = "it cannot be opened";
+    return false;
+  }
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  if (size < 0) {
+    reason = "it cannot be read";
+    return false;
+  }
+  if (static_cast<uint64_t>(size) > limit) {
+    reason = "it is far too large";
+    return false;
+  }
+  bytes.resize(static_cast<size_t>(size));
+  in.seekg(0);
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) {
+    reason = "it cannot be read";
+    return false;
+  }
+  return true;
+}
+
+bool WriteUserFiles(std::span<const UserFile> files, std::string& reason) {
+  std::vector<fs::path> staged;
+  auto removeStaged = [&] {
+    std::error_code ec;
+    for (const fs::path& p : staged) fs::remove(p, ec);
+  };
+  for (const UserFile& f : files) {
+    fs::path temp = f.path;
+    temp += ".vokra-writing";
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (out) staged.push_back(temp);
+    if (!out ||
+        !out.write(reinterpret_cast<const char*>(f.bytes.data()),
+                   static_cast<std::streamsize>(f.bytes.size())) ||
+        !out.flush()) {
+      reason = "cannot write " + f.path.string();
+      out.close();
+      removeStaged();
+      return false;
+    }
+  }
+  for (size_t i = 0; i < files.size(); ++i) {
+    std::error_code ec;
+    fs::rename(staged[i], files[i].path, ec);
+    if (ec) {
+      reason = "cannot write " + files[i].path.string() + ": " + ec.message();
+      staged.erase(staged.begin(), staged.begin() + static_cast<long>(i));
+      removeStaged();
+      return false;
+    }
+  }
+  return true;
+}
+
+struct Game::Held {
+  platform::os::InstanceLock editorLock;
+  std::unique_ptr<platform::HeadlessPlatform> platform;
+  std::vector<std::string> boxes;  // what the core put in message boxes
+};
+
+Game::Game() : held_(std::make_unique<Held>()) {}
+Game::~Game() = default;
+
+bool Game::Open(const std::string& dir, std::string& error) {
+  LaunchDirectory();
+  std::error_code ec;
+  const fs::path path = UserPath(dir);
+  fs::current_path(path, ec);
+  if (ec) {
+    error = "cannot enter " + path.string();
+    return false;
+  }
+  // Held for the whole run, so that the editor cannot start on the files
+  // while they are read and written here.
+  if (!held_->editorLock.Acquire(
+          platform::os::DesktopInstanceName(kEditorLock))) {
+    error = "the editor is running: close it first";
+    return false;
+  }
+  platform::HeadlessOptions options;
+  options.fullScreen = false;
+  options.keyboardDevice = false;
+  held_->platform = std::make_unique<platform::HeadlessPlatform>(options);
+  held_->platform->output = [this](const std::string& line) {
+    const std::string prefix = "messagebox ";
+    if (line.compare(0, prefix.size(), prefix) == 0)
+      held_->boxes.push_back(line.substr(prefix.size()));
+  };
+  RegisterEditorModes();
+  if (!ProgramStart(*held_->platform) || !ProgramPump()) {
+    if (held_->boxes.empty())
+      error = "another vokra works on the game in " + path.string();
+    else
+      error = "cannot open the game in " + path.string() + ":\n  " +
+              Unescaped(held_->boxes.front());
+    return false;
+  }
+  return true;
+}
+
+bool Game::Save(std::string& error) {
+  ShowMessage("", 0, 0);
+  if (SaveAllChanges()) return true;
+  error = Messages().text;
+  return false;
+}
+
+platform::HeadlessPlatform& Game::Platform() { return *held_->platform; }
+
+void Game::Pump() { ProgramPump(); }
+
+}  // namespace vokra::cli

@@ -1,0 +1,92 @@
+// What every command of the `vokra` tool shares: its exit codes and error
+// lines, its argument reading, and the game it works on, opened as the
+// editor opens it.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace vokra::platform {
+class HeadlessPlatform;
+}
+
+namespace vokra::cli {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+// "vokra: WHAT: MESSAGE" on standard error; the failure's exit code.
+int Fail(const std::string& what, const std::string& message);
+// The same for a wrong command line, with the way to its help.
+int Usage(const std::string& what, const std::string& message);
+
+struct Arguments {
+  std::vector<std::string> positional;
+  std::map<std::string, std::string> values;  // "--name" -> value
+  bool help = false;
+};
+
+// Splits a command's arguments into positional ones and the options it
+// knows, each of which takes a value ("--scale 2" or "--scale=2"). "--help"
+// anywhere asks for the help; "--" ends the options. False with the reason
+// for an unknown option or one without its value.
+bool ReadArguments(std::span<char* const> args,
+                   std::span<const char* const> valueOptions, Arguments& out,
+                   std::string& error);
+
+// A whole number in [low, high]; false when the text is anything else.
+bool ReadNumber(const std::string& text, long low, long high, long& value);
+// A number of seconds, 0 or more, with an optional fraction.
+bool ReadSeconds(const std::string& text, double& seconds);
+
+// A path the user gave, made absolute against the directory vokra was
+// started in (the commands work from inside the game directory).
+std::filesystem::path UserPath(const std::string& text);
+
+// The bytes of a file the user named; false with the reason.
+bool ReadUserFile(const std::filesystem::path& path, size_t limit,
+                  std::vector<uint8_t>& bytes, std::string& reason);
+// Writes files the user named, each beside itself under a temporary name
+// first and then renamed over, so that none is left half written; either
+// all are written or (as far as a failed rename allows) none. False with
+// the reason.
+struct UserFile {
+  std::filesystem::path path;
+  std::vector<uint8_t> bytes;
+};
+bool WriteUserFiles(std::span<const UserFile> files, std::string& reason);
+
+// The game in a directory, opened as the editor opens it (the interrupted
+// save finished or undone first, every file read by the core's own
+// readers), while neither the editor nor another vokra works on it.
+class Game {
+ public:
+  Game();
+  ~Game();
+  Game(const Game&) = delete;
+  Game& operator=(const Game&) = delete;
+
+  // Enters dir and starts the program's core in it; false with the reason.
+  bool Open(const std::string& dir, std::string& error);
+  // Writes every changed sprite and pitch file in one commit, as the
+  // editor's Y on leaving does; false with the reason (nothing replaced).
+  bool Save(std::string& error);
+  platform::HeadlessPlatform& Platform();
+  // Dispatches what the core has posted.
+  void Pump();
+
+ private:
+  struct Held;
+  std::unique_ptr<Held> held_;
+};
+
+// The commands, each given the arguments after its name and the game
+// directory (--game, or the current directory).
+int SheetCommand(std::span<char* const> args, const std::string& gameDir);
+
+}  // namespace vokra::cli

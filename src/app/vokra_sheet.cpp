@@ -1,0 +1,578 @@
+// vokra sheet: a run of sprites as one indexed image with a JSON sidecar,
+// the exchange form of animation frames, and back.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "app/vokra_cli.h"
+#include "base/strings.h"
+#include "core/sprite_table.h"
+#include "formats/image_file.h"
+#include "formats/palettes.h"
+#include "modes/sprite/sprite_bitmaps.h"
+
+namespace vokra::cli {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+namespace fs = std::filesystem;
+
+constexpr const char kHelp[] =
+    "usage: vokra sheet export RANGE OUT.bmp [--background KEY]\n"
+    "       vokra sheet import SHEET.bmp\n"
+    "       (either with --game DIR: the game's directory, default the\n"
+    "       current one)\n"
+    "\n"
+    "export writes the sprites of RANGE into one 8-bit indexed image, each\n"
+    "in a cell of its own at its own size, and SHEET.json beside it with\n"
+    "every cell's sprite number, place, size, hot spot and data file, and\n"
+    "the palette. RANGE is sprite numbers (\"341-643\", \"812\"), the names\n"
+    "of the data files (charset, score, team1, team or team3, team2,\n"
+    "goal1, bench) or all, joined with commas. The sixteen sprite colours\n"
+    "are entries 0..15; entry 16 is the background, the colour of SPRITE\n"
+    "MODE's key KEY (0..9, default 3).\n"
+    "\n"
+    "import reads the sheet and its JSON back: every cell whose pixels\n"
+    "differ from its sprite replaces it, by the colour rules of the\n"
+    "editor's Insert; a cell the JSON gives another size replaces the\n"
+    "sprite at that size (up to 320x200), and a changed hot spot is taken.\n"
+    "Nothing changes when the JSON does not fit the sheet or the game. The\n"
+    "changed data files and SPRITE.DAT are written together, as the\n"
+    "editor's save does.\n";
+
+constexpr int kFormatVersion = 1;
+constexpr const char kFormatName[] = "vokra-sprite-sheet";
+constexpr int kGutter = 2;
+constexpr uint8_t kTransparent = 16;
+constexpr int kMaxSpriteWidth = 320, kMaxSpriteHeight = 200;
+// SPRITE MODE's background keys 0..9.
+constexpr uint8_t kBackgrounds[10] = {3, 2, 1, 114, 66, 15, 10, 11, 50, 46};
+constexpr size_t kMaxSheetFile = 64u << 20;
+constexpr size_t kMaxJsonFile = 16u << 20;
+
+// A reason given in lines for the editor's screen, as one line.
+std::string Flattened(std::string text) {
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  return text;
+}
+
+struct Cell {
+  int sprite = 0;
+  std::string file;
+  int x = 0, y = 0, width = 0, height = 0;
+  int centreX = 0, centreY = 0;
+};
+
+// The data-file entries a name stands for; empty when it names none.
+std::vector<int> EntriesNamed(const std::string& name) {
+  const std::string n = AsciiLower(name);
+  if (n == "charset") return {0};
+  if (n == "score") return {1};
+  if (n == "team1") return {2};
+  if (n == "team" || n == "team3" || n == "team2") return {kTeamFileEntry};
+  if (n == "goal1") return {4, 5};
+  if (n == "bench") return {6};
+  if (n == "all") return {0, 1, 2, 3, 4, 5, 6};
+  return {};
+}
+
+// The sprite numbers of a range, in order, each once; false with the
+// reason. team2 asks for TEAM2.DAT as the team file.
+bool ReadRange(const std::string& text, std::vector<int>& sprites, bool& team2,
+               std::string& error) {
+  std::set<int> seen;
+  auto add = [&](int n) {
+    if (seen.insert(n).second) sprites.push_back(n);
+  };
+  size_t start = 0;
+  team2 = false;
+  while (start <= text.size()) {
+    const size_t comma = text.find(',', start);
+    const std::string part = text.substr(
+        start, comma == std::string::npos ? std::string::npos : comma - start);
+    start = comma == std::string::npos ? text.size() + 1 : comma + 1;
+    const std::vector<int> entries = EntriesNamed(part);
+    if (!entries.empty()) {
+      if (AsciiLower(part) == "team2") team2 = true;
+      for (int e : entries) {
+        const SpriteFileLayout& l = kSpriteFileLayout[static_cast<size_t>(e)];
+        for (uint32_t i = 0; i < l.count; ++i)
+          add(static_cast<int>(l.first + i));
+      }
+      continue;
+    }
+    const size_t dash = part.find('-');
+    long first = 0, last = 0;
+    const bool ok =
+        dash == std::string::npos
+            ? ReadNumber(part, 0, kSpriteCount - 1, first)
+            : ReadNumber(part.substr(0, dash), 0, kSpriteCount - 1, first) &&
+                  ReadNumber(part.substr(dash + 1), 0, kSpriteCount - 1, last);
+    if (dash == std::string::npos) last = first;
+    if (!ok || last < first) {
+      error = "\"" + part + "\" is no range of sprites (0-" +
+              std::to_string(kSpriteCount - 1) +
+              ", or charset, score, team1, team2, team3, goal1, bench, all)";
+      return false;
+    }
+    for (long n = first; n <= last; ++n) add(static_cast<int>(n));
+  }
+  return true;
+}
+
+// The team file the sheet's sprites need in the table; false with the
+// reason when it cannot be loaded.
+bool UseTeamFile(bool team2, std::string& error) {
+  SpriteFileEntry& team = Sprites().files[kTeamFileEntry];
+  const bool isTeam2 = AsciiLower(team.name) == "team2.dat";
+  if (team2 == isTeam2) return true;
+  SwitchTeamFile();
+  if ((AsciiLower(team.name) == "team2.dat") != team2) {
+    error = std::string("cannot load ") + (team2 ? "TEAM2.DAT" : "TEAM3.DAT");
+    return false;
+  }
+  return true;
+}
+
+// Cells in rows, left to right in sprite order, a gutter around each.
+std::vector<Cell> LayOut(const std::vector<int>& sprites, int& sheetWidth,
+                         int& sheetHeight) {
+  const auto& s = Sprites();
+  int widest = 1;
+  double area = 0;
+  for (int n : sprites) {
+    const SpriteRecord& r = s.table[static_cast<size_t>(n)];
+    widest = std::max<int>(widest, r.width);
+    area += double(r.width + kGutter) * double(r.height + kGutter);
+  }
+  // About as wide as high, never narrower than the widest sprite.
+  const int width = std::max(widest + 2 * kGutter,
+                             static_cast<int>(std::sqrt(area) * 1.2) + kGutter);
+  std::vector<Cell> cells;
+  int x = kGutter, y = kGutter, rowHeight = 0, right = 1;
+  for (int n : sprites) {
+    const SpriteRecord& r = s.table[static_cast<size_t>(n)];
+    if (x > kGutter && x + r.width + kGutter > width) {
+      x = kGutter;
+      y += rowHeight + kGutter;
+      rowHeight = 0;
+    }
+    Cell c;
+    c.sprite = n;
+    c.file = s.files[static_cast<size_t>(r.fileIndex)].name;
+    c.x = x;
+    c.y = y;
+    c.width = r.width;
+    c.height = r.height;
+    c.centreX = r.centreX;
+    c.centreY = r.centreY;
+    cells.push_back(c);
+    x += r.width + kGutter;
+    right = std::max(right, x);
+    rowHeight = std::max<int>(rowHeight, r.height);
+  }
+  sheetWidth = right;
+  sheetHeight = y + rowHeight + kGutter;
+  return cells;
+}
+
+Json PaletteJson(std::span<const RgbQuad> colours) {
+  Json palette = Json::array();
+  for (const RgbQuad& q : colours)
+    palette.push_back(Format("#%02x%02x%02x", q[2], q[1], q[0]));
+  return palette;
+}
+
+std::string RangeText(const std::vector<int>& numbers) {
+  std::string out;
+  for (size_t i = 0; i < numbers.size();) {
+    size_t j = i;
+    while (j + 1 < numbers.size() && numbers[j + 1] == numbers[j] + 1) ++j;
+    if (!out.empty()) out += ", ";
+    out += std::to_string(numbers[i]);
+    if (j > i) out += "-" + std::to_string(numbers[j]);
+    i = j + 1;
+  }
+  return out;
+}
+
+int Export(const Arguments& a, const std::string& gameDir) {
+  if (a.positional.size() != 3)
+    return Usage("sheet", "export takes a RANGE and an OUT file");
+  long key = 3;
+  if (a.values.count("--background") &&
+      !ReadNumber(a.values.at("--background"), 0, 9, key))
+    return Usage("sheet", "--background is a key of SPRITE MODE, 0..9");
+  std::vector<int> sprites;
+  bool team2 = false;
+  std::string error;
+  if (!ReadRange(a.positional[1], sprites, team2, error))
+    return Usage("sheet", error);
+  const fs::path out = UserPath(a.positional[2]);
+  const std::string ext = AsciiLower(out.extension().string());
+  if (ext != ".bmp") return Usage("sheet", "the sheet is a .bmp file");
+  fs::path jsonPath = out;
+  jsonPath.replace_extension(".json");
+
+  Game game;
+  if (!game.Open(gameDir, error)) return Fail("sheet", error);
+  if (!UseTeamFile(team2, error)) return Fail("sheet", error);
+  int width = 0, height = 0;
+  const std::vector<Cell> cells = LayOut(sprites, width, height);
+  if (width > kBmpMaxSide || height > kBmpMaxSide)
+    return Fail("sheet", Format("the sheet would be %dx%d: take fewer sprites",
+                                width, height));
+  std::vector<uint8_t> image(static_cast<size_t>(width) * height, kTransparent);
+  for (const Cell& c : cells) {
+    const SpriteRecord& r = Sprites().table[static_cast<size_t>(c.sprite)];
+    if (c.width == 0 || c.height == 0) continue;
+    const std::vector<uint8_t> pixels = SpriteIndices(r, c.width);
+    for (int row = 0; row < c.height; ++row)
+      std::copy_n(
+          pixels.begin() + static_cast<ptrdiff_t>(row) * c.width, c.width,
+          image.begin() + static_cast<ptrdiff_t>(c.y + row) * width + c.x);
+  }
+  const uint8_t background = kBackgrounds[key];
+  const std::vector<RgbQuad> colours = SpriteColours(background);
+
+  Json doc;
+  doc["format"] = kFormatName;
+  doc["version"] = kFormatVersion;
+  doc["image"] = out.filename().string();
+  doc["width"] = width;
+  doc["height"] = height;
+  doc["background"] = background;
+  doc["transparentIndex"] = kTransparent;
+  doc["palette"] = PaletteJson(colours);
+  doc["count"] = cells.size();
+  Json list = Json::array();
+  for (const Cell& c : cells)
+    list.push_back({{"sprite", c.sprite},
+                    {"file", c.file},
+                    {"x", c.x},
+                    {"y", c.y},
+                    {"width", c.width},
+                    {"height", c.height},
+                    {"centreX", c.centreX},
+                    {"centreY", c.centreY}});
+  doc["cells"] = std::move(list);
+  const std::string json = doc.dump(1) + "\n";
+
+  const UserFile files[] = {
+      {out, EncodeIndexedImage(width, height, image, width, colours)},
+      {jsonPath, std::vector<uint8_t>(json.begin(), json.end())}};
+  if (!WriteUserFiles(files, error)) return Fail("sheet", error);
+  std::printf("wrote %d sprites (%s) to %s and %s\n",
+              static_cast<int>(cells.size()), RangeText(sprites).c_str(),
+              out.filename().string().c_str(),
+              jsonPath.filename().string().c_str());
+  return kExitOk;
+}
+
+// A whole number of a JSON object; false (with the reason) when missing or
+// not one.
+bool IntField(const Json& object, const char* name, int low, int high,
+              int& value, const std::string& where, std::string& error) {
+  const auto it = object.find(name);
+  if (it == object.end() || !it->is_number_integer()) {
+    error = where + ": \"" + name + "\" is missing or not a whole number";
+    return false;
+  }
+  const int64_t v = it->get<int64_t>();
+  if (v < low || v > high) {
+    error = where + Format(": \"%s\" is %lld, not within %d..%d", name,
+                           static_cast<long long>(v), low, high);
+    return false;
+  }
+  value = static_cast<int>(v);
+  return true;
+}
+
+// The cells of a sheet's JSON, checked against the sheet and the game;
+// false with the reason.
+bool ReadCells(const Json& doc, int sheetWidth, int sheetHeight,
+               std::vector<Cell>& cells, uint8_t& background, bool& team2,
+               std::string& error) {
+  if (!doc.is_object() || doc.value("format", "") != kFormatName) {
+    error = std::string("not a sprite sheet's JSON (no \"format\": \"") +
+            kFormatName + "\")";
+    return false;
+  }
+  int version = 0, width = 0, height = 0, bg = 0, count = 0;
+  if (!IntField(doc, "version", 1, 1000, version, "the JSON", error))
+    return false;
+  if (version != kFormatVersion) {
+    error = Format("the JSON is of version %d; this vokra reads %d", version,
+                   kFormatVersion);
+    return false;
+  }
+  if (!IntField(doc, "width", 1, kBmpMaxSide, width, "the JSON", error) ||
+      !IntField(doc, "height", 1, kBmpMaxSide, height, "the JSON", error) ||
+      !IntField(doc, "background", 0, 255, bg, "the JSON", error) ||
+      !IntField(doc, "count", 0, kSpriteCount, count, "the JSON", error))
+    return false;
+  if (width != sheetWidth || height != sheetHeight) {
+    error = Format("the sheet is %dx%d, its JSON says %dx%d", sheetWidth,
+                   sheetHeight, width, height);
+    return false;
+  }
+  background = static_cast<uint8_t>(bg);
+  const auto list = doc.find("cells");
+  if (list == doc.end() || !list->is_array()) {
+    error = "the JSON has no list of \"cells\"";
+    return false;
+  }
+  if (static_cast<int>(list->size()) != count) {
+    error = Format("the JSON lists %d cells but its count says %d",
+                   static_cast<int>(list->size()), count);
+    return false;
+  }
+  std::set<int> seen;
+  team2 = false;
+  for (size_t i = 0; i < list->size(); ++i) {
+    const Json& item = (*list)[i];
+    const std::string where = Format("cell %d", static_cast<int>(i + 1));
+    if (!item.is_object()) {
+      error = where + " is not an object";
+      return false;
+    }
+    Cell c;
+    if (!IntField(item, "sprite", 0, kSpriteCount - 1, c.sprite, where,
+                  error) ||
+        !IntField(item, "x", 0, sheetWidth, c.x, where, error) ||
+        !IntField(item, "y", 0, sheetHeight, c.y, where, error) ||
+        !IntField(item, "width", 0, kMaxSpriteWidth, c.width, where, error) ||
+        !IntField(item, "height", 0, kMaxSpriteHeight, c.height, where,
+                  error) ||
+        !IntField(item, "centreX", INT16_MIN, INT16_MAX, c.centreX, where,
+                  error) ||
+        !IntField(item, "centreY", INT16_MIN, INT16_MAX, c.centreY, where,
+                  error))
+      return false;
+    const std::string at =
+        Format("cell %d (sprite %d)", static_cast<int>(i + 1), c.sprite);
+    if (!seen.insert(c.sprite).second) {
+      error = at + ": the sprite has another cell already";
+      return false;
+    }
+    if ((c.width == 0) != (c.height == 0)) {
+      error = at + ": a sprite with pixels has both a width and a height";
+      return false;
+    }
+    if (c.x + c.width > sheetWidth || c.y + c.height > sheetHeight) {
+      error = at + Format(": %dx%d at %d,%d reaches past the %dx%d sheet",
+                          c.width, c.height, c.x, c.y, sheetWidth, sheetHeight);
+      return false;
+    }
+    const auto file = item.find("file");
+    if (file == item.end() || !file->is_string()) {
+      error = at + ": \"file\" is missing";
+      return false;
+    }
+    c.file = file->get<std::string>();
+    const int entry = SpriteFileEntryOf(c.sprite);
+    const std::string expected =
+        entry == kTeamFileEntry
+            ? (AsciiLower(c.file) == "team2.dat" ? "TEAM2.DAT" : "TEAM3.DAT")
+            : kSpriteFileLayout[static_cast<size_t>(entry)].name;
+    if (AsciiLower(c.file) != AsciiLower(expected)) {
+      error = at + ": the sprite is in " + expected + ", not " + c.file;
+      return false;
+    }
+    if (entry == kTeamFileEntry) {
+      const bool isTeam2 = AsciiLower(c.file) == "team2.dat";
+      if (!cells.empty() &&
+          std::any_of(cells.begin(), cells.end(), [&](const Cell& other) {
+            return SpriteFileEntryOf(other.sprite) == kTeamFileEntry &&
+                   AsciiLower(other.file) != AsciiLower(c.file);
+          })) {
+        error = at + ": one sheet holds sprites of one team file";
+        return false;
+      }
+      team2 = isTeam2;
+    }
+    cells.push_back(c);
+  }
+  // Cells with pixels may not share any.
+  std::vector<size_t> order;
+  for (size_t i = 0; i < cells.size(); ++i)
+    if (cells[i].width > 0) order.push_back(i);
+  std::sort(order.begin(), order.end(),
+            [&](size_t a, size_t b) { return cells[a].y < cells[b].y; });
+  for (size_t i = 0; i < order.size(); ++i) {
+    const Cell& a = cells[order[i]];
+    for (size_t j = i + 1; j < order.size(); ++j) {
+      const Cell& b = cells[order[j]];
+      if (b.y >= a.y + a.height) break;
+      if (b.x < a.x + a.width && a.x < b.x + b.width) {
+        error =
+            Format("the cells of sprites %d and %d overlap",
+                   std::min(a.sprite, b.sprite), std::max(a.sprite, b.sprite));
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// The part of a decoded image that a cell covers, as an image of its own
+// with the same colours.
+DecodedBmp CellImage(const DecodedBmp& sheet, const Cell& c) {
+  DecodedBmp out;
+  static_cast<BmpInfo&>(out) = static_cast<const BmpInfo&>(sheet);
+  out.width = c.width;
+  out.height = c.height;
+  std::copy(std::begin(sheet.channelBits), std::end(sheet.channelBits),
+            std::begin(out.channelBits));
+  const size_t w = static_cast<size_t>(sheet.width);
+  for (int row = 0; row < c.height; ++row) {
+    const size_t from =
+        static_cast<size_t>(c.y + row) * w + static_cast<size_t>(c.x);
+    if (sheet.indexed())
+      out.indices.insert(
+          out.indices.end(),
+          sheet.indices.begin() + static_cast<ptrdiff_t>(from),
+          sheet.indices.begin() + static_cast<ptrdiff_t>(from + c.width));
+    else
+      out.pixels.insert(
+          out.pixels.end(), sheet.pixels.begin() + static_cast<ptrdiff_t>(from),
+          sheet.pixels.begin() + static_cast<ptrdiff_t>(from + c.width));
+    if (!sheet.clear.empty())
+      out.clear.insert(
+          out.clear.end(), sheet.clear.begin() + static_cast<ptrdiff_t>(from),
+          sheet.clear.begin() + static_cast<ptrdiff_t>(from + c.width));
+  }
+  return out;
+}
+
+// The sprite's values as they are now, row by row.
+std::vector<uint8_t> CurrentValues(const SpriteRecord& r) {
+  std::vector<uint8_t> v = SpriteIndices(r, r.width);
+  for (uint8_t& b : v) b = b == kTransparent ? 0 : b;
+  return v;
+}
+
+struct Replacement {
+  Cell cell;
+  std::vector<uint8_t> values;
+};
+
+int Import(const Arguments& a, const std::string& gameDir) {
+  if (a.positional.size() != 2)
+    return Usage("sheet", "import takes the SHEET file");
+  const fs::path sheetPath = UserPath(a.positional[1]);
+  fs::path jsonPath = sheetPath;
+  jsonPath.replace_extension(".json");
+  const std::string sheetName = sheetPath.filename().string();
+  std::vector<uint8_t> sheetBytes, jsonBytes;
+  std::string error;
+  if (!ReadUserFile(sheetPath, kMaxSheetFile, sheetBytes, error))
+    return Fail("sheet", sheetName + ": " + error);
+  if (!ReadUserFile(jsonPath, kMaxJsonFile, jsonBytes, error))
+    return Fail("sheet", jsonPath.filename().string() + ": " + error);
+  const DecodedBmp sheet = DecodeImage(sheetBytes);
+  if (!sheet.ok()) return Fail("sheet", sheetName + ": " + sheet.reason);
+  const Json doc = Json::parse(jsonBytes.begin(), jsonBytes.end(), nullptr,
+                               /*allow_exceptions=*/false);
+  if (doc.is_discarded())
+    return Fail("sheet", jsonPath.filename().string() + " is not valid JSON");
+
+  std::vector<Cell> cells;
+  uint8_t background = 0;
+  bool team2 = false;
+  if (!ReadCells(doc, sheet.width, sheet.height, cells, background, team2,
+                 error))
+    return Fail("sheet", jsonPath.filename().string() + ": " + error);
+
+  Game game;
+  if (!game.Open(gameDir, error)) return Fail("sheet", error);
+  if (!UseTeamFile(team2, error)) return Fail("sheet", error);
+  // Every cell is read before any sprite changes, so that one bad cell
+  // changes nothing.
+  std::vector<Replacement> changes;
+  for (const Cell& c : cells) {
+    const SpriteRecord& r = Sprites().table[static_cast<size_t>(c.sprite)];
+    const bool sameSize = c.width == r.width && c.height == r.height;
+    const bool sameHotSpot = c.centreX == r.centreX && c.centreY == r.centreY;
+    std::vector<uint8_t> values;
+    if (c.width > 0) {
+      if (!SpriteValuesOf(CellImage(sheet, c), r, background, values, error))
+        return Fail(
+            "sheet",
+            Format("the cell of sprite %d at %d,%d: ", c.sprite, c.x, c.y) +
+                Flattened(error));
+    }
+    if (sameSize && sameHotSpot && (c.width == 0 || values == CurrentValues(r)))
+      continue;
+    if (c.width == 0 && !sameSize)
+      return Fail("sheet", Format("sprite %d: a cell of no pixels cannot "
+                                  "replace one that has them",
+                                  c.sprite));
+    changes.push_back({c, std::move(values)});
+  }
+  if (changes.empty()) {
+    std::printf("nothing replaced: every cell is its sprite as it is\n");
+    return kExitOk;
+  }
+  for (const Replacement& r : changes) {
+    SpriteRecord& record = Sprites().table[static_cast<size_t>(r.cell.sprite)];
+    const bool pixels = r.cell.width != record.width ||
+                        r.cell.height != record.height ||
+                        r.values != CurrentValues(record);
+    if (pixels && !ReplaceSpritePixels(r.cell.sprite, r.cell.width,
+                                       r.cell.height, r.values))
+      return Fail("sheet", "out of memory: nothing was saved");
+    if (record.centreX != r.cell.centreX || record.centreY != r.cell.centreY) {
+      record.centreX = static_cast<int16_t>(r.cell.centreX);
+      record.centreY = static_cast<int16_t>(r.cell.centreY);
+      MarkSpriteChanged(r.cell.sprite);
+    }
+  }
+  if (!game.Save(error))
+    return Fail("sheet", Flattened(error) + ": nothing was changed");
+  // What changed, file by file.
+  std::vector<std::pair<std::string, std::vector<int>>> byFile;
+  for (const Replacement& r : changes) {
+    auto it = std::find_if(byFile.begin(), byFile.end(), [&](const auto& f) {
+      return f.first == r.cell.file;
+    });
+    if (it == byFile.end())
+      byFile.push_back({r.cell.file, {r.cell.sprite}});
+    else
+      it->second.push_back(r.cell.sprite);
+  }
+  for (auto& [file, numbers] : byFile) {
+    std::sort(numbers.begin(), numbers.end());
+    std::printf("replaced %d sprite%s in %s: %s\n",
+                static_cast<int>(numbers.size()),
+                numbers.size() == 1 ? "" : "s", AsciiUpper(file).c_str(),
+                RangeText(numbers).c_str());
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+int SheetCommand(std::span<char* const> args, const std::string& gameDir) {
+  static constexpr const char* kOptions[] = {"--background"};
+  Arguments a;
+  std::string error;
+  if (!ReadArguments(args, kOptions, a, error)) return Usage("sheet", error);
+  if (a.help) {
+    std::fputs(kHelp, stdout);
+    return kExitOk;
+  }
+  if (a.positional.empty()) return Usage("sheet", "export or import?");
+  if (a.positional[0] == "export") return Export(a, gameDir);
+  if (a.positional[0] == "import") {
+    if (a.values.count("--background"))
+      return Usage("sheet", "the sheet's JSON says its background");
+    return Import(a, gameDir);
+  }
+  return Usage("sheet", "\"" + a.positional[0] + "\": export or import?");
+}
+
+}  // namespace vokra::cli

@@ -1,0 +1,307 @@
+#!/usr/bin/python3
+"""vokra sheet export and import, tried as a modder recolouring a kit.
+
+    vokra_sheet.py WORK      (WORK/original: a demo game)
+"""
+import json
+import os
+import shutil
+import socket
+import subprocess
+import sys
+
+from PIL import Image
+
+BUILD = os.environ["VOKRA_BUILD"]
+WORK = sys.argv[1]
+ORIGINAL = os.path.join(WORK, "original")
+VOKRA = os.path.join(BUILD, "vokra")
+
+failures = []
+
+
+def fail(msg):
+    failures.append(msg)
+    print("FAIL:", msg)
+
+
+def vokra(*args, game=None, status=0):
+    cmd = [VOKRA] + (["--game", game] if game else []) + list(args)
+    out = subprocess.run(cmd, capture_output=True, text=True, cwd=WORK)
+    if out.returncode != status:
+        fail(f"{' '.join(args)}: exit {out.returncode}, not {status}: "
+             f"{out.stdout}{out.stderr}")
+    return out
+
+
+def fresh_game(name):
+    game = os.path.join(WORK, name)
+    shutil.rmtree(game, ignore_errors=True)
+    shutil.copytree(ORIGINAL, game)
+    return game
+
+
+def files_of(game):
+    return {n: open(os.path.join(game, n), "rb").read()
+            for n in sorted(os.listdir(game))}
+
+
+def changed_files(game):
+    before, after = files_of(ORIGINAL), files_of(game)
+    return sorted(n for n in set(before) | set(after)
+                  if before.get(n) != after.get(n))
+
+
+def sheet_indices(path):
+    """The sheet's pixels as indices of the export's table, by colour."""
+    meta = json.load(open(os.path.splitext(path)[0] + ".json"))
+    table = [tuple(int(c[i:i + 2], 16) for i in (1, 3, 5))
+             for c in meta["palette"]]
+    im = Image.open(path)
+    alpha = im.convert("RGBA")
+    rgb = im.convert("RGB")
+    w, h = im.size
+    out = []
+    for y in range(h):
+        for x in range(w):
+            if alpha.getpixel((x, y))[3] == 0:
+                out.append(meta["transparentIndex"])
+                continue
+            c = rgb.getpixel((x, y))
+            out.append(table.index(c) if c in table else -1)
+    return meta, w, out
+
+
+def cell_values(meta, w, indices, cell):
+    return [indices[(cell["y"] + r) * w + cell["x"] + c]
+            for r in range(cell["height"]) for c in range(cell["width"])]
+
+
+def sprites_of(game, rng, name):
+    """Every sprite of a range as the game holds it: exported again."""
+    out = os.path.join(WORK, name)
+    vokra("sheet", "export", rng, out, game=game)
+    meta, w, idx = sheet_indices(out)
+    return {c["sprite"]: (c["width"], c["height"], c["centreX"],
+                          c["centreY"], cell_values(meta, w, idx, c))
+            for c in meta["cells"]}
+
+
+def main():
+    # --- export, and an unchanged import changes nothing ---------------------
+    game = fresh_game("g-roundtrip")
+    out = vokra("sheet", "export", "team1", os.path.join(WORK, "kit.bmp"),
+                game=game)
+    if "wrote 303 sprites (341-643)" not in out.stdout:
+        fail(f"export said {out.stdout!r}")
+    meta = json.load(open(os.path.join(WORK, "kit.json")))
+    cells = meta["cells"]
+    if [c["sprite"] for c in cells] != list(range(341, 644)):
+        fail("the cells are not sprites 341..643 in order")
+    if meta["count"] != 303 or len(meta["palette"]) != 17:
+        fail(f"count {meta['count']}, palette {len(meta['palette'])}")
+    if any(c["file"] != "TEAM1.DAT" for c in cells):
+        fail("a team1 cell names another file")
+    for i, a in enumerate(cells):
+        for b in cells[i + 1:]:
+            if (a["x"] < b["x"] + b["width"] and b["x"] < a["x"] + a["width"]
+                    and a["y"] < b["y"] + b["height"]
+                    and b["y"] < a["y"] + a["height"]):
+                fail(f"cells of {a['sprite']} and {b['sprite']} overlap")
+    out = vokra("sheet", "import", os.path.join(WORK, "kit.bmp"), game=game)
+    if "nothing replaced" not in out.stdout:
+        fail(f"an unchanged import said {out.stdout!r}")
+    if changed_files(game):
+        fail(f"an unchanged import changed {changed_files(game)}")
+    before = sprites_of(ORIGINAL, "team1", "before.bmp")
+
+    # --- one colour recoloured across the sheet --------------------------------
+    red, blue = meta["palette"][10], meta["palette"][11]
+    recolours = {
+        "ImageMagick": lambda src, dst: subprocess.run(
+            ["convert", src, "-fill", blue, "-opaque", red, dst], check=True),
+        "GIMP": gimp_recolour,
+    }
+    for program, recolour in recolours.items():
+        game = fresh_game("g-" + program)
+        edited = os.path.join(WORK, f"kit-{program}.bmp")
+        recolour(os.path.join(WORK, "kit.bmp"), edited)
+        shutil.copy(os.path.join(WORK, "kit.json"),
+                    os.path.join(WORK, f"kit-{program}.json"))
+        out = vokra("sheet", "import", edited, game=game)
+        reds = {n for n, s in before.items() if 10 in s[4]}
+        want = "replaced %d sprites in TEAM1.DAT" % len(reds)
+        if want not in out.stdout:
+            fail(f"{program}: said {out.stdout!r}, not {want!r}")
+        if changed_files(game) != ["TEAM1.DAT"]:
+            fail(f"{program}: changed {changed_files(game)}")
+        after = sprites_of(game, "team1", f"after-{program}.bmp")
+        for n, (w, h, cx, cy, values) in before.items():
+            expected = [11 if v == 10 else v for v in values]
+            if after[n] != (w, h, cx, cy, expected):
+                fail(f"{program}: sprite {n} is not the recoloured one")
+                break
+
+    # --- a larger cell and a moved hot spot ------------------------------------
+    game = fresh_game("g-size")
+    sheet = Image.open(os.path.join(WORK, "kit.bmp"))
+    w, h = sheet.size
+    big = Image.new("P", (w, h + 24), 16)
+    big.putpalette(sheet.getpalette())
+    big.paste(sheet, (0, 0))
+    for y in range(20):
+        for x in range(12):
+            big.putpixel((4 + x, h + 2 + y), 14 if (x + y) % 3 else 3)
+    big.save(os.path.join(WORK, "big.bmp"))
+    edited = json.load(open(os.path.join(WORK, "kit.json")))
+    edited["height"] = h + 24
+    cell = edited["cells"][0]
+    cell.update(x=4, y=h + 2, width=12, height=20)
+    edited["cells"][1]["centreX"] += 3
+    json.dump(edited, open(os.path.join(WORK, "big.json"), "w"))
+    out = vokra("sheet", "import", os.path.join(WORK, "big.bmp"), game=game)
+    if "replaced 2 sprites in TEAM1.DAT: 341-342" not in out.stdout:
+        fail(f"a larger cell: said {out.stdout!r}")
+    after = sprites_of(game, "341-343", "after-size.bmp")
+    want = [14 if (i % 12 + i // 12) % 3 else 3 for i in range(240)]
+    if after[341][:2] != (12, 20) or after[341][4] != want:
+        fail(f"sprite 341 is {after[341][:2]}, not the 12x20 cell")
+    if after[342][2] != before[342][2] + 3 or after[342][4] != before[342][4]:
+        fail("sprite 342's hot spot did not move alone")
+    if sorted(changed_files(game)) != ["SPRITE.DAT", "TEAM1.DAT"]:
+        fail(f"a larger sprite changed {changed_files(game)}")
+
+    # --- sheets and JSON that do not fit: refused, nothing changes -------------
+    game = fresh_game("g-refused")
+    good = json.load(open(os.path.join(WORK, "kit.json")))
+
+    def spoiled(change):
+        doc = json.loads(json.dumps(good))
+        change(doc)
+        return doc
+
+    def overlap(d):
+        d["cells"][1]["x"] = d["cells"][0]["x"] + 1
+
+    cases = [
+        ("wrong count", lambda d: d.update(count=302),
+         "the JSON lists 303 cells but its count says 302"),
+        ("sprite out of range", lambda d: d["cells"][5].update(sprite=1334),
+         "cell 6: \"sprite\" is 1334, not within 0..1333"),
+        ("a sprite twice", lambda d: d["cells"][5].update(sprite=341),
+         "cell 6 (sprite 341): the sprite has another cell already"),
+        ("overlapping cells", overlap,
+         "the cells of sprites 341 and 342 overlap"),
+        ("past the sheet", lambda d: d["cells"][0].update(x=w - 2),
+         "reaches past the %dx%d sheet" % (w, h)),
+        ("another size of sheet", lambda d: d.update(width=w + 1),
+         "the sheet is %dx%d, its JSON says %dx%d" % (w, h, w + 1, h)),
+        ("the wrong file", lambda d: d["cells"][0].update(file="BENCH.DAT"),
+         "the sprite is in TEAM1.DAT, not BENCH.DAT"),
+        ("too large a sprite", lambda d: d["cells"][0].update(width=321),
+         "\"width\" is 321, not within 0..320"),
+        ("no format", lambda d: d.pop("format"), "not a sprite sheet's JSON"),
+        ("a later version", lambda d: d.update(version=2),
+         "the JSON is of version 2"),
+    ]
+    shutil.copy(os.path.join(WORK, "kit-ImageMagick.bmp"),
+                os.path.join(WORK, "bad.bmp"))
+    for what, change, message in cases:
+        json.dump(spoiled(change), open(os.path.join(WORK, "bad.json"), "w"))
+        out = vokra("sheet", "import", os.path.join(WORK, "bad.bmp"),
+                    game=game, status=1)
+        if message not in out.stderr or not out.stderr.startswith("vokra: "):
+            fail(f"{what}: said {out.stderr!r}, not {message!r}")
+    open(os.path.join(WORK, "bad.json"), "w").write("{ not json")
+    out = vokra("sheet", "import", os.path.join(WORK, "bad.bmp"), game=game,
+                status=1)
+    if "bad.json is not valid JSON" not in out.stderr:
+        fail(f"broken JSON: said {out.stderr!r}")
+    os.remove(os.path.join(WORK, "bad.json"))
+    out = vokra("sheet", "import", os.path.join(WORK, "bad.bmp"), game=game,
+                status=1)
+    if "bad.json: it cannot be opened" not in out.stderr:
+        fail(f"no JSON: said {out.stderr!r}")
+    # A cell in a colour no sprite has.
+    img = Image.open(os.path.join(WORK, "kit.bmp")).convert("RGB")
+    c = good["cells"][7]
+    img.putpixel((c["x"], c["y"]), (1, 2, 3))
+    img.save(os.path.join(WORK, "odd.bmp"))
+    shutil.copy(os.path.join(WORK, "kit.json"), os.path.join(WORK, "odd.json"))
+    out = vokra("sheet", "import", os.path.join(WORK, "odd.bmp"), game=game,
+                status=1)
+    if "the cell of sprite 348 at" not in out.stderr or \
+            "colours not in the sprite palette" not in out.stderr:
+        fail(f"an odd colour: said {out.stderr!r}")
+    if changed_files(game):
+        fail(f"refused imports changed {changed_files(game)}")
+
+    # --- command lines ---------------------------------------------------------
+    for args, message in [
+        (["sheet"], "export or import?"),
+        (["sheet", "export", "team9", "x.bmp"], "\"team9\" is no range"),
+        (["sheet", "export", "700-600", "x.bmp"], "\"700-600\" is no range"),
+        (["sheet", "export", "team1", "x.gif"], "a .bmp file"),
+        (["sheet", "export", "team1", "x.bmp", "--background", "10"],
+         "--background is a key"),
+        (["sheet", "export", "team1", "x.bmp", "--colour", "1"],
+         "unknown option --colour"),
+        (["paint"], "unknown command paint"),
+    ]:
+        out = vokra(*args, game=game, status=2)
+        if message not in out.stderr:
+            fail(f"{args}: said {out.stderr!r}")
+    for args in (["--help"], ["sheet", "--help"]):
+        out = vokra(*args)
+        if "usage: vokra" not in out.stdout:
+            fail(f"{args}: no usage in {out.stdout!r}")
+    out = vokra("sheet", "export", "team1", "x.bmp",
+                game=os.path.join(WORK, "nowhere"), status=1)
+    if "vokra: sheet: cannot enter" not in out.stderr:
+        fail(f"a missing game: said {out.stderr!r}")
+    empty = os.path.join(WORK, "empty")
+    os.makedirs(empty)
+    out = vokra("sheet", "export", "team1", "x.bmp", game=empty, status=1)
+    if "cannot open the game in" not in out.stderr or \
+            "SPRITE.DAT" not in out.stderr:
+        fail(f"a directory without the game: said {out.stderr!r}")
+
+    # --- not beside the editor: its lock, as the desktop editor holds it -------
+    lock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    lock.bind("\0Ostrel_mutex.%d.%s" % (os.getuid(), os.environ["DISPLAY"]))
+    out = vokra("sheet", "import", os.path.join(WORK, "kit-GIMP.bmp"),
+                game=game, status=1)
+    if "the editor is running: close it first" not in out.stderr:
+        fail(f"beside the editor: said {out.stderr!r}")
+    lock.close()
+    if changed_files(game):
+        fail(f"beside the editor, vokra changed {changed_files(game)}")
+
+    if failures:
+        sys.exit(1)
+
+
+GIMP_RECOLOUR = """
+(let* ((image (car (gimp-file-load RUN-NONINTERACTIVE "%s" "%s")))
+       (map (cadr (gimp-image-get-colormap image))))
+  (vector-set! map 30 (vector-ref map 33))
+  (vector-set! map 31 (vector-ref map 34))
+  (vector-set! map 32 (vector-ref map 35))
+  (gimp-image-set-colormap image (vector-length map) map)
+  (file-bmp-save RUN-NONINTERACTIVE image
+                 (car (gimp-image-get-active-drawable image)) "%s" "%s")
+  (gimp-image-delete image))
+"""
+
+
+def gimp_recolour(src, dst):
+    """GIMP gives palette entry 10 the colour of entry 11."""
+    env = dict(os.environ, HOME=os.path.join(WORK, "gimp-home"))
+    os.makedirs(env["HOME"], exist_ok=True)
+    subprocess.run(["/usr/bin/gimp", "-i", "-d", "-f", "-b",
+                    GIMP_RECOLOUR % (src, src, dst, dst),
+                    "-b", "(gimp-quit 0)"],
+                   check=True, capture_output=True, timeout=300, env=env)
+
+
+main()
