@@ -171,6 +171,13 @@ def main():
     if sorted(changed_files(game)) != ["SPRITE.DAT", "TEAM1.DAT"]:
         fail(f"a larger sprite changed {changed_files(game)}")
 
+    # What follows is the same code on every system; under Wine, where each
+    # start costs seconds, the files made above are what is compared.
+    if os.environ.get("VOKRA_WINDOWS"):
+        if failures:
+            sys.exit(1)
+        return
+
     # --- sheets and JSON that do not fit: refused, nothing changes -------------
     game = fresh_game("g-refused")
     good = json.load(open(os.path.join(WORK, "kit.json")))
@@ -267,6 +274,13 @@ def main():
         fail(f"a directory without the game: said {out.stderr!r}")
 
     # --- not beside the editor: its lock, as the desktop editor holds it -------
+    beside_the_editor(game)
+
+    if failures:
+        sys.exit(1)
+
+
+def beside_the_editor(game):
     lock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
     lock.bind("\0Ostrel_mutex.%d.%s" % (os.getuid(), os.environ["DISPLAY"]))
     out = vokra("sheet", "import", os.path.join(WORK, "kit-GIMP.bmp"),
@@ -276,9 +290,6 @@ def main():
     lock.close()
     if changed_files(game):
         fail(f"beside the editor, vokra changed {changed_files(game)}")
-
-    if failures:
-        sys.exit(1)
 
 
 GIMP_RECOLOUR = """

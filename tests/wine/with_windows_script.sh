@@ -27,6 +27,15 @@ done
 exec wine "$VOKRA_WIN_BUILD/vokra-script.exe" "\${args[@]}"
 SCRIPT
 chmod +x "$shim/vokra-script"
+# vokra takes Unix paths as they are: Wine finds them through the drive it
+# maps to /.
+cat >"$shim/vokra" <<SCRIPT
+#!/usr/bin/env bash
+source "$here/wine_env.bash"
+exec wine "$VOKRA_WIN_BUILD/vokra.exe" "\$@"
+SCRIPT
+chmod +x "$shim/vokra"
+export VOKRA_WINDOWS=1
 case "$test_file" in
   *.vks) VOKRA_BUILD="$shim" bash "$VOKRA_SOURCE/tests/e2e/run_case.sh" "$test_file" ;;
   *) VOKRA_BUILD="$shim" bash "$test_file" ;;
