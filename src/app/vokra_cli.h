@@ -88,5 +88,6 @@ class Game {
 // The commands, each given the arguments after its name and the game
 // directory (--game, or the current directory).
 int SheetCommand(std::span<char* const> args, const std::string& gameDir);
+int ClipCommand(std::span<char* const> args, const std::string& gameDir);
 
 }  // namespace vokra::cli

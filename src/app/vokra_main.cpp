@@ -31,7 +31,8 @@ struct Command {
   const char* name;
   int (*run)(std::span<char* const> args, const std::string& gameDir);
 };
-constexpr Command kCommands[] = {{"sheet", SheetCommand}};
+constexpr Command kCommands[] = {{"sheet", SheetCommand},
+                                 {"clip", ClipCommand}};
 
 }  // namespace
 

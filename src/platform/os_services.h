@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -35,6 +36,35 @@ class InstanceLock {
 // itself on Windows. Other programs that must not work beside the editor
 // (the command-line tool) take the same name.
 std::string DesktopInstanceName(const std::string& name);
+
+// A program run with its arguments as they are (never through a shell, so
+// that no name can become a command), its standard input a pipe from here
+// and its output and errors those of this process.
+class ChildProcess {
+ public:
+  ChildProcess() = default;
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+  // Ends the pipe and waits for the program, if still running.
+  ~ChildProcess();
+  // Starts argv[0], looked up on the PATH; false with the reason.
+  bool Start(const std::vector<std::string>& argv, std::string& error);
+  // False once the program has stopped reading.
+  bool Write(const uint8_t* data, size_t size);
+  // Ends the pipe and waits: the program's exit status, or -1 when it did
+  // not end by itself.
+  int Finish();
+
+ private:
+  intptr_t input_ = -1;
+  intptr_t process_ = -1;
+};
+
+// Whether a program of that name is on the PATH.
+bool ProgramOnPath(const std::string& name);
+// Whether standard error is a terminal (where a progress line may be drawn
+// over itself).
+bool StandardErrorIsTerminal();
 
 // Pushes a written file's data to the disk; true on success.
 bool SyncFile(std::FILE* file);

@@ -1,7 +1,11 @@
 // The operating-system services on POSIX systems.
 #include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +16,8 @@
 #include <ctime>
 
 #include "platform/os_services.h"
+
+extern char** environ;
 
 namespace vokra::platform::os {
 
@@ -34,6 +40,91 @@ bool InstanceLock::Acquire(const std::string& name) {
   handle_ = fd;
   return true;
 }
+
+ChildProcess::~ChildProcess() { Finish(); }
+
+bool ChildProcess::Start(const std::vector<std::string>& argv,
+                         std::string& error) {
+  if (argv.empty()) {
+    error = "no program given";
+    return false;
+  }
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
+  std::vector<char*> args;
+  for (const std::string& a : argv)
+    args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  const int failed =
+      posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[0]);
+  if (failed != 0) {
+    close(fds[1]);
+    error =
+        std::string("cannot start ") + argv[0] + ": " + std::strerror(failed);
+    return false;
+  }
+  // A program that stops reading must not end this one.
+  signal(SIGPIPE, SIG_IGN);
+  input_ = fds[1];
+  process_ = pid;
+  return true;
+}
+
+bool ChildProcess::Write(const uint8_t* data, size_t size) {
+  if (input_ < 0) return false;
+  while (size > 0) {
+    const ssize_t n = write(static_cast<int>(input_), data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+int ChildProcess::Finish() {
+  if (input_ >= 0) close(static_cast<int>(input_));
+  input_ = -1;
+  if (process_ < 0) return -1;
+  int status = 0;
+  pid_t r;
+  do {
+    r = waitpid(static_cast<pid_t>(process_), &status, 0);
+  } while (r < 0 && errno == EINTR);
+  process_ = -1;
+  if (r < 0 || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+bool ProgramOnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr || name.empty()) return false;
+  const std::string dirs = path;
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    const std::string dir = end > start ? dirs.substr(start, end - start) : ".";
+    const std::string full = dir + "/" + name;
+    struct stat st {};
+    if (stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        access(full.c_str(), X_OK) == 0)
+      return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
 std::string DesktopInstanceName(const std::string& name) {
   const char* display = std::getenv("DISPLAY");

@@ -45,6 +45,124 @@ bool InstanceLock::Acquire(const std::string& name) {
 
 std::string DesktopInstanceName(const std::string& name) { return name; }
 
+namespace {
+
+// One argument as the C runtime of the started program splits its command
+// line back: quoted, with backslashes doubled before a quote.
+std::wstring QuotedArgument(const std::wstring& a) {
+  if (!a.empty() && a.find_first_of(L" \t\n\v\"") == std::wstring::npos)
+    return a;
+  std::wstring out = L"\"";
+  size_t backslashes = 0;
+  for (wchar_t c : a) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == L'"')
+      out.append(2 * backslashes + 1, L'\\');
+    else
+      out.append(backslashes, L'\\');
+    backslashes = 0;
+    out += c;
+  }
+  out.append(2 * backslashes, L'\\');
+  out += L'"';
+  return out;
+}
+
+std::wstring FoundOnPath(const std::wstring& name) {
+  wchar_t found[MAX_PATH];
+  const DWORD n =
+      SearchPathW(nullptr, name.c_str(), L".exe", MAX_PATH, found, nullptr);
+  return n > 0 && n < MAX_PATH ? std::wstring(found, n) : std::wstring();
+}
+
+}  // namespace
+
+ChildProcess::~ChildProcess() { Finish(); }
+
+bool ChildProcess::Start(const std::vector<std::string>& argv,
+                         std::string& error) {
+  if (argv.empty()) {
+    error = "no program given";
+    return false;
+  }
+  const std::wstring program = FoundOnPath(Wide(argv[0]));
+  if (program.empty()) {
+    error = "cannot start " + argv[0] + ": not found";
+    return false;
+  }
+  std::wstring line;
+  for (const std::string& a : argv) {
+    if (!line.empty()) line += L' ';
+    line += QuotedArgument(Wide(a));
+  }
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE read = nullptr, write = nullptr;
+  if (!CreatePipe(&read, &write, &inherit, 0)) {
+    error = "cannot make a pipe";
+    return false;
+  }
+  // Only the reading end goes to the program.
+  SetHandleInformation(write, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOW start{};
+  start.cb = sizeof start;
+  start.dwFlags = STARTF_USESTDHANDLES;
+  start.hStdInput = read;
+  start.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  start.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION info{};
+  const BOOL started =
+      CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0,
+                     nullptr, nullptr, &start, &info);
+  CloseHandle(read);
+  if (!started) {
+    CloseHandle(write);
+    error = "cannot start " + argv[0];
+    return false;
+  }
+  CloseHandle(info.hThread);
+  input_ = reinterpret_cast<intptr_t>(write);
+  process_ = reinterpret_cast<intptr_t>(info.hProcess);
+  return true;
+}
+
+bool ChildProcess::Write(const uint8_t* data, size_t size) {
+  if (input_ == -1) return false;
+  while (size > 0) {
+    DWORD written = 0;
+    const DWORD chunk =
+        size > (1u << 20) ? (1u << 20) : static_cast<DWORD>(size);
+    if (!WriteFile(reinterpret_cast<HANDLE>(input_), data, chunk, &written,
+                   nullptr) ||
+        written == 0)
+      return false;
+    data += written;
+    size -= written;
+  }
+  return true;
+}
+
+int ChildProcess::Finish() {
+  if (input_ != -1) CloseHandle(reinterpret_cast<HANDLE>(input_));
+  input_ = -1;
+  if (process_ == -1) return -1;
+  const HANDLE process = reinterpret_cast<HANDLE>(process_);
+  process_ = -1;
+  WaitForSingleObject(process, INFINITE);
+  DWORD code = 0;
+  const BOOL got = GetExitCodeProcess(process, &code);
+  CloseHandle(process);
+  return got ? static_cast<int>(code) : -1;
+}
+
+bool ProgramOnPath(const std::string& name) {
+  return !FoundOnPath(Wide(name)).empty();
+}
+
+bool StandardErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
+
 InstanceLock::~InstanceLock() {
   if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
 }

@@ -1,0 +1,277 @@
+// vokra clip: a recording played through REPLAY MODE's own playback, frame
+// by frame at its 70 frames a second, into an animated PNG, a GIF or
+// (through the ffmpeg program) an MP4 video.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+#include "app/vokra_cli.h"
+#include "base/strings.h"
+#include "base/win_codes.h"
+#include "core/display.h"
+#include "core/frame_clock.h"
+#include "core/messages.h"
+#include "core/program.h"
+#include "core/shell.h"
+#include "modes/replay/recording.h"
+#include "modes/replay/replay.h"
+#include "modes/replay/replay_menu.h"
+#include "platform/headless/headless_platform.h"
+#include "platform/os_services.h"
+
+namespace vokra::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char kHelp[] =
+    "usage: vokra clip RECORDING OUT.png|OUT.gif|OUT.mp4 [--scale N]\n"
+    "                  [--from SECONDS] [--to SECONDS]\n"
+    "       (with --game DIR: the game's directory, default the current one)\n"
+    "\n"
+    "Plays a highlight (.hil) or replay (.rpl) as REPLAY MODE does, at its\n"
+    "70 frames a second, and writes every frame as the editor shows it:\n"
+    "  .png  an animated PNG with the recording's 256 colours, one frame\n"
+    "        every 1/70 s, looping;\n"
+    "  .gif  a GIF at the highest rate a GIF keeps (50 frames a second: five\n"
+    "        of every seven frames, each shown 2/100 s), looping;\n"
+    "  .mp4  an H.264 video (yuv420p), made by the ffmpeg program, which must\n"
+    "        be installed.\n"
+    "RECORDING is a file name in the game's directory or a path. --scale N\n"
+    "(1..8, default 1) enlarges each pixel to NxN. --from and --to keep the\n"
+    "part of the recording between those times; a highlight's clips play\n"
+    "one after another.\n";
+
+constexpr int kFramesPerSecond = 70;
+constexpr size_t kMaxFrames = 70 * 60 * 60;  // an hour
+
+using Palette = std::array<uint8_t, 768>;
+
+// Where the frames go.
+class ClipWriter {
+ public:
+  virtual ~ClipWriter() = default;
+  virtual bool Add(std::span<const uint8_t> frame, const Palette& palette,
+                   std::string& error) = 0;
+  virtual bool Finish(std::string& error) = 0;
+};
+
+// The ffmpeg program, fed frames of 24-bit colour through a pipe; it
+// enlarges them by whole pixels and makes the even-sized yuv420p video
+// that every player shows.
+class Mp4Writer : public ClipWriter {
+ public:
+  Mp4Writer(fs::path out, int scale) : out_(std::move(out)), scale_(scale) {}
+  bool Start(std::string& error) {
+    temp_ = out_;
+    temp_ += ".vokra-writing.mp4";
+    const std::vector<std::string> argv = {
+        "ffmpeg",
+        "-hide_banner",
+        "-loglevel",
+        "error",
+        "-nostdin",
+        "-y",
+        "-f",
+        "rawvideo",
+        "-pix_fmt",
+        "rgb24",
+        "-video_size",
+        "320x200",
+        "-framerate",
+        std::to_string(kFramesPerSecond),
+        "-i",
+        "pipe:0",
+        "-vf",
+        Format("scale=%d:%d:flags=neighbor", 320 * scale_, 200 * scale_),
+        "-c:v",
+        "libx264",
+        "-pix_fmt",
+        "yuv420p",
+        "-movflags",
+        "+faststart",
+        "-f",
+        "mp4",
+        temp_.string()};
+    return ffmpeg_.Start(argv, error);
+  }
+  bool Add(std::span<const uint8_t> frame, const Palette& palette,
+           std::string& error) override {
+    rgb_.resize(frame.size() * 3);
+    for (size_t i = 0; i < frame.size(); ++i)
+      std::copy_n(&palette[3 * size_t{frame[i]}], 3, &rgb_[3 * i]);
+    if (ffmpeg_.Write(rgb_.data(), rgb_.size())) return true;
+    error = "ffmpeg stopped reading the frames";
+    return false;
+  }
+  bool Finish(std::string& error) override {
+    const int status = ffmpeg_.Finish();
+    std::error_code ec;
+    if (status != 0) {
+      fs::remove(temp_, ec);
+      error = Format("ffmpeg failed (status %d)", status);
+      return false;
+    }
+    fs::rename(temp_, out_, ec);
+    if (ec) {
+      fs::remove(temp_, ec);
+      error = "cannot write " + out_.string();
+      return false;
+    }
+    return true;
+  }
+  ~Mp4Writer() override {
+    if (!temp_.empty()) {
+      ffmpeg_.Finish();
+      std::error_code ec;
+      if (fs::exists(temp_, ec)) fs::remove(temp_, ec);
+    }
+  }
+
+ private:
+  fs::path out_, temp_;
+  int scale_;
+  platform::os::ChildProcess ffmpeg_;
+  std::vector<uint8_t> rgb_;
+};
+
+// A recording's file: a path the user gave, or a name in the game.
+bool FindRecording(const std::string& text, fs::path& path, RecordingKind& kind,
+                   std::string& error) {
+  const std::string ext = AsciiLower(fs::path(text).extension().string());
+  if (ext == ".hil")
+    kind = RecordingKind::Highlight;
+  else if (ext == ".rpl")
+    kind = RecordingKind::Replay;
+  else {
+    error = "a recording is a .hil or a .rpl file";
+    return false;
+  }
+  path = UserPath(text);
+  return true;
+}
+
+// Plays the recording and hands every frame on, from frame first up to
+// (not including) frame end. False with the reason.
+bool PlayFrames(
+    Game& game, const fs::path& path, RecordingKind kind, size_t first,
+    size_t end,
+    const std::function<bool(std::span<const uint8_t>, const Palette&, size_t,
+                             std::string&)>& frame,
+    size_t& shown, std::string& error) {
+  platform::HeadlessPlatform& p = game.Platform();
+  SendAppMessage(win::WM_KEYDOWN, win::VK_F9, 0);
+  game.Pump();
+  // The file itself, also one outside the game: the game's team files
+  // still give the kits.
+  std::error_code ec;
+  const std::string inGame = ResolveGameFileName(path.filename().string());
+  GameFile file = fs::exists(path, ec)
+                      ? GameFile(std::fopen(path.string().c_str(), "rb"))
+                      : OpenGameFile(inGame, GF_READ | GF_SHARE_READ);
+  if (!file.Valid()) {
+    error = "cannot open " + path.string();
+    return false;
+  }
+  LoadRecordingFrom(std::move(file), path.filename().string(), kind);
+  game.Pump();
+  if (!RecordingLoaded()) {
+    const std::vector<Notice> notices = QueuedNotices();
+    error = notices.empty() ? "the recording cannot be played"
+                            : notices.back().text;
+    std::replace(error.begin(), error.end(), '\n', ' ');
+    return false;
+  }
+  ShowMessage("", 0, 0);  // no mode name over the first frames
+  Palette palette{};
+  shown = 0;
+  for (size_t k = 0; RecordingLoaded() && k < end; ++k) {
+    const StreamPosition before = LoadedRecording().next;
+    PresentFrame();
+    // A drawing that read no frame only found the end of the stream.
+    if (LoadedRecording().next.word == before.word && RecordingLoaded() &&
+        k > 0)
+      break;
+    if (k >= first) {
+      std::copy(p.ScreenPalette().begin(), p.ScreenPalette().end(),
+                palette.begin());
+      if (!frame(p.ScreenPixels(), palette, k, error)) return false;
+      ++shown;
+    }
+    game.Pump();
+  }
+  return true;
+}
+
+}  // namespace
+
+int ClipCommand(std::span<char* const> args, const std::string& gameDir) {
+  static constexpr const char* kOptions[] = {"--scale", "--from", "--to"};
+  Arguments a;
+  std::string error;
+  if (!ReadArguments(args, kOptions, a, error)) return Usage("clip", error);
+  if (a.help) {
+    std::fputs(kHelp, stdout);
+    return kExitOk;
+  }
+  if (a.positional.size() != 2)
+    return Usage("clip", "clip takes a RECORDING and an OUT file");
+  long scale = 1;
+  if (a.values.count("--scale") &&
+      !ReadNumber(a.values.at("--scale"), 1, 8, scale))
+    return Usage("clip", "--scale is a whole number from 1 to 8");
+  double from = 0, to = 1e9;
+  if (a.values.count("--from") && !ReadSeconds(a.values.at("--from"), from))
+    return Usage("clip", "--from is a number of seconds");
+  if (a.values.count("--to") && !ReadSeconds(a.values.at("--to"), to))
+    return Usage("clip", "--to is a number of seconds");
+  if (to <= from) return Usage("clip", "--to must come after --from");
+  fs::path recording;
+  RecordingKind kind{};
+  if (!FindRecording(a.positional[0], recording, kind, error))
+    return Usage("clip", error);
+  const fs::path out = UserPath(a.positional[1]);
+  const std::string ext = AsciiLower(out.extension().string());
+  if (ext != ".mp4") return Usage("clip", "the clip is a .mp4 file");
+  if (!platform::os::ProgramOnPath("ffmpeg"))
+    return Fail("clip", ".mp4 needs the ffmpeg program");
+  // Frame k is shown from k/70 s on.
+  const size_t first =
+      static_cast<size_t>(std::ceil(from * kFramesPerSecond - 1e-9));
+  const size_t end =
+      std::min<double>(kMaxFrames, std::ceil(to * kFramesPerSecond - 1e-9));
+
+  Game game;
+  if (!game.Open(gameDir, error)) return Fail("clip", error);
+  std::unique_ptr<ClipWriter> writer;
+  auto mp4 = std::make_unique<Mp4Writer>(out, static_cast<int>(scale));
+  if (!mp4->Start(error)) return Fail("clip", error);
+  writer = std::move(mp4);
+  const bool progress = platform::os::StandardErrorIsTerminal();
+  size_t shown = 0;
+  const bool played = PlayFrames(
+      game, recording, kind, first, end,
+      [&](std::span<const uint8_t> frame, const Palette& palette, size_t k,
+          std::string& why) {
+        if (progress && k % kFramesPerSecond == 0)
+          std::fprintf(stderr, "\r%s: %d s", out.filename().string().c_str(),
+                       static_cast<int>(k / kFramesPerSecond));
+        return writer->Add(frame, palette, why);
+      },
+      shown, error);
+  if (progress) std::fprintf(stderr, "\r\033[K");
+  if (!played) return Fail("clip", error);
+  if (shown == 0)
+    return Fail("clip", "the recording has no frames in that time");
+  if (!writer->Finish(error)) return Fail("clip", error);
+  std::printf("wrote %s: %d frames, %.2f s\n", out.filename().string().c_str(),
+              static_cast<int>(shown),
+              static_cast<double>(shown) / kFramesPerSecond);
+  return kExitOk;
+}
+
+}  // namespace vokra::cli
