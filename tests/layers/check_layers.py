@@ -31,6 +31,10 @@ thread tuple type_traits typeindex typeinfo unordered_map unordered_set
 utility valarray variant vector version
 """.split())
 
+# Third-party headers and the layers that may use them: the formats
+# compress with zlib.
+THIRD_PARTY = {"zlib.h": ("formats",)}
+
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
 
@@ -104,6 +108,8 @@ def check(root):
             if kind == "<":
                 if source[0] == "platform" or target in STANDARD:
                     continue
+                if source[0] in THIRD_PARTY.get(target, ()):
+                    continue
                 if source[0] == "tools" or target.endswith(".h") or "/" in target:
                     problems.append(f"{where}: #include <{target}>: a system "
                                     "header outside src/platform/")
@@ -136,6 +142,8 @@ SELF_TEST = [
     ("src/core/shell.cpp", '"platform/sdl/sdl_platform.h"', True),
     ("src/core/shell.cpp", "<unistd.h>", True),
     ("src/core/shell.cpp", "<vector>", False),
+    ("src/formats/png.cpp", "<zlib.h>", False),
+    ("src/core/shell.cpp", "<zlib.h>", True),
     ("src/modes/pitch/pitch_mode.cpp", '"modes/sprite/sprite_mode.h"', True),
     ("src/modes/pitch/pitch_mode.cpp", '"modes/pitch/pitch_bitmaps.h"', False),
     ("src/modes/pitch/pitch_mode.cpp", '"app/composition.h"', True),
