@@ -6,13 +6,14 @@
 #include <system_error>
 
 #include "app/version.h"
+#include "core/export_files.h"
 
 namespace vokra {
 
 namespace {
 
 constexpr const char kUsage[] =
-    "usage: vokra-editor [GAME-DIR]\n"
+    "usage: vokra-editor [--png] [GAME-DIR]\n"
     "       vokra-editor --help | --version\n"
     "\n"
     "Shows and edits the graphics of the game in GAME-DIR, or in the current\n"
@@ -20,11 +21,18 @@ constexpr const char kUsage[] =
     "(CHARSET.DAT, SCORE.DAT, TEAM1.DAT, TEAM3.DAT, GOAL1.DAT, BENCH.DAT),\n"
     "the .256 pictures, pitch1..6.dat and .blk, and the .hil and .rpl\n"
     "recordings, matched ignoring case. Bitmaps are exported to and imported\n"
-    "from the same directory. F1 in the editor shows the keys.\n";
+    "from the same directory, as BMP files (with --png as PNG files); an\n"
+    "import reads NAME.png where there is no NAME.bmp. F1 in the editor\n"
+    "shows the keys.\n";
 
 }  // namespace
 
 std::optional<int> HandleEditorArguments(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--png") {
+    SetExportImageKind(ImageKind::kPng);
+    --argc;
+    ++argv;
+  }
   if (argc > 2) {
     std::fputs(kUsage, stderr);
     return 2;

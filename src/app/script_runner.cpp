@@ -17,8 +17,10 @@
 #include "base/key_message.h"
 #include "base/win_codes.h"
 #include "core/program.h"
+#include "core/export_files.h"
 #include "core/shell.h"
 #include "formats/bmp.h"
+#include "formats/image_file.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/os_services.h"
 
@@ -32,7 +34,7 @@ namespace {
 constexpr const char kUsage[] =
     "usage: vokra-script [--dir DIR] [--screen WxH] [--no-hires-timer] "
     "[--os 9x]\n                    [--no-fullscreen] [--no-keyboard-device] "
-    "SCRIPT|-\n";
+    "[--png] SCRIPT|-\n";
 
 struct Options {
   std::string dir = ".";
@@ -355,8 +357,10 @@ class Runner {
     const auto& rgb = p_.ScreenPalette();
     GamePalette palette;
     std::copy(rgb.begin(), rgb.end(), palette.begin());
+    // A .png name gets a PNG, any other a BMP.
     const std::vector<uint8_t> bmp =
-        EncodeBmp(320, 200, pixels, 320, PaletteToBmpColours(palette, 256));
+        EncodeIndexedImage(ImageKindOfName(file), 320, 200, pixels, 320,
+                           PaletteToBmpColours(palette, 256));
     std::filesystem::path path(file);
     if (path.is_relative()) path = std::filesystem::path(launchDir_) / path;
     std::ofstream out(path, std::ios::binary);
@@ -416,6 +420,8 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
       o.headless.fullScreen = false;
     } else if (a == "--no-keyboard-device") {
       o.headless.keyboardDevice = false;
+    } else if (a == "--png") {
+      SetExportImageKind(ImageKind::kPng);
     } else if (!a.empty() && a[0] == '-' && a != "-") {
       error = "unknown option " + a;
       return false;

@@ -21,8 +21,8 @@ using Json = nlohmann::ordered_json;
 namespace fs = std::filesystem;
 
 constexpr const char kHelp[] =
-    "usage: vokra sheet export RANGE OUT.bmp [--background KEY]\n"
-    "       vokra sheet import SHEET.bmp\n"
+    "usage: vokra sheet export RANGE OUT.png|OUT.bmp [--background KEY]\n"
+    "       vokra sheet import SHEET.png|SHEET.bmp\n"
     "       (either with --game DIR: the game's directory, default the\n"
     "       current one)\n"
     "\n"
@@ -32,8 +32,8 @@ constexpr const char kHelp[] =
     "the palette. RANGE is sprite numbers (\"341-643\", \"812\"), the names\n"
     "of the data files (charset, score, team1, team or team3, team2,\n"
     "goal1, bench) or all, joined with commas. The sixteen sprite colours\n"
-    "are entries 0..15; entry 16 is the background, the colour of SPRITE\n"
-    "MODE's key KEY (0..9, default 3).\n"
+    "are entries 0..15; entry 16 is the background (transparent in a PNG),\n"
+    "the colour of SPRITE MODE's key KEY (0..9, default 3).\n"
     "\n"
     "import reads the sheet and its JSON back: every cell whose pixels\n"
     "differ from its sprite replaces it, by the colour rules of the\n"
@@ -213,7 +213,8 @@ int Export(const Arguments& a, const std::string& gameDir) {
     return Usage("sheet", error);
   const fs::path out = UserPath(a.positional[2]);
   const std::string ext = AsciiLower(out.extension().string());
-  if (ext != ".bmp") return Usage("sheet", "the sheet is a .bmp file");
+  if (ext != ".png" && ext != ".bmp")
+    return Usage("sheet", "the sheet is a .png or a .bmp file");
   fs::path jsonPath = out;
   jsonPath.replace_extension(".json");
 
@@ -262,7 +263,8 @@ int Export(const Arguments& a, const std::string& gameDir) {
   const std::string json = doc.dump(1) + "\n";
 
   const UserFile files[] = {
-      {out, EncodeIndexedImage(width, height, image, width, colours)},
+      {out, EncodeIndexedImage(ImageKindOfName(out.string()), width, height,
+                               image, width, colours, kTransparent)},
       {jsonPath, std::vector<uint8_t>(json.begin(), json.end())}};
   if (!WriteUserFiles(files, error)) return Fail("sheet", error);
   std::printf("wrote %d sprites (%s) to %s and %s\n",

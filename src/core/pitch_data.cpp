@@ -19,6 +19,7 @@
 #include "formats/bmp.h"
 #include "formats/bmp_colours.h"
 #include "formats/bmp_decode.h"
+#include "formats/image_file.h"
 
 namespace vokra {
 
@@ -349,7 +350,7 @@ bool ReadPitchPaletteBitmap(GameFile& file, int width, int height,
                             std::vector<uint8_t>& image, std::string& reason) {
   std::vector<uint8_t> bytes;
   if (!ReadWholeBitmap(file, bytes, reason)) return false;
-  const BmpInfo info = ReadBmpInfo(bytes);
+  const BmpInfo info = ReadImageInfo(bytes);
   if (info.fault == BmpFault::kNotBitmap) {
     reason = info.reason;
     return false;
@@ -358,9 +359,13 @@ bool ReadPitchPaletteBitmap(GameFile& file, int width, int height,
     reason = sizeReason;
     return false;
   }
-  const DecodedBmp bmp = DecodeBmp(bytes);
+  const DecodedBmp bmp = DecodeImage(bytes);
   if (!bmp.ok()) {
     reason = bmp.reason;
+    return false;
+  }
+  if (!bmp.indexed() && !bmp.clear.empty()) {
+    reason = "transparent pixels:\na pitch has none";
     return false;
   }
   // A type recolours a few entries and nothing else, so a file exported in

@@ -63,7 +63,13 @@ ColourMapping MapToExportColours(const DecodedBmp& bmp,
   const size_t count =
       static_cast<size_t>(bmp.width) * static_cast<size_t>(bmp.height);
   const bool indexed = bmp.indexed();
-  if (KeepsIndices(bmp, table)) {
+  // A fully transparent pixel is noGuess (the transparent index) whatever
+  // colour the file keeps under it.
+  const bool clearAsTransparent = noGuess >= 0 && !bmp.clear.empty();
+  bool clearKept = true;
+  for (size_t p = 0; clearAsTransparent && indexed && p < bmp.clear.size(); ++p)
+    clearKept = clearKept && (!bmp.clear[p] || bmp.indices[p] == noGuess);
+  if (clearKept && KeepsIndices(bmp, table)) {
     out.ok = true;
     out.indices = bmp.indices;
     return out;
@@ -73,6 +79,10 @@ ColourMapping MapToExportColours(const DecodedBmp& bmp,
   std::unordered_map<uint32_t, std::vector<uint8_t>> known;
   std::vector<uint8_t> indices(count);
   for (size_t p = 0; p < count; ++p) {
+    if (clearAsTransparent && bmp.clear[p]) {
+      indices[p] = static_cast<uint8_t>(noGuess);
+      continue;
+    }
     const Rgb c = bmp.ColourAt(p);
     const uint32_t key = (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b;
     auto it = known.find(key);

@@ -36,7 +36,9 @@ bool KeepsIndices(const DecodedBmp& bmp, std::span<const Rgb> table);
 // else the lowest such index. Colours of 16-bit files match the table's in
 // the file's precision, rounded or cut. Fails when a colour is nowhere in
 // the table, and (ambiguous) when the lowest index would be a guess
-// between noGuess and another index of the same colour.
+// between noGuess and another index of the same colour. With noGuess given
+// (the transparent index), a pixel the file makes fully transparent is
+// noGuess, and indices are kept only where such pixels are noGuess already.
 ColourMapping MapToExportColours(const DecodedBmp& bmp,
                                  std::span<const Rgb> table,
                                  std::span<const uint8_t> current,

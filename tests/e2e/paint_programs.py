@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The editor's exports through real paint programs and back.
 
-    paint_programs.py WORK
+    paint_programs.py WORK [png]
 
 Two sprites (307 on background 114; the player 341 on background 3, black
 as its colour 3 is, so that colours alone cannot tell transparent from
@@ -15,6 +15,10 @@ run, on a fresh copy of the game) and saved, and the game files are
 compared with the bytes expected from the export and the
 edit, worked out here: the edit lands exactly, nothing else changes.
 Prints the matrix of what each program wrote and how it came back.
+
+With "png" the exports are PNG files (vokra-script --png) and the programs
+save PNG, in the ways listed in PNG_VARIANTS; INSERT reads NAME.png, there
+being no NAME.bmp.
 """
 import os
 import shutil
@@ -25,6 +29,8 @@ import sys
 from PIL import Image
 
 WORK = sys.argv[1]
+PNG = sys.argv[2:] == ["png"]
+EXT = ".png" if PNG else ".bmp"
 BUILD = os.environ["VOKRA_BUILD"]
 SOURCE = os.environ["VOKRA_SOURCE"]
 ORIGINAL = os.path.join(WORK, "original")
@@ -33,15 +39,15 @@ MADE = os.path.join(WORK, "made")
 
 # name: export file, import file, keys to the item, edited pixel.
 ITEMS = {
-    "player": dict(export="spr0341.bmp", target="spr0341.bmp", number=341,
+    "player": dict(export="spr0341" + EXT, target="spr0341" + EXT, number=341,
                    keys=["G", "3", "4", "1", "Enter", "0"], at=(2, 5)),
-    "sprite": dict(export="spr0307.bmp", target="spr0307.bmp", number=307,
+    "sprite": dict(export="spr0307" + EXT, target="spr0307" + EXT, number=307,
                    keys=["G", "3", "0", "7", "Enter", "3"], at=(20, 30)),
-    "picture": dict(export="crowd.bmp", target="crowd.bmp",
+    "picture": dict(export="crowd" + EXT, target="crowd" + EXT,
                     keys=["F6", "wait 700"], at=(100, 60)),
-    "pattern": dict(export="pt1-0.bmp", target="pt1-0.bmp",
+    "pattern": dict(export="pt1-0" + EXT, target="pt1-0" + EXT,
                     keys=["F8", "wait 700"], at=(7, 9)),
-    "pitch": dict(export="pitch2-frozen.bmp", target="pitch2.bmp",
+    "pitch": dict(export="pitch2-frozen" + EXT, target="pitch2" + EXT,
                   keys=["F7", "wait 700", "Space"], at=(40, 70)),
 }
 
@@ -52,12 +58,12 @@ def fail(msg):
     failures.append(msg)
 
 
-def run_script(game, lines):
+def run_script(game, lines, options=()):
     script = "\n".join(("key " + l) if not l.startswith("wait") else l
                        for l in lines) + "\n"
-    out = subprocess.run([os.path.join(BUILD, "vokra-script"), "--dir", game,
-                          "-"], input=script, capture_output=True, text=True,
-                         cwd=game)
+    out = subprocess.run([os.path.join(BUILD, "vokra-script"), *options,
+                          "--dir", game, "-"], input=script,
+                         capture_output=True, text=True, cwd=game)
     return out.stdout
 
 
@@ -69,7 +75,27 @@ def bmp_fields(path):
     return dict(header=size, bits=bits, compression=comp, colours=used)
 
 
+PNG_TYPES = {0: "grey", 2: "RGB", 3: "indexed", 4: "grey+alpha", 6: "RGBA"}
+
+
+def describe_png(path):
+    d = open(path, "rb").read()
+    _, _, depth, ctype, _, _, interlace = struct.unpack_from(">IIBBBBB", d, 16)
+    at, extra = 8, ""
+    while at + 8 <= len(d):
+        n, kind = struct.unpack_from(">I4s", d, at)
+        if kind == b"PLTE":
+            extra += f", {n // 3} colours"
+        elif kind == b"tRNS":
+            extra += ", tRNS"
+        at += 12 + n
+    return (f"PNG {PNG_TYPES.get(ctype, ctype)} {depth} bits{extra}"
+            f"{', interlaced' if interlace else ''}")
+
+
 def describe(path):
+    if PNG:
+        return describe_png(path)
     f = bmp_fields(path)
     kind = {0: "", 1: " RLE8", 2: " RLE4", 3: " bit fields"}.get(
         f["compression"], f" compression {f['compression']}")
@@ -113,6 +139,32 @@ def pillow_index(src, dst, item, k):
     im.save(dst)
 
 
+def pillow_rgba(src, dst, item, k):
+    """A sprite's transparent entry made alpha 0, an RGBA file."""
+    im = Image.open(src).convert("RGBA")
+    r, g, b = export_table(item)[k]
+    im.putpixel(ITEMS[item]["at"], (r, g, b, 255))
+    im.save(dst)
+
+
+def pillow_then(tool):
+    """An edit by Pillow, then the file through another program."""
+    def make(src, dst, item, k):
+        edited = dst + ".pillow" + EXT
+        pillow_index(src, edited, item, k)
+        subprocess.run([*tool(edited, dst)], check=True, capture_output=True)
+    return make
+
+
+def pngquant(src, dst, item, k):
+    """A palette rebuilt from the colours of an RGB file."""
+    edited = dst + ".rgb.png"
+    pillow_rgb(src, edited, item, k)
+    subprocess.run(["pngquant", "--force", "--speed", "1", "--nofs",
+                    "--output", dst, "256", edited], check=True,
+                   capture_output=True)
+
+
 def pillow_rgb(src, dst, item, k):
     im = Image.open(src).convert("RGB")
     im.putpixel(ITEMS[item]["at"], export_table(item)[k])
@@ -126,14 +178,17 @@ def pillow_quantize(colours):
         n = len(im.getcolors(1 << 16))
         if colours < n:
             return f"{n} colours, more than {colours}"
-        im.quantize(colours).save(dst)
+        quantized = im.quantize(colours)
+        # The RGB image's colour key names no entry of the new palette.
+        quantized.info.pop("transparency", None)
+        quantized.save(dst)
     return make
 
 
 def magick(tool, *args, pre_edit=True):
     def make(src, dst, item, k):
         if pre_edit:
-            edited = dst + ".pillow.bmp"
+            edited = dst + ".pillow" + EXT
             pillow_index(src, edited, item, k)
             subprocess.run([*tool, edited, *args, dst], check=True)
         else:
@@ -163,15 +218,22 @@ GIMP_LIB = """
 (define (vk-layer image) (car (gimp-image-get-active-drawable image)))
 (define (vk-job in out x y idx mode)
   (let ((image (car (gimp-file-load RUN-NONINTERACTIVE in in))))
-    (gimp-drawable-set-pixel (vk-layer image) x y 1 (vector idx))
+    ; An indexed PNG with transparent entries loads with an alpha channel.
+    (let ((bpp (car (gimp-drawable-bpp (vk-layer image)))))
+      (gimp-drawable-set-pixel (vk-layer image) x y bpp
+                               (if (= bpp 2) (vector idx 255) (vector idx))))
     (cond ((= mode 2)
            (gimp-image-convert-rgb image)
            (gimp-image-convert-indexed image 0 0 256 FALSE TRUE ""))
           ((= mode 3) (gimp-image-convert-rgb image)))
-    (if (= mode 1)
-        (file-bmp-save2 RUN-NONINTERACTIVE image (vk-layer image) out out
-                        1 1 0)
-        (file-bmp-save RUN-NONINTERACTIVE image (vk-layer image) out out))
+    (cond ((= mode 4)
+           (file-png-save-defaults RUN-NONINTERACTIVE image (vk-layer image)
+                                   out out))
+          ((= mode 1)
+           (file-bmp-save2 RUN-NONINTERACTIVE image (vk-layer image) out out
+                           1 1 0))
+          (else
+           (file-bmp-save RUN-NONINTERACTIVE image (vk-layer image) out out)))
     (gimp-image-delete image)))
 """
 
@@ -203,6 +265,22 @@ VARIANTS = [
     ("Pillow 16-colour quantize", pillow_quantize(16)),
     ("Pillow RGB", pillow_rgb),
 ]
+
+PNG_VARIANTS = [
+    ("Pillow mode P", pillow_index),
+    ("Pillow RGB", pillow_rgb),
+    ("Pillow RGBA", pillow_rgba),
+    ("Pillow quantize", pillow_quantize(256)),
+    ("ImageMagick", magick(IM)),
+    ("ImageMagick -draw", magick(IM, pre_edit=False)),
+    ("GraphicsMagick", magick(GM)),
+    ("GIMP defaults", gimp(4)),
+    ("optipng -o7", pillow_then(lambda a, b: ["optipng", "-quiet", "-o7",
+                                              "-out", b, a])),
+    ("pngquant", pngquant),
+]
+if PNG:
+    VARIANTS = PNG_VARIANTS
 
 
 # --- what the game files must hold -----------------------------------------
@@ -317,7 +395,7 @@ def main():
     keys = []
     for item in ITEMS.values():
         keys += [*item["keys"], "F2"]
-    run_script(export_game, keys)
+    run_script(export_game, keys, ["--png"] if PNG else [])
     for item in ITEMS.values():
         shutil.copy(os.path.join(export_game, item["export"]), EXPORTS)
 
@@ -327,7 +405,7 @@ def main():
         made = {}
         for item, k in edits.items():
             src = os.path.join(EXPORTS, ITEMS[item]["export"])
-            dst = os.path.join(MADE, f"{item}-{n}.bmp")
+            dst = os.path.join(MADE, f"{item}-{n}{EXT}")
             made[item] = (dst, make(src, dst, item, k))
         plan.append((variant, made))
     run_gimp()

@@ -248,7 +248,7 @@ def main():
         (["sheet"], "export or import?"),
         (["sheet", "export", "team9", "x.bmp"], "\"team9\" is no range"),
         (["sheet", "export", "700-600", "x.bmp"], "\"700-600\" is no range"),
-        (["sheet", "export", "team1", "x.gif"], "a .bmp file"),
+        (["sheet", "export", "team1", "x.gif"], "a .png or a .bmp file"),
         (["sheet", "export", "team1", "x.bmp", "--background", "10"],
          "--background is a key"),
         (["sheet", "export", "team1", "x.bmp", "--colour", "1"],

@@ -4,11 +4,15 @@
 #include <algorithm>
 #include <array>
 
+#include "core/export_files.h"
 #include "core/messages.h"
 #include "core/shell.h"
 #include "formats/bmp.h"
+#include "formats/bmp_colours.h"
+#include "formats/png.h"
 #include "game_fixture.h"
 #include "modes/sprite/sprite_bitmaps.h"
+#include "png_fixture.h"
 
 namespace vokra {
 namespace {
@@ -242,6 +246,58 @@ std::vector<uint8_t> SpriteValues(const SpriteRecord& r) {
   for (int y = 0; y < r.height; ++y)
     for (int x = 0; x < r.width; ++x) v.push_back(PixelOf(r, x, y));
   return v;
+}
+
+// A PNG of 8-bit red, green, blue and alpha, built by hand.
+std::vector<uint8_t> RgbaPng(int width, int height,
+                             const std::vector<uint8_t>& rgba) {
+  using namespace png_test;
+  Bytes raw;
+  for (int y = 0; y < height; ++y) {
+    raw.push_back(0);  // no filter
+    raw.insert(raw.end(), rgba.begin() + y * width * 4,
+               rgba.begin() + (y + 1) * width * 4);
+  }
+  return Cat(
+      {Signature(),
+       Ihdr(static_cast<uint32_t>(width), static_cast<uint32_t>(height), 8, 6),
+       Chunk("IDAT", Deflate(raw)), Chunk("IEND", {})});
+}
+
+// PNG beside BMP: an import reads sprNNNN.png where there is no
+// sprNNNN.bmp, the .bmp where both are; Shift+Insert takes each sprite once
+// by the same rule; a PNG's transparent pixels are the background whatever
+// colour they hide; with --png the export is an indexed PNG whose entry 16
+// is transparent.
+TEST_F(SpriteBitmapTest, PngFilesAreReadBesideBitmapsAndTheBitmapWins) {
+  const auto colours = ExportColours();
+  WriteFile("spr0007.png",
+            EncodePng(2, 2, std::vector<uint8_t>{9, 9, 9, 16}, 2, colours, 16));
+  WriteFile("spr0008.png",
+            EncodePng(1, 1, std::vector<uint8_t>{4}, 1, colours, 16));
+  WriteFile("spr0008.bmp", Bitmap(1, 1, {5}));
+  ImportAllSpriteBitmaps();
+  EXPECT_EQ(SpriteValues(Sprites().table[7]),
+            (std::vector<uint8_t>{9, 9, 9, 0}));
+  EXPECT_EQ(SpriteValues(Sprites().table[8]), std::vector<uint8_t>{5});
+  // One of colours only with alpha: the clear pixel hides a sprite colour.
+  std::vector<uint8_t> rgba = {0xFC, 0, 0, 255, 0xFC, 0, 0, 0};
+  WriteFile("spr0009.png", RgbaPng(2, 1, rgba));
+  ASSERT_EQ(ImportSpriteBitmap(9, false), 1) << Messages().text;
+  EXPECT_EQ(SpriteValues(Sprites().table[9]), (std::vector<uint8_t>{10, 0}));
+  EXPECT_EQ(ImportSpriteBitmap(10, false), 0);
+  EXPECT_EQ(Messages().text, "spr0010.bmp not found.");
+
+  SetExportImageKind(ImageKind::kPng);
+  const bool exported = ExportSpriteBitmap(7, 3, &Sprites().table[7], false);
+  SetExportImageKind(ImageKind::kBmp);
+  ASSERT_TRUE(exported);
+  EXPECT_EQ(Messages().text, "Saved spr0007.png OK");
+  const DecodedBmp png = DecodePng(ReadFile("spr0007.png"));
+  ASSERT_TRUE(png.ok()) << png.reason;
+  EXPECT_EQ(png.colours, ColoursOf(colours));
+  EXPECT_EQ(png.indices, (std::vector<uint8_t>{9, 9, 9, 16}));
+  EXPECT_EQ(png.clear, (std::vector<uint8_t>{0, 0, 0, 1}));
 }
 
 TEST_F(SpriteBitmapTest, ImportFindsTheExportedColoursInAnyLayout) {

@@ -8,6 +8,7 @@
 #include "base/copy_block.h"
 #include "base/files.h"
 #include "base/strings.h"
+#include "core/export_files.h"
 #include "core/game_text.h"
 #include "core/messages.h"
 #include "core/mode.h"
@@ -16,6 +17,7 @@
 #include "formats/bmp.h"
 #include "formats/bmp_colours.h"
 #include "formats/bmp_decode.h"
+#include "formats/image_file.h"
 
 namespace vokra {
 
@@ -181,7 +183,8 @@ std::string PatternBitmapName(int pitchIndex, int patternNumber) {
 }
 
 void ImportPatternBitmap(int pitchIndex, int patternNumber) {
-  const std::string name = PatternBitmapName(pitchIndex, patternNumber);
+  const std::string name =
+      ImportImageName(PatternBitmapName(pitchIndex, patternNumber));
   std::vector<uint8_t> pixels;
   {
     GameFile file = OpenGameFile(name, GF_READ | GF_SEQUENTIAL | GF_SHARE_READ);
@@ -214,11 +217,13 @@ void ImportPatternBitmap(int pitchIndex, int patternNumber) {
 int ExportPatternBitmap(int pitchIndex, int patternNumber) {
   const uint8_t* pattern = PatternBytes(pitchIndex, patternNumber);
   if (!pattern) return 0;
-  const std::string name = PatternBitmapName(pitchIndex, patternNumber);
+  const std::string name =
+      ExportImageName(PatternBitmapName(pitchIndex, patternNumber));
   // The colours of the pitch type applied last.
-  if (!WriteBmpFile(name, kPatternSize, kPatternSize,
-                    std::span<const uint8_t>(pattern, kPatternBytes),
-                    kPatternSize, PaletteToBmpColours(PitchPalette(), 256)))
+  if (!WriteIndexedImageFile(name, kPatternSize, kPatternSize,
+                             std::span<const uint8_t>(pattern, kPatternBytes),
+                             kPatternSize,
+                             PaletteToBmpColours(PitchPalette(), 256)))
     return 0;
   ShowNotice(Format("Saved %s OK", name.c_str()));
   return 1;

@@ -9,6 +9,7 @@
 #include "core/commit_files.h"
 #include "core/display.h"
 #include "core/errors.h"
+#include "core/export_files.h"
 #include "core/game_text.h"
 #include "core/messages.h"
 #include "core/pictures.h"
@@ -16,6 +17,7 @@
 #include "formats/bmp.h"
 #include "formats/bmp_colours.h"
 #include "formats/bmp_decode.h"
+#include "formats/image_file.h"
 #include "modes/picture/picture_mode.h"
 
 namespace vokra {
@@ -91,12 +93,12 @@ int SavePictureBitmap(const Picture& picture) {
   GamePalette palette{};
   const auto source = picture.Palette();
   std::copy(source.begin(), source.end(), palette.begin());
-  const std::string name = PictureBitmapName(picture.name);
+  const std::string name = ExportImageName(PictureBitmapName(picture.name));
   bool written = false;
   if (!TryAllocate([&] {
-        written =
-            WriteBmpFile(name, kFrameWidth, kFrameHeight, picture.Pixels(),
-                         kFrameWidth, PaletteToBmpColours(palette, 256));
+        written = WriteIndexedImageFile(name, kFrameWidth, kFrameHeight,
+                                        picture.Pixels(), kFrameWidth,
+                                        PaletteToBmpColours(palette, 256));
       }) ||
       !written)
     return 0;
@@ -167,7 +169,7 @@ bool ReadPictureBitmap(const Picture& picture, const std::string& bitmapName,
   }
   // The checks in the order they always came: format, colour table,
   // size, pixels.
-  const BmpInfo info = ReadBmpInfo(bytes);
+  const BmpInfo info = ReadImageInfo(bytes);
   if (info.fault == BmpFault::kNotBitmap ||
       info.fault == BmpFault::kUnsupported) {
     ShowRefusal("%s has invalid bitmap format.", bitmapName, info.reason);
@@ -185,7 +187,7 @@ bool ReadPictureBitmap(const Picture& picture, const std::string& bitmapName,
   DecodedBmp bmp;
   if (!TryAllocate([&] {
         block.resize(kPictureFileSize);
-        bmp = DecodeBmp(bytes);
+        bmp = DecodeImage(bytes);
       })) {
     ShowImportMessage("Not enough memory to load %s.", bitmapName);
     return false;
@@ -200,6 +202,10 @@ bool ReadPictureBitmap(const Picture& picture, const std::string& bitmapName,
   std::vector<uint8_t> indices;
   if (bmp.indexed()) {
     indices = std::move(bmp.indices);
+  } else if (!bmp.clear.empty()) {
+    ShowRefusal("%s has invalid bitmap format.", bitmapName,
+                "transparent pixels:\na picture has none");
+    return false;
   } else {
     colours = ExportColours(picture);
     ColourMapping mapped = MapToExportColours(bmp, colours, picture.Pixels());
@@ -263,7 +269,8 @@ void CommitPendingImport() {
 void ReplacePictureFromBitmap() {
   Picture* picture = CurrentPicture();
   if (!picture) return;
-  const std::string bitmapName = PictureBitmapName(picture->name);
+  const std::string bitmapName =
+      ImportImageName(PictureBitmapName(picture->name));
   std::vector<uint8_t> block;
   if (!ReadPictureBitmap(*picture, bitmapName, block)) return;
   // A palette saved over by the paint program recolours pixels nobody

@@ -7,6 +7,7 @@
 #include "base/files.h"
 #include "base/strings.h"
 #include "core/errors.h"
+#include "core/export_files.h"
 #include "core/game_text.h"
 #include "core/messages.h"
 #include "core/pitch_data.h"
@@ -14,6 +15,7 @@
 #include "formats/bmp.h"
 #include "formats/bmp_colours.h"
 #include "formats/bmp_decode.h"
+#include "formats/image_file.h"
 
 namespace vokra {
 
@@ -92,13 +94,21 @@ bool ReadPitchBitmap(GameFile& file, int pitchIndex,
 // The second line under a missing pitchN.bmp: F2 names its file after the
 // pitch type, so the user has to rename it.
 std::string MissingPitchHint(int pitchIndex) {
-  const std::string wanted = PitchImportName(pitchIndex);
-  const std::vector<std::string> exports =
+  std::vector<std::string> exports =
       ListGameFiles(Format("pitch%d-*.bmp", pitchIndex + 1));
-  if (exports.size() == 1)
+  for (const std::string& png :
+       ListGameFiles(Format("pitch%d-*.png", pitchIndex + 1)))
+    exports.push_back(png);
+  if (exports.size() == 1) {
+    const std::string wanted = WithImageExtension(
+        PitchImportName(pitchIndex), ImageKindOfName(exports.front()));
     return Format("rename %s to %s", exports.front().c_str(), wanted.c_str());
-  return Format("F2 writes pitch%d-TYPE.bmp:\nrename it %s", pitchIndex + 1,
-                wanted.c_str());
+  }
+  const std::string wanted = ExportImageName(PitchImportName(pitchIndex));
+  return Format(
+      "F2 writes %s:\nrename it %s",
+      ExportImageName(Format("pitch%d-TYPE.bmp", pitchIndex + 1)).c_str(),
+      wanted.c_str());
 }
 
 }  // namespace
@@ -147,13 +157,14 @@ PitchPatterns BuildPitchPatterns(std::span<const uint8_t> image,
 }
 
 int ExportPitchBitmap(int pitchIndex, int pitchType) {
-  const std::string name = PitchExportName(pitchIndex, pitchType);
+  const std::string name =
+      ExportImageName(PitchExportName(pitchIndex, pitchType));
   bool written = false;
   if (!TryAllocate([&] {
         const std::vector<uint8_t> image = PitchImage(pitchIndex);
-        written = WriteBmpFile(name, kPitchImageWidth, kPitchImageHeight, image,
-                               kPitchImageWidth,
-                               PaletteToBmpColours(PitchPalette(), 256));
+        written = WriteIndexedImageFile(
+            name, kPitchImageWidth, kPitchImageHeight, image, kPitchImageWidth,
+            PaletteToBmpColours(PitchPalette(), 256));
       }) ||
       !written)
     return 0;
@@ -163,7 +174,7 @@ int ExportPitchBitmap(int pitchIndex, int pitchType) {
 
 void ImportPitchBitmap(int pitchIndex) {
   if (pitchIndex < 0 || pitchIndex >= kPitchCount) return;
-  const std::string name = PitchImportName(pitchIndex);
+  const std::string name = ImportImageName(PitchImportName(pitchIndex));
   GameFile file = OpenGameFile(name, GF_READ | GF_SHARE_READ);
   if (!file.Valid()) {
     ShowMessage(Format("%s not found.\n%s", name.c_str(),

@@ -5,6 +5,7 @@
 #include "base/strings.h"
 #include "core/display.h"
 #include "core/errors.h"
+#include "core/export_files.h"
 #include "core/messages.h"
 #include "core/shell.h"
 #include "core/sprite_draw.h"
@@ -13,6 +14,7 @@
 #include "formats/bmp.h"
 #include "formats/bmp_colours.h"
 #include "formats/bmp_decode.h"
+#include "formats/image_file.h"
 #include "modes/sprite/sprite_mode.h"
 
 namespace vokra {
@@ -42,7 +44,7 @@ bool ReadSpriteBitmap(GameFile& file, const SpriteRecord& record,
   tooBig = false;
   std::vector<uint8_t> bytes;
   if (!ReadWholeBitmap(file, bytes, reason)) return false;
-  const BmpInfo info = ReadBmpInfo(bytes);
+  const BmpInfo info = ReadImageInfo(bytes);
   if (info.fault == BmpFault::kNotBitmap) {
     reason = info.reason;
     return false;
@@ -54,7 +56,7 @@ bool ReadSpriteBitmap(GameFile& file, const SpriteRecord& record,
                  : Format("%d high: at most %d", info.height, kMaxSpriteHeight);
     return false;
   }
-  const DecodedBmp bmp = DecodeBmp(bytes);
+  const DecodedBmp bmp = DecodeImage(bytes);
   if (!bmp.ok()) {
     reason = bmp.reason;
     return false;
@@ -162,8 +164,10 @@ int ExportSpriteBitmap(int n, uint8_t background, const SpriteRecord* record,
   const int stride = BmpStride(width);
   const std::vector<uint8_t> buffer = SpriteIndices(*record, stride);
   const std::vector<RgbQuad> colours = SpriteColours(background);
-  const std::string name = SpriteBitmapName(n);
-  if (!WriteBmpFile(name, width, height, buffer, stride, colours)) return 0;
+  const std::string name = ExportImageName(SpriteBitmapName(n));
+  if (!WriteIndexedImageFile(name, width, height, buffer, stride, colours,
+                             kTransparentIndex))
+    return 0;
   if (!quiet) ShowMessage(Format("Saved %s OK", name.c_str()), 1000, 0x24);
   return 1;
 }
@@ -184,7 +188,7 @@ void ExportAllSpriteBitmaps() {
 
 int ImportSpriteBitmap(int n, bool quiet) {
   if (static_cast<uint32_t>(n) >= kSpriteCount) return 0;
-  const std::string name = SpriteBitmapName(n);
+  const std::string name = ImportImageName(SpriteBitmapName(n));
   GameFile file = OpenGameFile(name, GF_READ | GF_SEQUENTIAL | GF_SHARE_READ);
   if (!file.Valid()) {
     if (!quiet) ShowMessage(Format("%s not found.", name.c_str()), 1000, 0x24);
@@ -218,13 +222,19 @@ int ImportSpriteBitmap(int n, bool quiet) {
 
 void ImportAllSpriteBitmaps() {
   ShowFrameNow();
-  for (const std::string& name : ListGameFiles("spr????.bmp")) {
-    const std::string digits = name.substr(3, 4);
-    if (!std::all_of(digits.begin(), digits.end(),
-                     [](char c) { return c >= '0' && c <= '9'; }))
-      continue;
-    const int n = std::stoi(digits);
-    if (n < kSpriteCount) ImportSpriteBitmap(n, true);
+  // Each sprite once: from its .bmp where it has one, else its .png.
+  std::vector<bool> done(kSpriteCount, false);
+  for (const char* pattern : {"spr????.bmp", "spr????.png"}) {
+    for (const std::string& name : ListGameFiles(pattern)) {
+      const std::string digits = name.substr(3, 4);
+      if (!std::all_of(digits.begin(), digits.end(),
+                       [](char c) { return c >= '0' && c <= '9'; }))
+        continue;
+      const int n = std::stoi(digits);
+      if (n >= kSpriteCount || done[static_cast<size_t>(n)]) continue;
+      done[static_cast<size_t>(n)] = true;
+      ImportSpriteBitmap(n, true);
+    }
   }
   ShowMessage("", 10, 0);
 }
