@@ -364,7 +364,7 @@ bool ReadPitchPaletteBitmap(GameFile& file, int width, int height,
     reason = bmp.reason;
     return false;
   }
-  if (!bmp.indexed() && !bmp.clear.empty()) {
+  if (!bmp.indexed() && bmp.HasAlphaClear()) {
     reason = "transparent pixels:\na pitch has none";
     return false;
   }

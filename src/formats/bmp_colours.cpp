@@ -63,23 +63,32 @@ ColourMapping MapToExportColours(const DecodedBmp& bmp,
   const size_t count =
       static_cast<size_t>(bmp.width) * static_cast<size_t>(bmp.height);
   const bool indexed = bmp.indexed();
-  // A fully transparent pixel is noGuess (the transparent index) whatever
-  // colour the file keeps under it.
+  // A pixel its alpha makes fully transparent is noGuess (the transparent
+  // index) whatever colour the file keeps under it. One of a colour key is
+  // that colour, which a program gave the background (a sprite colour may
+  // share it), and is read by colour as any other.
   const bool clearAsTransparent = noGuess >= 0 && !bmp.clear.empty();
   bool clearKept = true;
   for (size_t p = 0; clearAsTransparent && indexed && p < bmp.clear.size(); ++p)
-    clearKept = clearKept && (!bmp.clear[p] || bmp.indices[p] == noGuess);
+    clearKept = clearKept &&
+                (bmp.clear[p] != kClearByAlpha || bmp.indices[p] == noGuess);
   if (clearKept && KeepsIndices(bmp, table)) {
     out.ok = true;
     out.indices = bmp.indices;
     return out;
   }
   const bool hinted = current.size() == count;
+  const bool keepsTransparentEntry =
+      indexed && noGuess >= 0 &&
+      static_cast<size_t>(noGuess) < bmp.colours.size() &&
+      static_cast<size_t>(noGuess) < table.size() &&
+      bmp.colours[static_cast<size_t>(noGuess)] ==
+          table[static_cast<size_t>(noGuess)];
   // Few distinct colours in any of our items: each is looked up once.
   std::unordered_map<uint32_t, std::vector<uint8_t>> known;
   std::vector<uint8_t> indices(count);
   for (size_t p = 0; p < count; ++p) {
-    if (clearAsTransparent && bmp.clear[p]) {
+    if (clearAsTransparent && bmp.clear[p] == kClearByAlpha) {
       indices[p] = static_cast<uint8_t>(noGuess);
       continue;
     }
@@ -93,7 +102,13 @@ ColourMapping MapToExportColours(const DecodedBmp& bmp,
       out.missing = c;
       return out;
     }
-    if (indexed && Contains(set, bmp.indices[p]))
+    // Between the transparent index and a colour it shares, the file's own
+    // index tells only where its table keeps the transparent entry in
+    // place; a rebuilt table has the colour wherever it put it.
+    const bool ownTells = set.size() == 1 ||
+                          !Contains(set, static_cast<size_t>(noGuess)) ||
+                          keepsTransparentEntry;
+    if (indexed && ownTells && Contains(set, bmp.indices[p]))
       indices[p] = bmp.indices[p];
     else if (hinted && Contains(set, current[p]))
       indices[p] = current[p];

@@ -31,13 +31,14 @@ bool KeepsIndices(const DecodedBmp& bmp, std::span<const Rgb> table);
 // the same index, the indices are taken as they are; an index past the
 // file's own colour table has no colour to disagree and is kept too.
 // Otherwise each pixel becomes an index whose colour it has: its own index
-// when that one has it, else the index the item holds at that pixel now
-// (current, the item's indices when it has the bitmap's size, or empty),
-// else the lowest such index. Colours of 16-bit files match the table's in
-// the file's precision, rounded or cut. Fails when a colour is nowhere in
-// the table, and (ambiguous) when the lowest index would be a guess
-// between noGuess and another index of the same colour. With noGuess given
-// (the transparent index), a pixel the file makes fully transparent is
+// when that one has it (for a colour the transparent index noGuess shares,
+// only when the file keeps noGuess's colour at noGuess), else the index the
+// item holds at that pixel now (current, the item's indices when it has the
+// bitmap's size, or empty), else the lowest such index. Colours of 16-bit files
+// match the table's in the file's precision, rounded or cut. Fails when a
+// colour is nowhere in the table, and (ambiguous) when the lowest index would
+// be a guess between noGuess and another index of the same colour. With noGuess
+// given (the transparent index), a pixel the file makes fully transparent is
 // noGuess, and indices are kept only where such pixels are noGuess already.
 ColourMapping MapToExportColours(const DecodedBmp& bmp,
                                  std::span<const Rgb> table,

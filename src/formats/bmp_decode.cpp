@@ -46,16 +46,15 @@ uint8_t Channel(uint32_t pixel, uint32_t mask) {
     bits = 8;
   }
   uint32_t out = 0;
-  for (int filled = 0; filled < 8; filled += bits)
-    out = (out << bits) | v;
+  for (int filled = 0; filled < 8; filled += bits) out = (out << bits) | v;
   return static_cast<uint8_t>(out >> (((8 + bits - 1) / bits) * bits - 8));
 }
 
 // Rows of an RLE8 or RLE4 stream into a bottom-up index image already
 // filled with 0. Pixels past a row's end are dropped; false when the
 // stream ends before its end-of-bitmap code.
-bool DecodeRle(std::span<const uint8_t> data, bool four, int width,
-               int height, std::vector<uint8_t>& bottomUp) {
+bool DecodeRle(std::span<const uint8_t> data, bool four, int width, int height,
+               std::vector<uint8_t>& bottomUp) {
   size_t at = 0;
   int64_t x = 0, y = 0;
   auto put = [&](uint8_t v) {
@@ -104,6 +103,10 @@ bool DecodeRle(std::span<const uint8_t> data, bool four, int width,
 
 }  // namespace
 
+bool DecodedBmp::HasAlphaClear() const {
+  return std::find(clear.begin(), clear.end(), kClearByAlpha) != clear.end();
+}
+
 Rgb DecodedBmp::ColourAt(size_t i) const {
   if (!indexed()) return pixels[i];
   const uint8_t index = indices[i];
@@ -148,20 +151,20 @@ BmpInfo ReadBmpInfo(std::span<const uint8_t> file) {
       (c == kBiRle8 && bits == 8) || (c == kBiRle4 && bits == 4) ||
       (c == kBiBitfields && (bits == 16 || bits == 32));
   if (!supported)
-    return Refuse(std::move(info), BmpFault::kUnsupported,
-                  c == kBiRgb ? Format("%d bits per pixel: save with 8", bits)
-                  : c <= kBiBitfields
-                      ? Format("compression %u at %d bits: save uncompressed",
-                               c, bits)
-                      : Format("compression %u: save uncompressed", c));
+    return Refuse(
+        std::move(info), BmpFault::kUnsupported,
+        c == kBiRgb ? Format("%d bits per pixel: save with 8", bits)
+        : c <= kBiBitfields
+            ? Format("compression %u at %d bits: save uncompressed", c, bits)
+            : Format("compression %u: save uncompressed", c));
 
   if (width <= 0 || rows <= 0)
     return Refuse(std::move(info), BmpFault::kSize, "no pixels in the bitmap");
   if (width > kBmpMaxSide || rows > kBmpMaxSide)
-    return Refuse(std::move(info), BmpFault::kSize,
-                  Format("%dx%lld: at most %dx%d", width,
-                         static_cast<long long>(rows), kBmpMaxSide,
-                         kBmpMaxSide));
+    return Refuse(
+        std::move(info), BmpFault::kSize,
+        Format("%dx%lld: at most %dx%d", width, static_cast<long long>(rows),
+               kBmpMaxSide, kBmpMaxSide));
 
   // With a 40-byte header the three masks follow it, before the colours.
   uint64_t tableAt = 14ull + headerSize;
@@ -227,8 +230,7 @@ DecodedBmp DecodeBmp(std::span<const uint8_t> file) {
     if (offset > file.size()) return refuse("the pixel rows are cut short");
     std::vector<uint8_t> bottomUp(w * h, 0);
     if (!DecodeRle(file.subspan(static_cast<size_t>(offset)),
-                   out.compression == kBiRle4, out.width, out.height,
-                   bottomUp))
+                   out.compression == kBiRle4, out.width, out.height, bottomUp))
       return refuse("the compressed pixels are cut short");
     out.indices.resize(w * h);
     for (size_t r = 0; r < h; ++r)
@@ -238,7 +240,8 @@ DecodedBmp DecodeBmp(std::span<const uint8_t> file) {
   }
 
   const int bits = out.bitCount;
-  const uint64_t stride = (uint64_t{w} * static_cast<uint64_t>(bits) + 31) / 32 * 4;
+  const uint64_t stride =
+      (uint64_t{w} * static_cast<uint64_t>(bits) + 31) / 32 * 4;
   if (offset + stride * h > file.size())
     return refuse("the pixel rows are cut short");
   if (out.indexed()) {
@@ -249,8 +252,8 @@ DecodedBmp DecodeBmp(std::span<const uint8_t> file) {
       uint8_t* dst = out.indices.data() + rowOf(r) * w;
       for (size_t x = 0; x < w; ++x) {
         const size_t bit = x * static_cast<size_t>(bits);
-        dst[x] = static_cast<uint8_t>((row[bit / 8] >> (8 - bits - bit % 8)) &
-                                      mask);
+        dst[x] =
+            static_cast<uint8_t>((row[bit / 8] >> (8 - bits - bit % 8)) & mask);
       }
     }
     return out;
@@ -267,7 +270,8 @@ DecodedBmp DecodeBmp(std::span<const uint8_t> file) {
         dst[x] = {p[2], p[1], p[0]};
         continue;
       }
-      uint32_t v = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8);
+      uint32_t v =
+          static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8);
       if (bits == 32)
         v |= (static_cast<uint32_t>(p[2]) << 16) |
              (static_cast<uint32_t>(p[3]) << 24);

@@ -19,6 +19,9 @@ inline constexpr uint32_t kBiRle8 = 1;
 inline constexpr uint32_t kBiRle4 = 2;
 inline constexpr uint32_t kBiBitfields = 3;
 
+inline constexpr uint8_t kClearByAlpha = 1;
+inline constexpr uint8_t kClearByKey = 2;
+
 struct Rgb {
   uint8_t r = 0, g = 0, b = 0;
   friend bool operator==(const Rgb&, const Rgb&) = default;
@@ -28,11 +31,11 @@ struct Rgb {
 // message it always gave for that stage.
 enum class BmpFault {
   kNone,
-  kNotBitmap,     // no "BM", headers cut short or nonsensical
-  kUnsupported,   // a depth or compression not read
-  kSize,          // width or height 0 or beyond kBmpMaxSide
-  kColourTable,   // the colour table runs past the file
-  kPixels,        // the pixel data runs past the file or is damaged
+  kNotBitmap,    // no "BM", headers cut short or nonsensical
+  kUnsupported,  // a depth or compression not read
+  kSize,         // width or height 0 or beyond kBmpMaxSide
+  kColourTable,  // the colour table runs past the file
+  kPixels,       // the pixel data runs past the file or is damaged
 };
 
 // What the headers say. Width and height are set whenever the file gives
@@ -42,13 +45,13 @@ struct BmpInfo {
   BmpFault fault = BmpFault::kNotBitmap;
   std::string reason;
   int width = 0;
-  int height = 0;      // always positive; topDown says how rows lie
+  int height = 0;  // always positive; topDown says how rows lie
   bool topDown = false;
   int bitCount = 0;
   uint32_t compression = 0;
   uint32_t pixelOffset = 0;
-  std::vector<Rgb> colours;    // the file's colour table (indexed depths)
-  uint32_t masks[3] = {};      // red, green, blue (16 and 32 bits)
+  std::vector<Rgb> colours;  // the file's colour table (indexed depths)
+  uint32_t masks[3] = {};    // red, green, blue (16 and 32 bits)
 
   bool ok() const { return fault == BmpFault::kNone; }
   bool indexed() const { return bitCount <= 8; }
@@ -61,10 +64,17 @@ struct DecodedBmp : BmpInfo {
   // Bits each of red, green and blue had in the file: 8 at 24 and 32 bits,
   // fewer for 16-bit files, whose colours are widened to 8 bits.
   int channelBits[3] = {8, 8, 8};
-  // One byte a pixel, 1 where the file makes it fully transparent (PNG
-  // alpha or tRNS); empty when no pixel is. A sprite takes such a pixel as
-  // its background; partly transparent pixels are refused by the reader.
+  // One byte a pixel, not 0 where the file makes it fully transparent:
+  // kClearByAlpha by its alpha or its colour table's transparency,
+  // kClearByKey as a pixel of the one colour a colour file names
+  // transparent (its colour is still the pixel's). Empty when no pixel is.
+  // A sprite takes such a pixel as its background; partly transparent
+  // pixels are refused by the reader.
   std::vector<uint8_t> clear;
+
+  // Whether any pixel is clear by its alpha (a colour key only names a
+  // colour).
+  bool HasAlphaClear() const;
 
   // The colour of pixel i whichever the kind; indices past a short colour
   // table are black.

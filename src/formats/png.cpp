@@ -361,7 +361,7 @@ class RowSink {
           const uint32_t v =
               depth == 16 ? GetBe16(raw, 2 * k) : Sample(raw, k, depth);
           const bool clear = hasKey_ && v == key_[0];
-          if (clear) Clear(at);
+          if (clear) Clear(at, kClearByKey);
           const uint8_t g = depth == 16 ? Wide(v, clear) : Scale(v, depth);
           if (fault_) return false;
           out_.pixels[at] = {g, g, g};
@@ -376,13 +376,13 @@ class RowSink {
             p = {s[0], s[1], s[2]};
             if (hasKey_ && s[0] == key_[0] && s[1] == key_[1] &&
                 s[2] == key_[2])
-              Clear(at);
+              Clear(at, kClearByKey);
           } else {
             const uint16_t r = GetBe16(raw, 6 * k), g = GetBe16(raw, 6 * k + 2),
                            b = GetBe16(raw, 6 * k + 4);
             const bool clear =
                 hasKey_ && r == key_[0] && g == key_[1] && b == key_[2];
-            if (clear) Clear(at);
+            if (clear) Clear(at, kClearByKey);
             p = {Wide(r, clear), Wide(g, clear), Wide(b, clear)};
             if (fault_) return false;
           }
@@ -457,10 +457,10 @@ class RowSink {
     Clear(at);
     return true;
   }
-  void Clear(size_t at) {
+  void Clear(size_t at, uint8_t how = kClearByAlpha) {
     if (out_.clear.empty())
       out_.clear.assign(static_cast<size_t>(out_.width) * out_.height, 0);
-    out_.clear[at] = 1;
+    out_.clear[at] = how;
   }
   bool Cleared(size_t at) const {
     return !out_.clear.empty() && out_.clear[at];

@@ -159,7 +159,12 @@ def pillow_then(tool):
 def pngquant(src, dst, item, k):
     """A palette rebuilt from the colours of an RGB file."""
     edited = dst + ".rgb.png"
-    pillow_rgb(src, edited, item, k)
+    im = Image.open(src).convert("RGB")
+    im.putpixel(ITEMS[item]["at"], export_table(item)[k])
+    # Without the colour key Pillow carries over: pngquant would make every
+    # pixel of that colour transparent, a sprite's black outline too.
+    im.info.pop("transparency", None)
+    im.save(edited)
     subprocess.run(["pngquant", "--force", "--speed", "1", "--nofs",
                     "--output", dst, "256", edited], check=True,
                    capture_output=True)

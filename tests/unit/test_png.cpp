@@ -304,7 +304,8 @@ TEST(PngDecode, TransparencyMarksClearPixelsAndRefusesPartlyClearOnes) {
           bool match = true;
           for (int ch = 0; ch < c.im.channels(); ++ch)
             match &= c.im.at(x, y, ch) == c.clearSamples[ch];
-          EXPECT_EQ(bmp.clear[y * 13 + x], match ? 1 : 0)
+          // A colour key names a colour: its pixels say so.
+          EXPECT_EQ(bmp.clear[y * 13 + x], match ? kClearByKey : 0)
               << c.what << " at " << x << "," << y;
           cleared += match;
         }

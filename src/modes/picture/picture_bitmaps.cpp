@@ -202,7 +202,7 @@ bool ReadPictureBitmap(const Picture& picture, const std::string& bitmapName,
   std::vector<uint8_t> indices;
   if (bmp.indexed()) {
     indices = std::move(bmp.indices);
-  } else if (!bmp.clear.empty()) {
+  } else if (bmp.HasAlphaClear()) {
     ShowRefusal("%s has invalid bitmap format.", bitmapName,
                 "transparent pixels:\na picture has none");
     return false;
