@@ -56,10 +56,12 @@ class GifWriter {
  public:
   // Frames of width x height palette indices, shown scale (1..8) times as
   // large. The colour table is the palette (1..256 entries) padded with
-  // black to a power of two. transparentIndex is -1 or an index below 256
-  // that no frame uses (past the palette it widens the table): unchanged
-  // pixels may then be written with it when that is smaller. loops is the
-  // number of repeats players make, 0 for forever.
+  // black to a power of two. transparentIndex is -1 for no transparency,
+  // or an index below 256 that no frame uses (past the palette it widens
+  // the table): unchanged pixels may then be written as transparent where
+  // that is smaller, each frame keyed with the lowest index its changes do
+  // not use, so that one is always found. loops is the number of repeats
+  // players make, 0 for forever.
   GifWriter(int width, int height, int scale, std::span<const Rgb> palette,
             int transparentIndex, int loops = 0);
 
@@ -83,7 +85,7 @@ class GifWriter {
   bool ChangedBox(std::span<const uint8_t> frame, Box& box) const;
   void WriteImage(std::span<const uint8_t> frame, const Box& box,
                   uint16_t delay);
-  void WriteControl(uint16_t delay, bool transparent);
+  void WriteControl(uint16_t delay, int key);  // key -1: none
   void WriteDescriptor(int x, int y, int w, int h);
   void Lengthen(uint32_t delay);
   void Scale(std::span<const uint8_t> from, int w, int h,
@@ -91,7 +93,6 @@ class GifWriter {
 
   int width_ = 1, height_ = 1, scale_ = 1;
   int tableSize_ = 2;
-  int minCodeSize_ = 2;
   int transparent_ = -1;
   bool finished_ = false;
   bool anyFrame_ = false;

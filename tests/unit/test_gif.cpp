@@ -218,6 +218,13 @@ Gif Decode(std::span<const uint8_t> f) {
 
 // --- clips --------------------------------------------------------------
 
+Frame RandomPixels(size_t n, int colours, uint32_t seed) {
+  std::mt19937 rng(seed);
+  Frame f(n);
+  for (uint8_t& v : f) v = static_cast<uint8_t>(rng() % colours);
+  return f;
+}
+
 Frame Upscale(const Frame& f, int w, int h, int s) {
   Frame out(f.size() * s * s);
   for (int y = 0; y < h * s; ++y)
@@ -274,7 +281,8 @@ void ExpectRoundTrip(int w, int h, int scale, const std::vector<Rgb>& palette,
     EXPECT_EQ(im.delay, expected[i].delay);
     sumOut += im.delay;
     if (im.transparent) {
-      EXPECT_EQ(im.key, key);
+      EXPECT_GE(key, 0);
+      EXPECT_LT(static_cast<size_t>(im.key), g.table.size());
     }
     ASSERT_EQ(g.composed[i], Upscale(expected[i].frame, w, h, scale));
     // The smallest box holding every change, the first frame whole and a
@@ -440,16 +448,32 @@ TEST(GifWriter, UnchangedPixelsInTheBoxAreKeyedOutWhenThatIsSmaller) {
   }
 }
 
-TEST(GifWriter, AFrameUsingTheKeyIsWrittenWithoutIt) {
-  // The key named is 3, yet the clip draws with it: those frames must not
-  // turn their 3s into holes.
-  const std::vector<Timed> clip = {
-      {{0, 1, 2, 0, 1, 2, 0, 1, 2}, 1},
-      {{0, 1, 2, 0, 3, 2, 0, 1, 2}, 1},
-      {{3, 1, 2, 0, 3, 2, 0, 1, 3}, 1},
-      {{3, 1, 2, 1, 3, 2, 0, 1, 3}, 1},
-  };
-  for (int scale : {1, 4}) ExpectRoundTrip(3, 3, scale, Greys(4), 3, clip);
+TEST(GifWriter, EachFrameIsKeyedWithAnIndexItsChangesDoNotUse) {
+  // A ground of all four colours, the named key among them. The second
+  // frame's changes use 1 and 2, so 0 is its key; the third's use all four
+  // and it cannot be keyed.
+  constexpr int kW = 40, kH = 30;
+  const Frame ground = RandomPixels(kW * kH, 4, 9);
+  std::vector<Timed> clip = {{ground, 1}};
+  Frame f = ground;
+  for (int k = 0; k < 3; ++k) {
+    f[static_cast<size_t>(k)] = f[0] == 1 ? 2 : 1;
+    f[static_cast<size_t>(kW * kH - 1 - k)] = f[kW * kH - 1] == 2 ? 1 : 2;
+  }
+  clip.push_back({f, 1});
+  // Four pixels of a middle row turned into 0, 1, 2 and 3.
+  for (size_t p = kW * kH / 2, k = 0; k < 4; ++p)
+    if (f[p] != k) f[p] = static_cast<uint8_t>(k++);
+  clip.push_back({f, 1});
+  for (int scale : {1, 3}) {
+    SCOPED_TRACE("scale " + std::to_string(scale));
+    Gif g;
+    ExpectRoundTrip(kW, kH, scale, Greys(4), 3, clip, 0, &g);
+    ASSERT_EQ(g.images.size(), 3u);
+    EXPECT_TRUE(g.images[1].transparent);
+    EXPECT_EQ(g.images[1].key, 0);
+    EXPECT_FALSE(g.images[2].transparent);
+  }
 }
 
 TEST(GifWriter, IndicesPastTheTableAreZeroAndOtherSizesIgnored) {
@@ -535,15 +559,9 @@ struct LzwCase {
   const char* what;
   int minCodeSize;
   Frame pixels;
-  bool fillsTable;  // long enough to reach 4096 codes
+  bool fillsTable;            // long enough to reach 4096 codes
+  bool clearsMidway = false;  // the table must start again within it
 };
-
-Frame RandomPixels(size_t n, int colours, uint32_t seed) {
-  std::mt19937 rng(seed);
-  Frame f(n);
-  for (uint8_t& v : f) v = static_cast<uint8_t>(rng() % colours);
-  return f;
-}
 
 // Image data back to the joined sub-blocks, checking their lengths.
 Frame Unblock(const std::vector<uint8_t>& data, int& minCodeSize) {
@@ -580,6 +598,13 @@ TEST(GifLzw, DataDecodesToWhatWasCompressed) {
     cases.push_back({"runs of every length", 8, f, true});
   }
   {
+    // Noise of all 256 values, then of four: the strings of the first part
+    // are of no use to the second, and the table is started again.
+    Frame f = RandomPixels(100000, 256, 3);
+    for (uint8_t v : RandomPixels(200000, 4, 4)) f.push_back(v);
+    cases.push_back({"noise that changes", 8, f, true, true});
+  }
+  {
     // Rows of a tiled ground: strings that keep coming back.
     Frame f(320 * 200);
     for (size_t i = 0; i < f.size(); ++i)
@@ -599,6 +624,9 @@ TEST(GifLzw, DataDecodesToWhatWasCompressed) {
     EXPECT_EQ(LzwDecode(joined, minCodeSize, c.pixels.size(), back, stats), "");
     EXPECT_EQ(back, c.pixels);
     EXPECT_EQ(stats.tableFull || stats.clears > 1, c.fillsTable);
+    if (c.clearsMidway) {
+      EXPECT_GT(stats.clears, 1);
+    }
     // The encoder reused for the next image leaves nothing of this one.
     std::vector<uint8_t> again;
     encoder.Encode(c.pixels, c.minCodeSize, again);
