@@ -3,12 +3,15 @@
 // running about, a clock in the corner and a pause. The frames are made
 // the same way on every machine.
 //
-//   gif_frames [--frames N] [--scale S] [--key K] [--plain] [--dump DIR] OUT
+//   gif_frames [--frames N] [--scale S] [--key K] [--plain] [--long-pause]
+//              [--dump DIR] OUT
 //
 // --key       the transparent index for unchanged pixels, -1 for none
 //             (default 255, which the scene never draws with)
 // --plain     every frame whole and nothing keyed: the file a plain writer
 //             makes of the same timeline, for an optimiser to start from
+// --long-pause  each frame of the pause shown for 30 seconds, so that the
+//             pause lasts longer than one GIF frame can
 // --dump DIR  also the frames as DIR/frames.raw (width*height bytes each),
 //             the palette as DIR/palette.raw (768 bytes) and the delays in
 //             hundredths as DIR/delays.txt, one a line
@@ -164,7 +167,7 @@ struct Scene {
   std::vector<uint16_t> delays;
 };
 
-Scene MakeScene(int count) {
+Scene MakeScene(int count, bool longPause) {
   Scene s;
   const std::vector<uint8_t> pitch = Pitch();
   Random rng;
@@ -244,7 +247,7 @@ Scene MakeScene(int count) {
         f[static_cast<size_t>(y) * kW + x] = bar ? kDigit : kPanel;
       }
     s.frames.push_back(std::move(f));
-    s.delays.push_back(2);
+    s.delays.push_back(paused && longPause ? 3000 : 2);
   }
   return s;
 }
@@ -260,11 +263,18 @@ std::vector<uint8_t> PlainGif(const Scene& s, int scale) {
   out.insert(out.end(), app, app + 19);
   vokra::GifLzwEncoder lzw;
   std::vector<uint8_t> scaled;
+  // Runs of equal frames as one, at most 65535 hundredths a frame.
+  std::vector<std::pair<size_t, uint32_t>> shown;
   for (size_t i = 0; i < s.frames.size(); ++i) {
-    uint32_t delay = s.delays[i];
-    while (i + 1 < s.frames.size() && s.frames[i + 1] == s.frames[i] &&
-           delay + s.delays[i + 1] <= 0xFFFF)
-      delay += s.delays[++i];
+    if (shown.empty() || s.frames[shown.back().first] != s.frames[i]) {
+      shown.push_back({i, s.delays[i]});
+      continue;
+    }
+    const uint32_t total = shown.back().second + s.delays[i];
+    shown.back().second = std::min<uint32_t>(total, 0xFFFF);
+    if (total > 0xFFFF) shown.push_back({i, total - 0xFFFF});
+  }
+  for (const auto& [i, delay] : shown) {
     out.insert(out.end(), {0x21, 0xF9, 4, 1 << 2});
     vokra::AppendLe16(out, static_cast<uint16_t>(delay));
     out.insert(out.end(), {0, 0, 0x2C, 0, 0, 0, 0});
@@ -292,7 +302,7 @@ bool WriteFile(const std::string& name, std::span<const uint8_t> bytes) {
 int Usage() {
   std::fprintf(stderr,
                "usage: gif_frames [--frames N] [--scale S] [--key K] "
-               "[--plain] [--dump DIR] OUT.gif\n");
+               "[--plain] [--long-pause] [--dump DIR] OUT.gif\n");
   return 2;
 }
 
@@ -300,7 +310,7 @@ int Usage() {
 
 int main(int argc, char** argv) {
   int count = 300, scale = 1, key = 255;
-  bool plain = false;
+  bool plain = false, longPause = false;
   std::string dump, outName;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -315,6 +325,8 @@ int main(int argc, char** argv) {
       dump = argv[++i];
     } else if (a == "--plain") {
       plain = true;
+    } else if (a == "--long-pause") {
+      longPause = true;
     } else if (a.rfind("--", 0) == 0 || !outName.empty()) {
       return Usage();
     } else {
@@ -323,7 +335,7 @@ int main(int argc, char** argv) {
   }
   if (outName.empty() || count < 1 || scale < 1 || scale > vokra::kGifMaxScale)
     return Usage();
-  const Scene s = MakeScene(count);
+  const Scene s = MakeScene(count, longPause);
 
   const auto start = std::chrono::steady_clock::now();
   std::vector<uint8_t> file;
