@@ -52,6 +52,8 @@ class GifLzwEncoder {
 };
 
 // The clip is built in memory as the frames come; Finish gives the file.
+// Each frame's data is coded with only as many bits as its highest index
+// needs, whatever the size of the table.
 class GifWriter {
  public:
   // Frames of width x height palette indices, shown scale (1..8) times as
@@ -69,6 +71,8 @@ class GifWriter {
   // second. A frame of another size is ignored; indices past the colour
   // table are written as 0. A frame the same as the one before lengthens
   // it instead (past 65535 by an empty frame: the timeline stays exact).
+  // Browsers and ffmpeg show a delay of 0 or 1 as 10, so that a clip faster
+  // than 50 frames a second has to leave frames out rather than give 1.
   void AddFrame(std::span<const uint8_t> indices, uint16_t delayCentiseconds);
 
   // The whole file. A clip without frames holds one blank frame, so that
