@@ -30,6 +30,11 @@ inline void PutLe32(std::span<uint8_t> out, size_t at, uint32_t value) {
     out[at + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
+inline void AppendLe16(std::vector<uint8_t>& out, uint16_t value) {
+  out.push_back(static_cast<uint8_t>(value));
+  out.push_back(static_cast<uint8_t>(value >> 8));
+}
+
 inline void AppendLe32(std::vector<uint8_t>& out, uint32_t value) {
   for (int i = 0; i < 4; ++i)
     out.push_back(static_cast<uint8_t>(value >> (8 * i)));
