@@ -217,8 +217,9 @@ Header ReadHeader(std::span<const uint8_t> file) {
       palette = true;
       const size_t n = c.data.size();
       if (n == 0 || n % 3 != 0 || n > 3 * 256)
-        return Refuse(std::move(h), BmpFault::kColourTable,
-                      Format("a colour table of %zu bytes", n));
+        return Refuse(
+            std::move(h), BmpFault::kColourTable,
+            Format("a colour table of %u bytes", static_cast<unsigned>(n)));
       // Only an indexed image's table says what its pixels are; in others
       // it is a suggestion for a display of few colours.
       if (h.colourType == 3) {

@@ -1,0 +1,198 @@
+#include "formats/apng.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/big_endian.h"
+
+namespace vokra {
+
+namespace {
+
+constexpr uint32_t kIhdr = PngChunkType("IHDR");
+constexpr uint32_t kActl = PngChunkType("acTL");
+constexpr uint32_t kPlte = PngChunkType("PLTE");
+constexpr uint32_t kTrns = PngChunkType("tRNS");
+constexpr uint32_t kFctl = PngChunkType("fcTL");
+constexpr uint32_t kIdat = PngChunkType("IDAT");
+constexpr uint32_t kFdat = PngChunkType("fdAT");
+constexpr uint32_t kIend = PngChunkType("IEND");
+
+// Where delay_num lies in an fcTL chunk: after its length, type, sequence
+// number, size and position.
+constexpr size_t kDelayAt = 8 + 4 + 16;
+
+constexpr int kLevel = 1;
+
+}  // namespace
+
+ApngWriter::ApngWriter(int width, int height, int scale,
+                       std::span<const Rgb> palette, uint16_t delayNum,
+                       uint16_t delayDen)
+    : width_(std::max(width, 1)),
+      height_(std::max(height, 1)),
+      scale_(std::max(scale, 1)),
+      delayNum_(delayNum),
+      delayDen_(delayDen),
+      deflater_(kLevel, DeflateStrategy::kDefault) {
+  out_.assign(kPngSignature.begin(), kPngSignature.end());
+  std::vector<uint8_t> chunk;
+  AppendBe32(chunk, static_cast<uint32_t>(width_ * scale_));
+  AppendBe32(chunk, static_cast<uint32_t>(height_ * scale_));
+  chunk.insert(chunk.end(), {8, 3, 0, 0, 0});
+  AppendPngChunk(out_, kIhdr, chunk);
+  // The frame count is filled in by Finish.
+  actlAt_ = out_.size();
+  AppendPngChunk(out_, kActl, std::vector<uint8_t>(8, 0));
+
+  std::vector<Rgb> colours(
+      palette.begin(),
+      palette.begin() +
+          static_cast<std::ptrdiff_t>(std::min<size_t>(palette.size(), 256)));
+  if (colours.empty()) colours.push_back({});
+  if (colours.size() < 256) {
+    clear_ = static_cast<int>(colours.size());
+    colours.push_back({});
+  } else {
+    // The last entry whose colour an earlier one has.
+    for (size_t j = 255; j > 0 && clear_ < 0; --j)
+      for (size_t i = 0; i < j; ++i)
+        if (colours[i] == colours[j]) {
+          clear_ = static_cast<int>(j);
+          twin_ = static_cast<uint8_t>(i);
+          break;
+        }
+  }
+  chunk.clear();
+  for (const Rgb& c : colours) chunk.insert(chunk.end(), {c.r, c.g, c.b});
+  AppendPngChunk(out_, kPlte, chunk);
+  if (clear_ >= 0) {
+    chunk.assign(static_cast<size_t>(clear_) + 1, 255);
+    chunk.back() = 0;
+    AppendPngChunk(out_, kTrns, chunk);
+  }
+}
+
+ApngWriter::Rect ApngWriter::Changed(std::span<const uint8_t> frame) const {
+  const size_t w = static_cast<size_t>(width_);
+  const uint8_t* a = frame.data();
+  const uint8_t* b = previous_.data();
+  int top = 0, bottom = height_;
+  while (top < bottom && std::memcmp(a + top * w, b + top * w, w) == 0) ++top;
+  if (top == bottom) return {};
+  while (std::memcmp(a + (bottom - 1) * w, b + (bottom - 1) * w, w) == 0)
+    --bottom;
+  // Narrowed from both sides, each row only as far as the columns found so
+  // far leave open.
+  size_t left = w, right = 0;
+  for (int y = top; y < bottom; ++y) {
+    const uint8_t* ra = a + y * w;
+    const uint8_t* rb = b + y * w;
+    size_t x = 0;
+    while (x < left && ra[x] == rb[x]) ++x;
+    left = std::min(left, x);
+    size_t e = w;
+    while (e > right && ra[e - 1] == rb[e - 1]) --e;
+    right = std::max(right, e);
+  }
+  return {static_cast<int>(left), top, static_cast<int>(right - left),
+          bottom - top};
+}
+
+void ApngWriter::WriteFrame(std::span<const uint8_t> frame, const Rect& r,
+                            bool over) {
+  const size_t s = static_cast<size_t>(scale_);
+  const size_t w = static_cast<size_t>(r.width);
+  const size_t line = w * s;
+  raw_.resize((line + 1) * static_cast<size_t>(r.height) * s);
+  row_.resize(w);
+  // Plain selects, which the compiler makes vector code of: the conversion
+  // costs a fraction of the compression.
+  const uint8_t clear = static_cast<uint8_t>(clear_), twin = twin_;
+  uint8_t* to = raw_.data();
+  for (int y = r.y; y < r.y + r.height; ++y) {
+    const size_t at = static_cast<size_t>(y) * width_ + r.x;
+    const uint8_t* from = frame.data() + at;
+    uint8_t* row = s == 1 ? to + 1 : row_.data();
+    if (clear_ < 0) {
+      std::memcpy(row, from, w);
+    } else if (over) {
+      const uint8_t* before = previous_.data() + at;
+      for (size_t x = 0; x < w; ++x)
+        row[x] = from[x] == before[x] ? clear
+                 : from[x] == clear   ? twin
+                                      : from[x];
+    } else {
+      for (size_t x = 0; x < w; ++x) row[x] = from[x] == clear ? twin : from[x];
+    }
+    // No filter: indices of a few colours compress best as they are.
+    *to = 0;
+    if (s > 1)
+      for (size_t x = 0; x < w; ++x) std::memset(to + 1 + x * s, row[x], s);
+    for (size_t k = 1; k < s; ++k)
+      std::memcpy(to + k * (line + 1), to, line + 1);
+    to += s * (line + 1);
+  }
+
+  std::vector<uint8_t> control;
+  AppendBe32(control, sequence_++);
+  AppendBe32(control, static_cast<uint32_t>(r.width * scale_));
+  AppendBe32(control, static_cast<uint32_t>(r.height * scale_));
+  AppendBe32(control, static_cast<uint32_t>(r.x * scale_));
+  AppendBe32(control, static_cast<uint32_t>(r.y * scale_));
+  AppendBe16(control, delayNum_);
+  AppendBe16(control, delayDen_);
+  control.push_back(0);  // dispose: none, the next frame draws over it
+  // Blended over what was, transparent pixels leave it as it is; otherwise
+  // the rectangle replaces it.
+  control.push_back(over ? 1 : 0);
+  lastFctlAt_ = out_.size();
+  lastUnits_ = 1;
+  AppendPngChunk(out_, kFctl, control);
+
+  // The first frame is the image a reader without animation shows.
+  const size_t start = BeginPngChunk(out_, written_ == 0 ? kIdat : kFdat);
+  if (written_ > 0) AppendBe32(out_, sequence_++);
+  deflater_.Compress(raw_, out_);
+  EndPngChunk(out_, start);
+  ++written_;
+}
+
+void ApngWriter::AddFrame(std::span<const uint8_t> indices) {
+  const size_t size = static_cast<size_t>(width_) * height_;
+  if (indices.size() < size) return;
+  indices = indices.first(size);
+  ++added_;
+  if (written_ == 0) {
+    WriteFrame(indices, {0, 0, width_, height_}, false);
+  } else {
+    const Rect r = Changed(indices);
+    if (r.width > 0) {
+      WriteFrame(indices, r, clear_ >= 0);
+    } else if ((lastUnits_ + 1) * delayNum_ <= 0xFFFF) {
+      // The same picture: the frame before lasts one frame longer.
+      ++lastUnits_;
+      PutBe16(out_, lastFctlAt_ + kDelayAt,
+              static_cast<uint16_t>(lastUnits_ * delayNum_));
+      ResealPngChunk(out_, lastFctlAt_);
+    } else {
+      // Longer than a delay can say: one pixel written again as it was.
+      WriteFrame(indices, {0, 0, 1, 1}, false);
+    }
+  }
+  previous_.assign(indices.begin(), indices.end());
+}
+
+std::vector<uint8_t> ApngWriter::Finish() {
+  if (written_ == 0) {
+    // A file needs an image: one black frame.
+    AddFrame(std::vector<uint8_t>(static_cast<size_t>(width_) * height_, 0));
+  }
+  PutBe32(out_, actlAt_ + 8, static_cast<uint32_t>(written_));
+  PutBe32(out_, actlAt_ + 12, 0);  // plays: for ever
+  ResealPngChunk(out_, actlAt_);
+  AppendPngChunk(out_, kIend, {});
+  return std::move(out_);
+}
+
+}  // namespace vokra

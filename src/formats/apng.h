@@ -1,0 +1,67 @@
+// Animated PNG clips of recordings: 8-bit indexed frames in one palette,
+// each written as the rectangle that changed since the frame before, the
+// whole file built in memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "formats/bmp_decode.h"
+#include "formats/png_chunks.h"
+
+namespace vokra {
+
+class ApngWriter {
+ public:
+  // Frames of width x height indices into palette, magnified scale times;
+  // palette holds 1 to 256 colours (an empty one is written as one black
+  // colour); each frame lasts delayNum / delayDen seconds (a denominator of
+  // 0 is read as 100, as in the file). The file's colour table is palette,
+  // with one fully transparent entry after it when it has fewer than 256;
+  // with 256 the transparent one is an entry whose colour an earlier one
+  // has, and pixels of it are written with the earlier one. The
+  // transparent entry lets a frame leave the pixels it does not change as
+  // they were, which makes the frames of a scrolling view far smaller.
+  ApngWriter(int width, int height, int scale, std::span<const Rgb> palette,
+             uint16_t delayNum, uint16_t delayDen);
+
+  // The next frame, whole, top row first. A frame equal to the one before
+  // lengthens that one instead of adding a frame to the file.
+  void AddFrame(std::span<const uint8_t> indices);
+
+  // The file, playing in a loop. The writer is done with afterwards.
+  std::vector<uint8_t> Finish();
+
+  // Frames in the file so far, and frames added.
+  int written() const { return written_; }
+  int added() const { return added_; }
+
+ private:
+  struct Rect {
+    int x = 0, y = 0, width = 0, height = 0;
+  };
+  Rect Changed(std::span<const uint8_t> frame) const;
+  void WriteFrame(std::span<const uint8_t> frame, const Rect& r, bool over);
+
+  int width_, height_, scale_;
+  // The transparent entry, or -1 when every entry is a colour of its own;
+  // pixels of it are written as twin_.
+  int clear_ = -1;
+  uint8_t twin_ = 0;
+  uint16_t delayNum_, delayDen_;
+  std::vector<uint8_t> out_;
+  std::vector<uint8_t> previous_;
+  std::vector<uint8_t> raw_;  // the filtered rows of the frame being written
+  std::vector<uint8_t> row_;  // one row of it before it is magnified
+  PngDeflater deflater_;
+  size_t actlAt_ = 0;
+  size_t lastFctlAt_ = 0;
+  uint32_t lastUnits_ = 0;  // frame times the last frame lasts
+  uint32_t sequence_ = 0;
+  int written_ = 0;
+  int added_ = 0;
+};
+
+}  // namespace vokra
