@@ -16,6 +16,8 @@
 #include "core/messages.h"
 #include "core/program.h"
 #include "core/shell.h"
+#include "formats/apng.h"
+#include "formats/gif.h"
 #include "modes/replay/recording.h"
 #include "modes/replay/replay.h"
 #include "modes/replay/replay_menu.h"
@@ -139,6 +141,99 @@ class Mp4Writer : public ClipWriter {
   std::vector<uint8_t> rgb_;
 };
 
+std::vector<Rgb> ColoursOf(const Palette& palette) {
+  std::vector<Rgb> colours(256);
+  for (size_t i = 0; i < 256; ++i)
+    colours[i] = {palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]};
+  return colours;
+}
+
+// Files written whole at the end, beside the name first and then renamed.
+bool WriteClip(const fs::path& out, std::vector<uint8_t> bytes,
+               std::string& error) {
+  const UserFile file[] = {{out, std::move(bytes)}};
+  return WriteUserFiles(file, error);
+}
+
+// The recording's own 256 colours, one frame every 1/70 s.
+class ApngClip : public ClipWriter {
+ public:
+  ApngClip(fs::path out, int scale) : out_(std::move(out)), scale_(scale) {}
+  bool Add(std::span<const uint8_t> frame, const Palette& palette,
+           std::string& error) override {
+    if (!writer_) {
+      palette_ = palette;
+      writer_ =
+          std::make_unique<ApngWriter>(kFrameWidth, kFrameHeight, scale_,
+                                       ColoursOf(palette), 1, kFramesPerSecond);
+    } else if (palette != palette_) {
+      error =
+          "the recording changes its colours: an animated PNG has one "
+          "palette";
+      return false;
+    }
+    writer_->AddFrame(frame);
+    return true;
+  }
+  bool Finish(std::string& error) override {
+    return writer_ && WriteClip(out_, writer_->Finish(), error);
+  }
+
+ private:
+  fs::path out_;
+  int scale_;
+  Palette palette_{};
+  std::unique_ptr<ApngWriter> writer_;
+};
+
+// GIF's delays are hundredths of a second, and players show less than two
+// as ten: five of every seven frames, each for 2/100 s, keep the time of
+// every seven (1/10 s) exactly.
+class GifClip : public ClipWriter {
+ public:
+  GifClip(fs::path out, int scale, int transparent)
+      : out_(std::move(out)), scale_(scale), transparent_(transparent) {}
+  bool Add(std::span<const uint8_t> frame, const Palette& palette,
+           std::string& error) override {
+    if (!writer_) {
+      palette_ = palette;
+      writer_ = std::make_unique<GifWriter>(kFrameWidth, kFrameHeight, scale_,
+                                            ColoursOf(palette), transparent_);
+    } else if (palette != palette_) {
+      error = "the recording changes its colours: this GIF has one palette";
+      return false;
+    }
+    // Frame n of the clip is shown from n/70 s; kept frame j from j/50 s,
+    // the frame the recording shows then.
+    const size_t n = frames_++;
+    if (n == (kept_ * 7) / 5) {
+      if (kept_ > 0) writer_->AddFrame(held_, 2);
+      held_.assign(frame.begin(), frame.end());
+      ++kept_;
+    }
+    return true;
+  }
+  bool Finish(std::string& error) override {
+    if (!writer_) return false;
+    // The last kept frame lasts to the end of the recording's time.
+    const size_t total =
+        (frames_ * 100 + kFramesPerSecond / 2) / kFramesPerSecond;
+    const size_t before = 2 * (kept_ - 1);
+    writer_->AddFrame(held_, static_cast<uint16_t>(std::max<size_t>(
+                                 2, total - std::min(total, before))));
+    return WriteClip(out_, writer_->Finish(), error);
+  }
+
+ private:
+  fs::path out_;
+  int scale_;
+  int transparent_;
+  Palette palette_{};
+  std::unique_ptr<GifWriter> writer_;
+  std::vector<uint8_t> held_;
+  size_t frames_ = 0, kept_ = 0;
+};
+
 // A recording's file: a path the user gave, or a name in the game.
 bool FindRecording(const std::string& text, fs::path& path, RecordingKind& kind,
                    std::string& error) {
@@ -236,8 +331,9 @@ int ClipCommand(std::span<char* const> args, const std::string& gameDir) {
     return Usage("clip", error);
   const fs::path out = UserPath(a.positional[1]);
   const std::string ext = AsciiLower(out.extension().string());
-  if (ext != ".mp4") return Usage("clip", "the clip is a .mp4 file");
-  if (!platform::os::ProgramOnPath("ffmpeg"))
+  if (ext != ".png" && ext != ".gif" && ext != ".mp4")
+    return Usage("clip", "the clip is a .png, a .gif or a .mp4 file");
+  if (ext == ".mp4" && !platform::os::ProgramOnPath("ffmpeg"))
     return Fail("clip", ".mp4 needs the ffmpeg program");
   // Frame k is shown from k/70 s on.
   const size_t first =
@@ -248,11 +344,32 @@ int ClipCommand(std::span<char* const> args, const std::string& gameDir) {
   Game game;
   if (!game.Open(gameDir, error)) return Fail("clip", error);
   std::unique_ptr<ClipWriter> writer;
-  auto mp4 = std::make_unique<Mp4Writer>(out, static_cast<int>(scale));
-  if (!mp4->Start(error)) return Fail("clip", error);
-  writer = std::move(mp4);
-  const bool progress = platform::os::StandardErrorIsTerminal();
   size_t shown = 0;
+  if (ext == ".mp4") {
+    auto mp4 = std::make_unique<Mp4Writer>(out, static_cast<int>(scale));
+    if (!mp4->Start(error)) return Fail("clip", error);
+    writer = std::move(mp4);
+  } else if (ext == ".png") {
+    writer = std::make_unique<ApngClip>(out, static_cast<int>(scale));
+  } else {
+    // The GIF keys unchanged pixels with a colour no frame shows: the
+    // recording is played once to find one.
+    std::array<bool, 256> used{};
+    if (!PlayFrames(
+            game, recording, kind, first, end,
+            [&](std::span<const uint8_t> frame, const Palette&, size_t,
+                std::string&) {
+              for (uint8_t v : frame) used[v] = true;
+              return true;
+            },
+            shown, error))
+      return Fail("clip", error);
+    const auto unused = std::find(used.begin(), used.end(), false);
+    writer = std::make_unique<GifClip>(
+        out, static_cast<int>(scale),
+        unused == used.end() ? -1 : static_cast<int>(unused - used.begin()));
+  }
+  const bool progress = platform::os::StandardErrorIsTerminal();
   const bool played = PlayFrames(
       game, recording, kind, first, end,
       [&](std::span<const uint8_t> frame, const Palette& palette, size_t k,

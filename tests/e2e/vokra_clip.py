@@ -1,0 +1,198 @@
+#!/usr/bin/python3
+"""vokra clip checked against the editor's own frames.
+
+    vokra_clip.py WORK      (WORK/game: a demo game)
+"""
+import glob
+import os
+import subprocess
+import sys
+
+from PIL import Image
+
+BUILD = os.environ["VOKRA_BUILD"]
+WORK = sys.argv[1]
+GAME = os.path.join(WORK, "game")
+STEPS = 120  # frames compared with the editor's, from the first
+
+failures = []
+
+
+def fail(msg):
+    failures.append(msg)
+    print("FAIL:", msg)
+
+
+def run(cmd, status=0, **kw):
+    out = subprocess.run(cmd, capture_output=True, **kw)
+    if out.returncode != status:
+        fail(f"{cmd}: exit {out.returncode}: {out.stdout[-500:]!r} "
+             f"{out.stderr[-500:]!r}")
+    return out
+
+
+def vokra(*args, status=0):
+    return run([os.path.join(BUILD, "vokra"), "--game", GAME, *args],
+               status=status, text=True, cwd=WORK)
+
+
+def editor_frames(menu_keys, count, scale=1):
+    """The first count frames REPLAY MODE shows, stepped with P and N."""
+    shots = os.path.join(WORK, "shots")
+    os.makedirs(shots, exist_ok=True)
+    for f in glob.glob(os.path.join(shots, "*")):
+        os.remove(f)
+    lines = ["key F9", "wait 700", *menu_keys, "key P"]
+    for k in range(count):
+        if k:
+            lines.append("key N")
+        lines.append(f"shot {shots}/{k:04d}.bmp")
+    run([os.path.join(BUILD, "vokra-script"), "--dir", GAME, "-"],
+        input="\n".join(lines + ["key Esc"]) + "\n", text=True)
+    frames = []
+    for k in range(count):
+        im = Image.open(os.path.join(shots, f"{k:04d}.bmp")).convert("RGB")
+        if scale > 1:
+            im = im.resize((320 * scale, 200 * scale), Image.NEAREST)
+        frames.append(im.tobytes())
+    return frames
+
+
+def apngdis_frames(path):
+    """Every 1/70 s of an animated PNG, as apngdis composes its frames."""
+    out = os.path.join(WORK, "apngdis")
+    os.makedirs(out, exist_ok=True)
+    for f in glob.glob(os.path.join(out, "*")):
+        os.remove(f)
+    target = os.path.join(out, "clip.png")
+    os.link(path, target)
+    run(["apngdis", target])
+    frames = []
+    for png in sorted(glob.glob(os.path.join(out, "apngframe*.png"))):
+        num, den = open(png[:-4] + ".txt").read().strip()[6:].split("/")
+        units = int(num) * 70 / int(den)
+        if units != int(units):
+            fail(f"{png}: a delay of {num}/{den} s is no whole 1/70 s")
+        rgb = Image.open(png).convert("RGB").tobytes()
+        frames += [rgb] * int(units)
+    return frames
+
+
+def ffmpeg_frames(path, rate, size):
+    """The frames ffmpeg decodes, each repeated for as many 1/rate s as it
+    lasts by its own time."""
+    out = run(["ffmpeg", "-v", "error", "-i", path, "-fps_mode", "passthrough",
+               "-f", "rawvideo", "-pix_fmt", "rgb24", "-"])
+    n = size[0] * size[1] * 3
+    data = out.stdout
+    decoded = [data[i:i + n] for i in range(0, len(data), n)]
+    times = run(["ffprobe", "-v", "error", "-show_entries",
+                 "frame=pkt_duration_time", "-of", "csv=p=0", path],
+                text=True).stdout.split()
+    if len(times) != len(decoded):
+        fail(f"{path}: {len(decoded)} frames but {len(times)} times")
+    frames = []
+    for rgb, t in zip(decoded, times):
+        units = float(t) * rate
+        if abs(units - round(units)) > 0.01:
+            fail(f"{path}: a frame of {t} s is no whole 1/{rate} s")
+        frames += [rgb] * round(units)
+    return frames
+
+
+def same(name, got, want):
+    if len(got) < len(want):
+        fail(f"{name}: {len(got)} frames, fewer than {len(want)}")
+    for k, (g, w) in enumerate(zip(got, want)):
+        if g != w:
+            fail(f"{name}: frame {k} is not the editor's")
+            return
+
+
+def main():
+    replay = ["key Down", "key Enter", "key Home", "key Enter"]  # cup.rpl
+    highlight = ["key Enter", "key Home", "key Down", "key Enter"]  # goals
+    shown = {
+        "cup.rpl": editor_frames(replay, STEPS),
+        "goals.hil": editor_frames(highlight, STEPS),
+    }
+    for name, editor in shown.items():
+        # The whole recording: its frames' times add up to its length.
+        clip = os.path.join(WORK, name + ".png")
+        out = vokra("clip", name, clip)
+        total = int(out.stdout.split(": ")[1].split(" ")[0])
+        times = run(["ffprobe", "-v", "error", "-show_entries",
+                     "frame=pkt_duration_time", "-of", "csv=p=0", clip],
+                    text=True).stdout.split()
+        # (ffprobe gives each time to 1/100000 s)
+        units = sum(round(float(t) * 70) for t in times)
+        if units != total:
+            fail(f"{name}: the frames last {units}/70 s, not {total}/70 s")
+        run(["pngcheck", "-q", clip])
+        # Its first seconds frame by frame, as the editor shows them.
+        clip = os.path.join(WORK, name + "-start.png")
+        vokra("clip", name, clip, "--to", "2")
+        frames = apngdis_frames(clip)
+        if len(frames) != 140:
+            fail(f"{name}: apngdis gives {len(frames)} frames for 2 s")
+        same(f"{name} by apngdis", frames, editor)
+        same(f"{name} by ffmpeg", ffmpeg_frames(clip, 70, (320, 200)),
+             editor)
+        stream = run(["ffprobe", "-v", "error", "-show_entries",
+                      "stream=codec_name,width,height", "-of", "csv=p=0",
+                      clip], text=True).stdout.strip()
+        if stream != "apng,320,200":
+            fail(f"{name}: ffprobe sees {stream!r}")
+
+    # A part of it, enlarged.
+    clip = os.path.join(WORK, "part.png")
+    out = vokra("clip", "cup.rpl", clip, "--from", "0.5", "--to", "1.2",
+                "--scale", "3")
+    if "wrote part.png: 49 frames, 0.70 s" not in out.stdout:
+        fail(f"--from 0.5 --to 1.2: said {out.stdout!r}")
+    editor = editor_frames(replay, 84, scale=3)[35:84]
+    same("cup.rpl 0.5..1.2 s at 3x", apngdis_frames(clip), editor)
+
+    # GIF: frame j at j/50 s is the editor's frame at that time.
+    clip = os.path.join(WORK, "cup.gif")
+    vokra("clip", "cup.rpl", clip, "--to", "2")
+    editor = shown["cup.rpl"]
+    want = [editor[(j * 7) // 5] for j in range((STEPS * 5) // 7)]
+    same("cup.rpl as GIF", ffmpeg_frames(clip, 50, (320, 200)), want)
+    # MP4, where ffmpeg makes it.
+    clip = os.path.join(WORK, "goals.mp4")
+    vokra("clip", "goals.hil", clip, "--scale", "2")
+    stream = run(["ffprobe", "-v", "error", "-count_frames", "-show_entries",
+                  "stream=codec_name,width,height,pix_fmt,r_frame_rate,"
+                  "nb_read_frames", "-of", "csv=p=0", clip],
+                 text=True).stdout.strip()
+    apng = vokra("clip", "goals.hil", os.path.join(WORK, "goals.png"))
+    total = apng.stdout.split(": ")[1].split(" ")[0]
+    if stream != f"h264,640,400,yuv420p,70/1,{total}":
+        fail(f"goals.mp4: ffprobe sees {stream!r}")
+
+    # What is refused.
+    for args, status, message in [
+        (["clip", "cup.rpl", "x.avi"], 2, "a .png, a .gif or a .mp4 file"),
+        (["clip", "cup.txt", "x.png"], 2, "a .hil or a .rpl file"),
+        (["clip", "cup.rpl", "x.png", "--scale", "9"], 2, "--scale is"),
+        (["clip", "cup.rpl", "x.png", "--from", "2", "--to", "1"], 2,
+         "--to must come after --from"),
+        (["clip", "none.rpl", "x.png"], 1, "cannot open"),
+        (["clip", "cup.rpl", "x.png", "--from", "3000"], 1,
+         "no frames in that time"),
+    ]:
+        out = vokra(*args, status=status)
+        if message not in out.stderr:
+            fail(f"{args}: said {out.stderr!r}, not {message!r}")
+    env = dict(os.environ, PATH="/nonexistent")
+    out = run([os.path.join(BUILD, "vokra"), "--game", GAME, "clip",
+               "cup.rpl", "x.mp4"], status=1, text=True, env=env)
+    if "vokra: clip: .mp4 needs the ffmpeg program" not in out.stderr:
+        fail(f"no ffmpeg: said {out.stderr!r}")
+
+    if failures:
+        sys.exit(1)
+
+
+main()
