@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Only on POSIX systems: it installs the Linux build.
-# cmake --install puts the three programs in bin/, the desktop entry and
+# cmake --install puts the four programs in bin/, the desktop entry and
 # the icon in share/, and a manual page for each program in share/man; the
 # installed editor answers --version, the entry and the pages are valid.
 set -euo pipefail
@@ -8,15 +8,17 @@ prefix="$(mktemp -d)"
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$VOKRA_BUILD" --prefix "$prefix" >/dev/null
 failed=0
-for f in bin/vokra-editor bin/vokra-script bin/vokra-mkgame \
+for f in bin/vokra-editor bin/vokra-script bin/vokra-mkgame bin/vokra \
   share/applications/vokra-editor.desktop \
   share/icons/hicolor/scalable/apps/vokra-editor.svg \
   share/man/man1/vokra-editor.1 share/man/man1/vokra-script.1 \
-  share/man/man1/vokra-mkgame.1; do
+  share/man/man1/vokra-mkgame.1 share/man/man1/vokra.1; do
   [ -f "$prefix/$f" ] || { echo "not installed: $f"; failed=1; }
 done
 [ "$(env -u DISPLAY "$prefix/bin/vokra-editor" --version | head -1)" = "vokra-editor v0.91" ] ||
   { echo "the installed editor does not answer --version"; failed=1; }
+[ "$("$prefix/bin/vokra" --version | head -1)" = "vokra v0.91" ] ||
+  { echo "the installed vokra does not answer --version"; failed=1; }
 desktop-file-validate "$prefix/share/applications/vokra-editor.desktop" ||
   failed=1
 grep -qx 'Exec=vokra-editor %f' "$prefix/share/applications/vokra-editor.desktop" ||
