@@ -1,7 +1,9 @@
 // The benchmarks' own main: Google Benchmark's report as usual, then one
 // table of every result as a ratio to its baseline measured in the same run
 // (a 64000-byte memcpy; the palette-and-magnify conversion into the
-// window's image), with the ratio we aim for where there is one. With
+// window's image), with the ratio we aim for where there is one; then the
+// results that are compared with another (ours and libpng's PNG reading,
+// a clip's frame and the time it lasts). With
 // --benchmark_repetitions, each time in the table is the median.
 #include <benchmark/benchmark.h>
 
@@ -32,6 +34,22 @@ const std::map<std::string, double>& Goals() {
       {"Frame/PitchRebuildGridNumbers", 10},
   };
   return goals;
+}
+
+// Results measured against another result of the same run (or against the
+// 1/70 s a frame of the game lasts, kFrameTime), with the ratio we aim for.
+constexpr const char kFrameTime[] = "a frame time (1/70 s)";
+struct Versus {
+  const char* baseline;
+  double goal;
+};
+const std::vector<std::pair<std::string, Versus>>& Comparisons() {
+  static const std::vector<std::pair<std::string, Versus>> comparisons = {
+      {"Png/DecodePitch", {"Png/DecodePitchLibpng", 1.5}},
+      {"Png/EncodePitch", {"Png/EncodePitchLibpng", 1.5}},
+      {"Apng/ReplayFrame", {kFrameTime, 0.01}},
+  };
+  return comparisons;
 }
 
 class TableReporter : public benchmark::ConsoleReporter {
@@ -87,6 +105,26 @@ class TableReporter : public benchmark::ConsoleReporter {
                   convertNs > 0 ? ns / convertNs : 0.0, goal.c_str());
     }
   }
+  void PrintComparisons() const {
+    bool header = false;
+    for (const auto& [name, versus] : Comparisons()) {
+      const auto it = times_.find(name);
+      const bool frameTime = std::string(versus.baseline) == kFrameTime;
+      const auto base = times_.find(versus.baseline);
+      if (it == times_.end() || (!frameTime && base == times_.end())) continue;
+      if (!header) {
+        std::printf("\n%-34s %-26s %10s %8s\n", "benchmark", "compared with",
+                    "ratio", "goal");
+        header = true;
+      }
+      const double ratio = it->second / (frameTime ? 1e9 / 70 : base->second);
+      char goal[32];
+      std::snprintf(goal, sizeof goal, "%s%g",
+                    ratio <= versus.goal ? "<= " : "MISS ", versus.goal);
+      std::printf("%-34s %-26s %10.4f %8s\n", name.c_str(), versus.baseline,
+                  ratio, goal);
+    }
+  }
   bool failed() const { return failed_; }
 
  private:
@@ -119,6 +157,7 @@ int main(int argc, char** argv) {
   if (filter.empty() || filter == "all") filter = ".";
   benchmark::RunSpecifiedBenchmarks(&reporter, "^Baseline/|" + filter);
   reporter.PrintTable();
+  reporter.PrintComparisons();
   benchmark::Shutdown();
   return reporter.failed() ? 1 : 0;
 }

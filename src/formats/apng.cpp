@@ -22,7 +22,48 @@ constexpr uint32_t kIend = PngChunkType("IEND");
 // number, size and position.
 constexpr size_t kDelayAt = 8 + 4 + 16;
 
+// A frame is mostly a view of a tiled pitch: rows that repeat those 16
+// above them, and runs of the transparent entry. zlib's fastest level with
+// a longer search and matches taken up to their longest finds most of that
+// at about the fastest level's cost; measured on a replay (bench/), its
+// files are a quarter smaller than the fastest level's, and the slower
+// levels cost more than a frame's share of a clip made 100 times as fast
+// as it plays.
 constexpr int kLevel = 1;
+constexpr DeflateLimits kLimits = {4, 4, 258, 32};
+
+// Sixteen pixels at a time in the compiler's portable vectors, which are
+// SSE2 on x86-64: the loops below run for every pixel of every frame.
+using Lanes = uint8_t __attribute__((vector_size(16)));
+
+Lanes Load(const uint8_t* p) {
+  Lanes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+Lanes Pick(Lanes mask, Lanes yes, Lanes no) {
+  return (mask & yes) | (~mask & no);
+}
+
+// A frame's row as written: pixels of the transparent entry as its twin,
+// and with over, pixels as they were before as the transparent entry.
+void ConvertRow(const uint8_t* from, const uint8_t* before, uint8_t* to,
+                size_t n, uint8_t clear, uint8_t twin, bool over) {
+  size_t x = 0;
+  const Lanes clears = Lanes{} + clear, twins = Lanes{} + twin;
+  for (; x + 16 <= n; x += 16) {
+    const Lanes v = Load(from + x);
+    Lanes out = Pick(reinterpret_cast<Lanes>(v == clears), twins, v);
+    if (over)
+      out = Pick(reinterpret_cast<Lanes>(v == Load(before + x)), clears, out);
+    std::memcpy(to + x, &out, sizeof out);
+  }
+  for (; x < n; ++x) {
+    const uint8_t v = from[x];
+    to[x] = over && v == before[x] ? clear : v == clear ? twin : v;
+  }
+}
 
 }  // namespace
 
@@ -34,7 +75,7 @@ ApngWriter::ApngWriter(int width, int height, int scale,
       scale_(std::max(scale, 1)),
       delayNum_(delayNum),
       delayDen_(delayDen),
-      deflater_(kLevel, DeflateStrategy::kDefault) {
+      deflater_(kLevel, DeflateStrategy::kDefault, kLimits) {
   out_.assign(kPngSignature.begin(), kPngSignature.end());
   std::vector<uint8_t> chunk;
   AppendBe32(chunk, static_cast<uint32_t>(width_ * scale_));
@@ -106,25 +147,15 @@ void ApngWriter::WriteFrame(std::span<const uint8_t> frame, const Rect& r,
   const size_t line = w * s;
   raw_.resize((line + 1) * static_cast<size_t>(r.height) * s);
   row_.resize(w);
-  // Plain selects, which the compiler makes vector code of: the conversion
-  // costs a fraction of the compression.
-  const uint8_t clear = static_cast<uint8_t>(clear_), twin = twin_;
   uint8_t* to = raw_.data();
   for (int y = r.y; y < r.y + r.height; ++y) {
     const size_t at = static_cast<size_t>(y) * width_ + r.x;
-    const uint8_t* from = frame.data() + at;
     uint8_t* row = s == 1 ? to + 1 : row_.data();
-    if (clear_ < 0) {
-      std::memcpy(row, from, w);
-    } else if (over) {
-      const uint8_t* before = previous_.data() + at;
-      for (size_t x = 0; x < w; ++x)
-        row[x] = from[x] == before[x] ? clear
-                 : from[x] == clear   ? twin
-                                      : from[x];
-    } else {
-      for (size_t x = 0; x < w; ++x) row[x] = from[x] == clear ? twin : from[x];
-    }
+    if (clear_ < 0)
+      std::memcpy(row, frame.data() + at, w);
+    else
+      ConvertRow(frame.data() + at, previous_.data() + at, row, w,
+                 static_cast<uint8_t>(clear_), twin_, over);
     // No filter: indices of a few colours compress best as they are.
     *to = 0;
     if (s > 1)
