@@ -119,15 +119,33 @@ def main():
     red, blue = meta["palette"][10], meta["palette"][11]
     recolours = {
         "ImageMagick": lambda src, dst: subprocess.run(
-            ["convert", src, "-fill", blue, "-opaque", red, dst], check=True),
+            ["/usr/bin/convert", src, "-fill", blue, "-opaque", red, dst],
+            check=True),
         "GIMP": gimp_recolour,
     }
-    for program, recolour in recolours.items():
+    # The same sheet as a PNG, its background transparent.
+    out = vokra("sheet", "export", "team1", os.path.join(WORK, "kitp.png"),
+                game=ORIGINAL)
+    sheet = Image.open(os.path.join(WORK, "kitp.png"))
+    # (Pillow gives a table with one clear entry as that entry's index.)
+    if sheet.mode != "P" or sheet.info.get("transparency") != 16:
+        fail(f"the PNG sheet is {sheet.mode}, {sheet.info}")
+    if json.load(open(os.path.join(WORK, "kitp.json")))["cells"] != cells:
+        fail("the PNG sheet's cells are not the BMP sheet's")
+    out = vokra("sheet", "import", os.path.join(WORK, "kitp.png"),
+                game=fresh_game("g-png"))
+    if "nothing replaced" not in out.stdout or changed_files(
+            os.path.join(WORK, "g-png")):
+        fail(f"an unchanged PNG sheet: {out.stdout!r}")
+    for program, recolour, ext in [(p, r, e) for p, r in recolours.items()
+                                   for e in (".bmp", ".png")]:
         game = fresh_game("g-" + program)
-        edited = os.path.join(WORK, f"kit-{program}.bmp")
-        recolour(os.path.join(WORK, "kit.bmp"), edited)
-        shutil.copy(os.path.join(WORK, "kit.json"),
+        base = "kit" if ext == ".bmp" else "kitp"
+        edited = os.path.join(WORK, f"kit-{program}{ext}")
+        recolour(os.path.join(WORK, base + ext), edited)
+        shutil.copy(os.path.join(WORK, base + ".json"),
                     os.path.join(WORK, f"kit-{program}.json"))
+        program += " " + ext
         out = vokra("sheet", "import", edited, game=game)
         reds = {n for n, s in before.items() if 10 in s[4]}
         want = "replaced %d sprites in TEAM1.DAT" % len(reds)
@@ -135,7 +153,7 @@ def main():
             fail(f"{program}: said {out.stdout!r}, not {want!r}")
         if changed_files(game) != ["TEAM1.DAT"]:
             fail(f"{program}: changed {changed_files(game)}")
-        after = sprites_of(game, "team1", f"after-{program}.bmp")
+        after = sprites_of(game, "team1", "after.bmp")
         for n, (w, h, cx, cy, values) in before.items():
             expected = [11 if v == 10 else v for v in values]
             if after[n] != (w, h, cx, cy, expected):
@@ -283,7 +301,7 @@ def main():
 def beside_the_editor(game):
     lock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
     lock.bind("\0Ostrel_mutex.%d.%s" % (os.getuid(), os.environ["DISPLAY"]))
-    out = vokra("sheet", "import", os.path.join(WORK, "kit-GIMP.bmp"),
+    out = vokra("sheet", "import", os.path.join(WORK, "kit-GIMP.png"),
                 game=game, status=1)
     if "the editor is running: close it first" not in out.stderr:
         fail(f"beside the editor: said {out.stderr!r}")
@@ -299,8 +317,8 @@ GIMP_RECOLOUR = """
   (vector-set! map 31 (vector-ref map 34))
   (vector-set! map 32 (vector-ref map 35))
   (gimp-image-set-colormap image (vector-length map) map)
-  (file-bmp-save RUN-NONINTERACTIVE image
-                 (car (gimp-image-get-active-drawable image)) "%s" "%s")
+  (%s RUN-NONINTERACTIVE image
+      (car (gimp-image-get-active-drawable image)) "%s" "%s")
   (gimp-image-delete image))
 """
 
@@ -310,7 +328,9 @@ def gimp_recolour(src, dst):
     env = dict(os.environ, HOME=os.path.join(WORK, "gimp-home"))
     os.makedirs(env["HOME"], exist_ok=True)
     subprocess.run(["/usr/bin/gimp", "-i", "-d", "-f", "-b",
-                    GIMP_RECOLOUR % (src, src, dst, dst),
+                    GIMP_RECOLOUR % (src, src, "file-png-save-defaults"
+                                     if dst.endswith(".png") else
+                                     "file-bmp-save", dst, dst),
                     "-b", "(gimp-quit 0)"],
                    check=True, capture_output=True, timeout=300, env=env)
 
