@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# clip_speed.sh: the demo's longest replay (final.rpl, 51 s) made into
+# clips by vokra as a user runs it, the whole program included: the CPU
+# time of each against the recording's own length (goal: an animated PNG
+# at least 100 times faster than it plays), and the first ten seconds'
+# animated PNG against what apngasm makes of the same frames.
+set -euo pipefail
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+export DISPLAY=":vokra-bench-$$"
+"$VOKRA_BUILD/vokra-mkgame" "$work/game" >/dev/null
+row() {  # NAME OUT: CPU seconds of one clip, as the ratio to its length
+  local out="$1" seconds cpu
+  /usr/bin/time -f "%U %S" -o "$work/time" "$VOKRA_BUILD/vokra" \
+    --game "$work/game" clip final.rpl "$work/$out" >"$work/said"
+  seconds=$(sed -n 's/.*frames, \([0-9.]*\) s$/\1/p' "$work/said")
+  cpu=$(awk '{ print $1 + $2 }' "$work/time")
+  awk -v n="Clip/${out}" -v s="$seconds" -v c="$cpu" -v goal="$2" 'BEGIN {
+    r = c > 0 ? s / c : 0
+    printf "%-34s %8.2f s CPU for %.2f s   %7.1fx real time %s\n", n, c, s, r,
+      goal == "" ? "" : (r >= goal ? ">= " goal "x" : "MISS " goal "x")
+  }'
+}
+row final.png 100
+row final.gif ""
+"$VOKRA_BUILD/vokra" --game "$work/game" clip final.rpl "$work/start.png" \
+  --to 10 >/dev/null
+mkdir "$work/frames"
+ln "$work/start.png" "$work/frames/ours.png"
+(cd "$work/frames" && apngdis ours.png >/dev/null &&
+  apngasm theirs.png apngframe*.png 1 70 >/dev/null)
+ours=$(stat -c %s "$work/start.png")
+theirs=$(stat -c %s "$work/frames/theirs.png")
+awk -v o="$ours" -v t="$theirs" 'BEGIN {
+  r = o / t
+  printf "%-34s %-26s %10.4f %8s\n", "Clip/final.png first 10 s", "x apngasm", r,
+    (r <= 1.25 ? "<= " : "MISS ") "1.25"
+}'
