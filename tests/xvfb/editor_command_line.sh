@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The editor's command line: GAME-DIR works there as if started in it,
 # --help and --version answer without a display, a wrong argument is an
-# error, and without any display the editor says so and ends at once
-# instead of running unseen.
+# error, without any display the editor says so and ends at once instead
+# of running unseen, and with --png its exports are PNG files.
 source "$(dirname "${BASH_SOURCE[0]}")/xvfb_session.bash"
 
 editor="$VOKRA_BUILD/vokra-editor"
@@ -14,7 +14,7 @@ out="$(env -u DISPLAY -u WAYLAND_DISPLAY "$editor" --version)" ||
 [ "$(head -1 <<<"$out")" = "vokra-editor v0.91" ] || fail "--version said: $out"
 grep -q '^build ' <<<"$out" || fail "--version names no build: $out"
 help="$(env -u DISPLAY "$editor" --help)" || fail "--help failed"
-grep -q '^usage: vokra-editor \[GAME-DIR\]' <<<"$help" || fail "--help said: $help"
+grep -q '^usage: vokra-editor \[--png\] \[GAME-DIR\]' <<<"$help" || fail "--help said: $help"
 grep -q 'current' <<<"$help" || fail "--help does not say where it looks"
 set +e
 env -u DISPLAY "$editor" --bogus >/dev/null 2>"$WORK/err"
@@ -42,4 +42,15 @@ capture_window 320 140 "$WORK/start.png"
 expect_same_picture "$WORK/shots/start.bmp" "$WORK/start.png"
 xdotool key Escape
 expect_editor_exit 0
+
+# --png: F2 in SPRITE MODE writes spr0000.png, an indexed PNG.
+start_editor_on "$WORK/game" --png
+sleep 1
+xdotool key F2
+wait_until 5 "spr0000.png" test -s "$WORK/game/spr0000.png"
+xdotool key Escape
+expect_editor_exit 0
+[ ! -e "$WORK/game/spr0000.bmp" ] || fail "--png wrote spr0000.bmp"
+/usr/bin/python3 -c 'import sys; from PIL import Image; im = Image.open(sys.argv[1]); sys.exit(im.format != "PNG" or im.mode != "P")' \
+  "$WORK/game/spr0000.png" || fail "spr0000.png is no indexed PNG"
 echo "ok: the command line works"

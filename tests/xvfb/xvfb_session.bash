@@ -103,8 +103,8 @@ start_editor() {
 
 # start_editor_on DIR: the editor started elsewhere, given DIR on its
 # command line.
-start_editor_on() {
-  (cd / && exec "$VOKRA_BUILD/vokra-editor" "$1") >"$WORK/editor.log" 2>&1 &
+start_editor_on() {  # GAME-DIR [OPTION ...]: the options come first
+  (cd / && exec "$VOKRA_BUILD/vokra-editor" "${@:2}" "$1") >"$WORK/editor.log" 2>&1 &
   EDITOR_PID=$!
   wait_for_editor
 }
