@@ -144,6 +144,20 @@ def main():
         if stream != "apng,320,200":
             fail(f"{name}: ffprobe sees {stream!r}")
 
+    # Every frame of the highlight, both its clips, as the editor shows
+    # them one by one; but the last, the recording's closing frame, which
+    # the editor draws and at once replaces with its menu (its shot is the
+    # menu), while the clip ends on the recording.
+    total = int(vokra("clip", "goals.hil", os.path.join(WORK, "all.png"))
+                .stdout.split(": ")[1].split(" ")[0])
+    editor = editor_frames(highlight, total)
+    frames = apngdis_frames(os.path.join(WORK, "all.png"))
+    if len(frames) != total:
+        fail(f"goals.hil: apngdis gives {len(frames)} frames, not {total}")
+    same("every frame of goals.hil", frames[:-1], editor[:-1])
+    if frames[-1] == editor[-1]:
+        fail("goals.hil: the clip ends on the menu")
+
     # A part of it, enlarged.
     clip = os.path.join(WORK, "part.png")
     out = vokra("clip", "cup.rpl", clip, "--from", "0.5", "--to", "1.2",
