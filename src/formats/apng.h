@@ -15,20 +15,21 @@ namespace vokra {
 
 class ApngWriter {
  public:
-  // Frames of width x height indices into palette, magnified scale times;
-  // palette holds 1 to 256 colours (an empty one is written as one black
-  // colour); each frame lasts delayNum / delayDen seconds (a denominator of
-  // 0 is read as 100, as in the file). The file's colour table is palette,
-  // with one fully transparent entry after it when it has fewer than 256;
-  // with 256 the transparent one is an entry whose colour an earlier one
-  // has, and pixels of it are written with the earlier one. The
+  // Frames of width x height indices into palette (each below its size),
+  // magnified scale times; palette holds 1 to 256 colours (an empty one is
+  // written as one black colour); each frame lasts delayNum / delayDen seconds
+  // (a denominator of 0 is read as 100, as in the file). The file's colour
+  // table is palette, with one fully transparent entry after it when it has
+  // fewer than 256; with 256 the transparent one is an entry whose colour an
+  // earlier one has, and pixels of it are written with the earlier one. The
   // transparent entry lets a frame leave the pixels it does not change as
   // they were, which makes the frames of a scrolling view far smaller.
   ApngWriter(int width, int height, int scale, std::span<const Rgb> palette,
              uint16_t delayNum, uint16_t delayDen);
 
-  // The next frame, whole, top row first. A frame equal to the one before
-  // lengthens that one instead of adding a frame to the file.
+  // The next frame, whole, top row first (fewer pixels than a frame are no
+  // frame: they are ignored and not counted). A frame equal to the one
+  // before lengthens that one instead of adding a frame to the file.
   void AddFrame(std::span<const uint8_t> indices);
 
   // The file, playing in a loop. The writer is done with afterwards.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "formats/png.h"
+#include "game_fixture.h"
 #include "png_fixture.h"
 
 namespace vokra {
@@ -803,6 +804,22 @@ TEST(PngEncode, AnEmptyTableIsWrittenAsOneBlackColour) {
   ASSERT_TRUE(bmp.ok()) << bmp.reason;
   EXPECT_EQ(bmp.colours, std::vector<Rgb>{Rgb{}});
   EXPECT_EQ(bmp.indices, pixels);
+}
+
+TEST(PngEncode, TheFileReplacesOneOfItsNameInAnyCase) {
+  using vokra::testing::ReadFile;
+  vokra::testing::GameDir dir;
+  vokra::testing::WriteFile(dir.path() / "SHOT.PNG", Bytes(100, 7));
+  const Bytes pixels = {0, 1, 1, 0, 2, 2};
+  const std::vector<RgbQuad> table = Quads(3);
+  ASSERT_TRUE(WritePngFile("shot.png", 3, 2, pixels, 3, table, 2));
+  EXPECT_EQ(ReadFile(dir.path() / "SHOT.PNG"),
+            EncodePng(3, 2, pixels, 3, table, 2));
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"SHOT.PNG"});
+  EXPECT_FALSE(WritePngFile("no such folder/shot.png", 3, 2, pixels, 3, table));
 }
 
 }  // namespace
