@@ -12,6 +12,7 @@
 #include "formats/image_file.h"
 #include "formats/palettes.h"
 #include "modes/sprite/sprite_bitmaps.h"
+#include "modes/sprite/sprite_mode.h"
 
 namespace vokra::cli {
 
@@ -46,10 +47,6 @@ constexpr const char kHelp[] =
 constexpr int kFormatVersion = 1;
 constexpr const char kFormatName[] = "vokra-sprite-sheet";
 constexpr int kGutter = 2;
-constexpr uint8_t kTransparent = 16;
-constexpr int kMaxSpriteWidth = 320, kMaxSpriteHeight = 200;
-// SPRITE MODE's background keys 0..9.
-constexpr uint8_t kBackgrounds[10] = {3, 2, 1, 114, 66, 15, 10, 11, 50, 46};
 constexpr size_t kMaxSheetFile = 64u << 20;
 constexpr size_t kMaxJsonFile = 16u << 20;
 
@@ -226,7 +223,8 @@ int Export(const Arguments& a, const std::string& gameDir) {
   if (width > kBmpMaxSide || height > kBmpMaxSide)
     return Fail("sheet", Format("the sheet would be %dx%d: take fewer sprites",
                                 width, height));
-  std::vector<uint8_t> image(static_cast<size_t>(width) * height, kTransparent);
+  std::vector<uint8_t> image(static_cast<size_t>(width) * height,
+                             kSpriteTransparentIndex);
   for (const Cell& c : cells) {
     const SpriteRecord& r = Sprites().table[static_cast<size_t>(c.sprite)];
     if (c.width == 0 || c.height == 0) continue;
@@ -236,7 +234,7 @@ int Export(const Arguments& a, const std::string& gameDir) {
           pixels.begin() + static_cast<ptrdiff_t>(row) * c.width, c.width,
           image.begin() + static_cast<ptrdiff_t>(c.y + row) * width + c.x);
   }
-  const uint8_t background = kBackgrounds[key];
+  const uint8_t background = BackgroundOfKey(static_cast<int>(key));
   const std::vector<RgbQuad> colours = SpriteColours(background);
 
   Json doc;
@@ -246,7 +244,7 @@ int Export(const Arguments& a, const std::string& gameDir) {
   doc["width"] = width;
   doc["height"] = height;
   doc["background"] = background;
-  doc["transparentIndex"] = kTransparent;
+  doc["transparentIndex"] = kSpriteTransparentIndex;
   doc["palette"] = PaletteJson(colours);
   doc["count"] = cells.size();
   Json list = Json::array();
@@ -264,7 +262,7 @@ int Export(const Arguments& a, const std::string& gameDir) {
 
   const UserFile files[] = {
       {out, EncodeIndexedImage(ImageKindOfName(out.string()), width, height,
-                               image, width, colours, kTransparent)},
+                               image, width, colours, kSpriteTransparentIndex)},
       {jsonPath, std::vector<uint8_t>(json.begin(), json.end())}};
   if (!WriteUserFiles(files, error)) return Fail("sheet", error);
   std::printf("wrote %d sprites (%s) to %s and %s\n",
@@ -453,13 +451,14 @@ DecodedBmp CellImage(const DecodedBmp& sheet, const Cell& c) {
 // The sprite's values as they are now, row by row.
 std::vector<uint8_t> CurrentValues(const SpriteRecord& r) {
   std::vector<uint8_t> v = SpriteIndices(r, r.width);
-  for (uint8_t& b : v) b = b == kTransparent ? 0 : b;
+  for (uint8_t& b : v) b = b == kSpriteTransparentIndex ? 0 : b;
   return v;
 }
 
 struct Replacement {
   Cell cell;
   std::vector<uint8_t> values;
+  bool pixels = false;  // the size or the pixels differ, not only the hot spot
 };
 
 int Import(const Arguments& a, const std::string& gameDir) {
@@ -507,13 +506,14 @@ int Import(const Arguments& a, const std::string& gameDir) {
             Format("the cell of sprite %d at %d,%d: ", c.sprite, c.x, c.y) +
                 Flattened(error));
     }
-    if (sameSize && sameHotSpot && (c.width == 0 || values == CurrentValues(r)))
-      continue;
+    const bool pixels =
+        !sameSize || (c.width > 0 && values != CurrentValues(r));
+    if (!pixels && sameHotSpot) continue;
     if (c.width == 0 && !sameSize)
       return Fail("sheet", Format("sprite %d: a cell of no pixels cannot "
                                   "replace one that has them",
                                   c.sprite));
-    changes.push_back({c, std::move(values)});
+    changes.push_back({c, std::move(values), pixels});
   }
   if (changes.empty()) {
     std::printf("nothing replaced: every cell is its sprite as it is\n");
@@ -521,11 +521,8 @@ int Import(const Arguments& a, const std::string& gameDir) {
   }
   for (const Replacement& r : changes) {
     SpriteRecord& record = Sprites().table[static_cast<size_t>(r.cell.sprite)];
-    const bool pixels = r.cell.width != record.width ||
-                        r.cell.height != record.height ||
-                        r.values != CurrentValues(record);
-    if (pixels && !ReplaceSpritePixels(r.cell.sprite, r.cell.width,
-                                       r.cell.height, r.values))
+    if (r.pixels && !ReplaceSpritePixels(r.cell.sprite, r.cell.width,
+                                         r.cell.height, r.values))
       return Fail("sheet", "out of memory: nothing was saved");
     if (record.centreX != r.cell.centreX || record.centreY != r.cell.centreY) {
       record.centreX = static_cast<int16_t>(r.cell.centreX);

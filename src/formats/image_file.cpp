@@ -54,13 +54,10 @@ bool WriteIndexedImageFile(const std::string& name, int width, int height,
                            std::span<const uint8_t> topDownPixels,
                            int pixelStride, std::span<const RgbQuad> colours,
                            int transparentIndex) {
-  const std::vector<uint8_t> bytes =
-      EncodeIndexedImage(ImageKindOfName(name), width, height, topDownPixels,
-                         pixelStride, colours, transparentIndex);
-  GameFile file = CreateGameFile(name, GF_WRITE);
-  if (!file.Valid()) return false;
-  const bool written = file.Write(bytes);
-  return file.Finish() && written;
+  if (ImageKindOfName(name) == ImageKind::kPng)
+    return WritePngFile(name, width, height, topDownPixels, pixelStride,
+                        colours, transparentIndex);
+  return WriteBmpFile(name, width, height, topDownPixels, pixelStride, colours);
 }
 
 std::string ImportImageName(const std::string& bmpName) {

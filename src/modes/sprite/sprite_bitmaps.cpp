@@ -21,10 +21,6 @@ namespace vokra {
 
 namespace {
 
-constexpr uint8_t kTransparentIndex = 16;
-constexpr int kMaxSpriteWidth = 320;
-constexpr int kMaxSpriteHeight = 200;
-
 // Puts the picture on screen before a long operation, so that its "Please
 // wait..." text is seen.
 void ShowFrameNow() {
@@ -80,7 +76,7 @@ std::vector<RgbQuad> SpriteColours(uint8_t background) {
 // The sprite as its export holds it: colour values, 16 where transparent.
 std::vector<uint8_t> SpriteIndices(const SpriteRecord& record, int stride) {
   std::vector<uint8_t> buffer(static_cast<size_t>(stride) * record.height,
-                              kTransparentIndex);
+                              kSpriteTransparentIndex);
   DrawSprite(0, 0, buffer.data(), &record, stride, -1);
   return buffer;
 }
@@ -92,16 +88,16 @@ bool SpriteValuesOf(const DecodedBmp& bmp, const SpriteRecord& record,
   // kept in order, whose entry 16 is the background it was exported on,
   // even if another one is shown now.
   std::vector<Rgb> table = ColoursOf(SpriteColours(background));
-  if (bmp.indexed() && bmp.colours.size() > kTransparentIndex &&
-      std::equal(table.begin(), table.begin() + kTransparentIndex,
+  if (bmp.indexed() && bmp.colours.size() > kSpriteTransparentIndex &&
+      std::equal(table.begin(), table.begin() + kSpriteTransparentIndex,
                  bmp.colours.begin()))
-    table[kTransparentIndex] = bmp.colours[kTransparentIndex];
+    table[kSpriteTransparentIndex] = bmp.colours[kSpriteTransparentIndex];
   std::vector<uint8_t> current;
   if (record.width == bmp.width && record.height == bmp.height)
     current = SpriteIndices(record, bmp.width);
   // Transparent or a colour of the same RGB is no choice to guess at.
   ColourMapping mapped =
-      MapToExportColours(bmp, table, current, kTransparentIndex);
+      MapToExportColours(bmp, table, current, kSpriteTransparentIndex);
   if (!mapped.ok) {
     reason = mapped.ambiguous ? "the background is also a sprite colour:\n"
                                 "export on background key 3"
@@ -111,7 +107,7 @@ bool SpriteValuesOf(const DecodedBmp& bmp, const SpriteRecord& record,
     return false;
   }
   for (uint8_t& b : mapped.indices)
-    b = b == kTransparentIndex ? 0 : static_cast<uint8_t>(b & 0x0F);
+    b = b == kSpriteTransparentIndex ? 0 : static_cast<uint8_t>(b & 0x0F);
   values = std::move(mapped.indices);
   return true;
 }
@@ -166,7 +162,7 @@ int ExportSpriteBitmap(int n, uint8_t background, const SpriteRecord* record,
   const std::vector<RgbQuad> colours = SpriteColours(background);
   const std::string name = ExportImageName(SpriteBitmapName(n));
   if (!WriteIndexedImageFile(name, width, height, buffer, stride, colours,
-                             kTransparentIndex))
+                             kSpriteTransparentIndex))
     return 0;
   if (!quiet) ShowMessage(Format("Saved %s OK", name.c_str()), 1000, 0x24);
   return 1;

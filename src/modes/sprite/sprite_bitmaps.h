@@ -13,6 +13,12 @@
 
 namespace vokra {
 
+// Where an export keeps a sprite's transparent pixels, and the largest
+// sprite a bitmap may give.
+inline constexpr uint8_t kSpriteTransparentIndex = 16;
+inline constexpr int kMaxSpriteWidth = 320;
+inline constexpr int kMaxSpriteHeight = 200;
+
 // The colour table a sprite is exported with: the sixteen sprite colours
 // and, as entry 16, the background (an index of StandardPalette) that
 // marks its transparent pixels.

@@ -99,6 +99,8 @@ void RecomputeUnsaved() {
     flags &= ~AF_UNSAVED;
 }
 
+uint8_t BackgroundOfKey(int key) { return kBackgrounds[key]; }
+
 uint8_t PitchPaletteBackground(uint8_t background) {
   switch (background) {
     case 1:
@@ -186,7 +188,7 @@ int SpriteModeKey(uint32_t vk, uint32_t) {
       break;
   }
   if (vk >= '0' && vk <= '9') {
-    g_state.background = kBackgrounds[vk - '0'];
+    g_state.background = BackgroundOfKey(static_cast<int>(vk - '0'));
     return 1;
   }
   return 0;

@@ -31,6 +31,8 @@ int SpriteModeKey(uint32_t vk, uint32_t keyData);
 uint8_t* SpriteModeDraw(uint8_t* frame, int pitch);
 // The background index as the pitch palette shows the same colour.
 uint8_t PitchPaletteBackground(uint8_t background);
+// The background (a StandardPalette index) of the key 0..9.
+uint8_t BackgroundOfKey(int key);
 // AF_UNSAVED from what is still modified.
 void RecomputeUnsaved();
 
