@@ -612,11 +612,14 @@ cp "$work/exports/crowd.bmp" "$work/gone/"
 ls -A "$work/gone" | grep -vx crowd.256 >"$work/files-gone"
 coproc editor { cd "$work/gone" && exec "$VOKRA_BUILD/vokra-script" -; }
 editor_pid=$editor_PID
-printf 'wait 700\nkey F6\nwait 700\nwindow\n' >&"${editor[1]}"
-read -r line <&"${editor[0]}"
+# Copies of the pipes: bash unsets the coprocess's array once it has ended,
+# which it may before its last line is read.
+exec {from_editor}<&"${editor[0]}" {to_editor}>&"${editor[1]}"
+printf 'wait 700\nkey F6\nwait 700\nwindow\n' >&"$to_editor"
+read -r line <&"$from_editor"
 rm "$work/gone/crowd.256"
-printf 'key Insert\nwait 1000\nkey F3\nkey Esc\n' >&"${editor[1]}"
-read -r line <&"${editor[0]}"
+printf 'key Insert\nwait 1000\nkey F3\nkey Esc\n' >&"$to_editor"
+read -r line <&"$from_editor"
 [ "$line" = "exit 0" ] || { echo "after INSERT without its .256: $line"; exit 1; }
 wait "$editor_pid" || true
 ls -A "$work/gone" | diff "$work/files-gone" - || { echo "INSERT without its .256 left files behind"; exit 1; }
