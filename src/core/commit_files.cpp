@@ -1,7 +1,9 @@
 #include "core/commit_files.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -52,7 +54,9 @@ bool CommitDisk::Remove(const std::string& name) {
   return !ec;
 }
 
-bool CommitDisk::SyncDirectory() { return Platform().SyncDirectory(); }
+bool CommitDisk::SyncDirectory(const std::string& dir) {
+  return Platform().SyncDirectory(dir);
+}
 
 namespace {
 
@@ -152,17 +156,72 @@ bool Exists(const std::string& name) {
   return fs::exists(fs::symlink_status(name, ec));
 }
 
-// ".NAME<mark>N" that is not taken yet.
+// The directory a target lies in: "." or one of the commit's
+// subdirectories.
+std::string DirectoryOf(const std::string& target) {
+  const size_t slash = target.find('/');
+  return slash == std::string::npos ? "." : target.substr(0, slash);
+}
+
+// ".NAME<mark>N" beside the target that is not taken yet.
 std::string FreeNameFor(const std::string& target, const char* mark) {
+  const size_t slash = target.find('/');
+  const std::string dir =
+      slash == std::string::npos ? "" : target.substr(0, slash + 1);
+  const std::string name =
+      slash == std::string::npos ? target : target.substr(slash + 1);
   for (int i = 0;; ++i) {
-    std::string candidate = "." + target + mark + std::to_string(i);
+    std::string candidate = dir + "." + name + mark + std::to_string(i);
     if (!Exists(candidate)) return candidate;
   }
 }
 
-// A name the record can hold (it is a line of tab-separated fields).
+// A name the record can hold (it is a line of tab-separated fields), in
+// the game directory or one of the commit's subdirectories.
 bool Recordable(const std::string& name) {
-  return !name.empty() && name.find_first_of("\t\n\r") == std::string::npos;
+  if (name.empty() || name.find_first_of("\t\n\r\\") != std::string::npos)
+    return false;
+  const size_t slash = name.find('/');
+  if (slash == std::string::npos) return true;
+  if (name.find('/', slash + 1) != std::string::npos ||
+      slash + 1 == name.size())
+    return false;
+  for (const char* dir : kCommitSubdirectories)
+    if (name.compare(0, slash, dir) == 0 && std::strlen(dir) == slash)
+      return true;
+  return false;
+}
+
+// Whether a record read at start-up names only what a commit makes: its
+// targets where a commit may write, each staged file and backup beside its
+// target.
+bool SafeRecord(const std::vector<Entry>& entries) {
+  for (const Entry& e : entries) {
+    const std::string dir = DirectoryOf(e.target);
+    const std::string prefix = dir == "." ? "." : dir + "/.";
+    auto beside = [&](const std::string& name) {
+      return Recordable(name) && DirectoryOf(name) == dir &&
+             name.compare(0, prefix.size(), prefix) == 0;
+    };
+    if (!Recordable(e.target) || !beside(e.staged) ||
+        (!e.backup.empty() && !beside(e.backup)))
+      return false;
+  }
+  return true;
+}
+
+// Syncs every directory the entries lie in.
+bool SyncDirectories(const std::vector<Entry>& entries) {
+  CommitDisk& disk = CurrentCommitDisk();
+  std::vector<std::string> dirs = {"."};
+  for (const Entry& e : entries) {
+    const std::string dir = DirectoryOf(e.target);
+    if (std::find(dirs.begin(), dirs.end(), dir) == dirs.end())
+      dirs.push_back(dir);
+  }
+  bool ok = true;
+  for (const std::string& dir : dirs) ok = disk.SyncDirectory(dir) && ok;
+  return ok;
 }
 
 // A file that is marked read-only must not be replaced behind the user's
@@ -206,13 +265,13 @@ bool PutBackOldFiles(const std::vector<Entry>& entries, std::string& failed) {
       }
     }
   }
-  return disk.SyncDirectory();
+  return SyncDirectories(entries);
 }
 
 bool RemoveRecord() {
   CommitDisk& disk = CurrentCommitDisk();
   return !Exists(kCommitRecordName) ||
-         (disk.Remove(kCommitRecordName) && disk.SyncDirectory());
+         (disk.Remove(kCommitRecordName) && disk.SyncDirectory("."));
 }
 
 std::string RecordStagingName() {
@@ -266,7 +325,7 @@ bool CommitFiles(std::span<const PendingWrite> writes,
       reinterpret_cast<const uint8_t*>(text.data()), text.size());
   if (!disk.WriteFile(RecordStagingName(), record) ||
       !disk.Rename(RecordStagingName(), kCommitRecordName) ||
-      !disk.SyncDirectory()) {
+      !SyncDirectories(entries)) {
     failedName = writes.empty() ? kCommitRecordName : writes[0].name;
     if (Exists(kCommitRecordName)) disk.Remove(kCommitRecordName);
     discard();
@@ -285,7 +344,8 @@ bool CommitFiles(std::span<const PendingWrite> writes,
   }
   // Every file is new: the record and the backups go. Should that fail, the
   // next start finds every staged file in place and finishes the same way.
-  if (disk.SyncDirectory() && RemoveRecord()) RemoveStagedAndBackups(entries);
+  if (SyncDirectories(entries) && RemoveRecord())
+    RemoveStagedAndBackups(entries);
   return true;
 }
 
@@ -318,7 +378,7 @@ bool RecoverInterruptedCommit(std::string& failedName) {
   std::vector<uint8_t> bytes;
   if (ReadWhole(kCommitRecordName, bytes)) {
     const std::string text(bytes.begin(), bytes.end());
-    if (!ParseRecord(text, entries)) {
+    if (!ParseRecord(text, entries) || !SafeRecord(entries)) {
       // Not a record this program wrote whole; it is put in place by a
       // rename, so this is not a commit to finish. Leave the files alone.
       failedName = kCommitRecordName;
@@ -337,7 +397,7 @@ bool RecoverInterruptedCommit(std::string& failedName) {
           return false;
         }
       }
-      if (!disk.SyncDirectory()) {
+      if (!SyncDirectories(entries)) {
         failedName = kCommitRecordName;
         return false;
       }
@@ -352,12 +412,18 @@ bool RecoverInterruptedCommit(std::string& failedName) {
   }
   // Staged files and backups of a run that died before its record was in
   // place: the targets were never touched.
-  std::error_code ec;
   std::vector<std::string> leftovers;
-  for (fs::directory_iterator it(".", ec), end; !ec && it != end;
-       it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (IsCommitLeftover(name)) leftovers.push_back(name);
+  std::vector<std::string> dirs = {"."};
+  dirs.insert(dirs.end(), kCommitSubdirectories.begin(),
+              kCommitSubdirectories.end());
+  for (const std::string& dir : dirs) {
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end;
+         it.increment(ec)) {
+      const std::string name = it->path().filename().string();
+      if (IsCommitLeftover(name))
+        leftovers.push_back(dir == "." ? name : dir + "/" + name);
+    }
   }
   for (const std::string& name : leftovers) disk.Remove(name);
   return true;

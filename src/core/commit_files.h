@@ -8,11 +8,18 @@
 // staged file is whole, undone otherwise.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
 
 namespace vokra {
+
+// A target lies in the game directory ("NAME") or in one of these of its
+// subdirectories ("DIR/NAME"), which must exist: the start-up recovery
+// looks for what a commit left there too.
+inline constexpr std::array<const char*, 1> kCommitSubdirectories = {
+    "vokra-mods"};
 
 struct PendingWrite {
   std::string name;
@@ -46,8 +53,9 @@ class CommitDisk {
   // where the file system has none).
   virtual bool Link(const std::string& existing, const std::string& name);
   virtual bool Remove(const std::string& name);
-  // Makes the renames and removals in the game directory durable.
-  virtual bool SyncDirectory();
+  // Makes the renames and removals in a directory ("." or a subdirectory)
+  // durable.
+  virtual bool SyncDirectory(const std::string& dir);
 };
 
 // The seam in use; a test may put its own in place (nullptr: the real one).

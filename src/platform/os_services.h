@@ -71,9 +71,9 @@ bool SyncFile(std::FILE* file);
 // Renames from over to, replacing a file of that name, and makes the rename
 // durable as far as the system allows; true on success.
 bool RenameOver(const std::string& from, const std::string& to);
-// Flushes the current directory's entries to the disk (where renames need
-// that to survive a power cut); true on success.
-bool SyncCurrentDirectory();
+// Flushes a directory's entries to the disk (where renames need that to
+// survive a power cut); true on success.
+bool SyncDirectory(const std::string& dir);
 
 // Installs the handler that reports a fault of any kind in the program.
 void InstallCrashHandlers(const CrashSettings& settings);

@@ -87,8 +87,9 @@ class Platform {
   // Renames from over to, replacing a file of that name; true on success.
   // (On Windows a plain rename fails when the target exists.)
   virtual bool RenameOver(const std::string& from, const std::string& to) = 0;
-  // Makes the renames and removals in the game directory durable.
-  virtual bool SyncDirectory() = 0;
+  // Makes the renames and removals in a directory (the game directory is
+  // ".") durable.
+  virtual bool SyncDirectory(const std::string& dir) = 0;
 
   // --- time --------------------------------------------------------------
   virtual uint32_t TickCount() = 0;  // milliseconds, wrapping

@@ -53,8 +53,8 @@ class FaultyDisk : public CommitDisk {
   bool Remove(const std::string& name) override {
     return Take() && CommitDisk::Remove(name);
   }
-  bool SyncDirectory() override {
-    return Take() && CommitDisk::SyncDirectory();
+  bool SyncDirectory(const std::string& dir) override {
+    return Take() && CommitDisk::SyncDirectory(dir);
   }
 
  private:
@@ -79,7 +79,8 @@ class FaultyDisk : public CommitDisk {
 Files ReadAll() {
   Files files;
   for (const auto& entry : fs::directory_iterator("."))
-    files[entry.path().filename().string()] = ReadFile(entry.path());
+    if (!entry.is_directory())
+      files[entry.path().filename().string()] = ReadFile(entry.path());
   return files;
 }
 
@@ -235,18 +236,110 @@ TEST(CommitRecovery, ARecordThatCannotBeReadStopsTheStart) {
 TEST(CommitRecovery, LeftoversWithoutARecordAreRemoved) {
   GameDir dir;
   dir.WriteSprites();
-  for (const char* name :
-       {".CHARSET.DAT.saving-0", ".SPRITE.DAT.backup-3", ".vokra-commit.new"})
-    testing::WriteFile(name, {'1'});
-  for (const char* name : {"CHARSET.DAT.saving-0", ".notes.saving-x", "a.bak"})
-    testing::WriteFile(name, {'2'});
+  fs::create_directory("vokra-mods");
+  fs::create_directory("other");
+  const char* const leftovers[] = {".CHARSET.DAT.saving-0",
+                                   ".SPRITE.DAT.backup-3", ".vokra-commit.new",
+                                   "vokra-mods/.applied.json.saving-2"};
+  const char* const keep[] = {"CHARSET.DAT.saving-0", ".notes.saving-x",
+                              "a.bak", "other/.x.saving-0"};
+  for (const char* name : leftovers) testing::WriteFile(name, {'1'});
+  for (const char* name : keep) testing::WriteFile(name, {'2'});
   Program program;
   ASSERT_TRUE(program.Start());
-  for (const char* name :
-       {".CHARSET.DAT.saving-0", ".SPRITE.DAT.backup-3", ".vokra-commit.new"})
-    EXPECT_FALSE(fs::exists(name)) << name;
-  for (const char* name : {"CHARSET.DAT.saving-0", ".notes.saving-x", "a.bak"})
-    EXPECT_TRUE(fs::exists(name)) << name;
+  for (const char* name : leftovers) EXPECT_FALSE(fs::exists(name)) << name;
+  for (const char* name : keep) EXPECT_TRUE(fs::exists(name)) << name;
+}
+
+// Every file of the game directory and of the commit's subdirectory.
+Files ReadTree() {
+  Files files = ReadAll();
+  for (const auto& entry : fs::directory_iterator("vokra-mods"))
+    files["vokra-mods/" + entry.path().filename().string()] =
+        ReadFile(entry.path());
+  return files;
+}
+
+// A commit that writes into the game directory and into vokra-mods/ (one
+// file replaced there, one created) is all old or all new in both, with
+// nothing of it left after the next start, whichever step fails or dies.
+TEST(CommitSubdirectory, AnyFailedOrDeadStepLeavesBothDirectoriesOldOrNew) {
+  const std::vector<uint8_t> game(700, 7), record(90, 9), added(5, 5);
+  const std::vector<PendingWrite> writes = {{"notes.txt", game},
+                                            {"vokra-mods/applied.json", record},
+                                            {"vokra-mods/added.rec", added}};
+  auto prepare = [] {
+    fs::create_directory("vokra-mods");
+    testing::WriteFile("vokra-mods/applied.json", {'[', ']'});
+    testing::WriteFile("notes.txt", {'o', 'l', 'd'});
+  };
+  Files oldFiles, newFiles;
+  int steps = 0;
+  {
+    GameDir dir;
+    dir.WriteSprites();
+    prepare();
+    oldFiles = ReadTree();
+    Program program;
+    ASSERT_TRUE(program.Start());
+    FaultyDisk counter(FaultyDisk::Mode::Count, 0);
+    SetCommitDisk(&counter);
+    std::string failed;
+    EXPECT_TRUE(CommitFiles(writes, failed));
+    SetCommitDisk(nullptr);
+    steps = counter.steps();
+    newFiles = ReadTree();
+    ASSERT_EQ(newFiles["vokra-mods/added.rec"], added);
+    ASSERT_EQ(newFiles["notes.txt"], game);
+  }
+  for (const auto mode : {FaultyDisk::Mode::Fail, FaultyDisk::Mode::Die}) {
+    for (int k = 1; k <= steps; ++k) {
+      SCOPED_TRACE(
+          (mode == FaultyDisk::Mode::Die ? "dying at step " : "failing step ") +
+          std::to_string(k));
+      GameDir dir;
+      dir.WriteSprites();
+      prepare();
+      bool committed = false;
+      {
+        Program program;
+        ASSERT_TRUE(program.Start());
+        FaultyDisk disk(mode, k);
+        SetCommitDisk(&disk);
+        std::string failed;
+        try {
+          committed = CommitFiles(writes, failed);
+        } catch (const SimulatedDeath&) {
+        }
+        SetCommitDisk(nullptr);
+      }
+      Program again;
+      ASSERT_TRUE(again.Start()) << ::testing::PrintToString(again.lines);
+      const Files now = ReadTree();
+      if (mode == FaultyDisk::Mode::Fail)
+        EXPECT_EQ(now, committed ? newFiles : oldFiles);
+      else
+        EXPECT_TRUE(now == oldFiles || now == newFiles);
+    }
+  }
+}
+
+// A record naming files outside the places a commit writes is not one this
+// program wrote: nothing it names is touched.
+TEST(CommitRecovery, ARecordNamingAFileElsewhereIsNotFollowed) {
+  GameDir dir;
+  dir.WriteSprites();
+  fs::create_directory("inner");
+  testing::WriteFile("inner/.x.saving-0", {'n', 'e', 'w'});
+  testing::WriteFile("inner/x", {'o', 'l', 'd'});
+  const std::string record =
+      "vokra commit 1\n1\ninner/x\tinner/.x.saving-0\t-\t3\t0\nend\n";
+  testing::WriteFile(kCommitRecordName,
+                     std::vector<uint8_t>(record.begin(), record.end()));
+  Program program;
+  EXPECT_FALSE(program.Start());
+  EXPECT_EQ(ReadFile("inner/x"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+  EXPECT_TRUE(fs::exists("inner/.x.saving-0"));
 }
 
 }  // namespace

@@ -134,7 +134,9 @@ bool HeadlessPlatform::RenameOver(const std::string& from,
   return os::RenameOver(from, to);
 }
 
-bool HeadlessPlatform::SyncDirectory() { return os::SyncCurrentDirectory(); }
+bool HeadlessPlatform::SyncDirectory(const std::string& dir) {
+  return os::SyncDirectory(dir);
+}
 
 void HeadlessPlatform::InstallCrashHandler(const CrashSettings& settings) {
   CrashSettings s = settings;

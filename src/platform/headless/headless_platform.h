@@ -60,7 +60,7 @@ class HeadlessPlatform : public Platform {
   void InstallCrashHandler(const CrashSettings& settings) override;
   bool SyncFileToDisk(std::FILE* file) override;
   bool RenameOver(const std::string& from, const std::string& to) override;
-  bool SyncDirectory() override;
+  bool SyncDirectory(const std::string& dir) override;
   uint32_t TickCount() override { return ticks_; }
   bool HighResFrequency(int64_t& unitsPerSecond) override;
   int64_t HighResCounter() override;

@@ -149,7 +149,9 @@ class SdlPlatform final : public Platform {
   bool RenameOver(const std::string& from, const std::string& to) override {
     return os::RenameOver(from, to);
   }
-  bool SyncDirectory() override { return os::SyncCurrentDirectory(); }
+  bool SyncDirectory(const std::string& dir) override {
+    return os::SyncDirectory(dir);
+  }
   void InstallCrashHandler(const CrashSettings& settings) override {
     CrashSettings s = settings;
     s.showAndExit = ShowCrashBoxAndExit;

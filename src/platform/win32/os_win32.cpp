@@ -181,7 +181,7 @@ bool RenameOver(const std::string& from, const std::string& to) {
 
 // MoveFileEx with MOVEFILE_WRITE_THROUGH returns only once the rename is on
 // the disk: there is nothing left to flush.
-bool SyncCurrentDirectory() { return true; }
+bool SyncDirectory(const std::string&) { return true; }
 
 LocalTime CurrentLocalTime() {
   SYSTEMTIME t{};

@@ -186,7 +186,9 @@ class Win32Platform final : public Platform {
   bool RenameOver(const std::string& from, const std::string& to) override {
     return os::RenameOver(from, to);
   }
-  bool SyncDirectory() override { return os::SyncCurrentDirectory(); }
+  bool SyncDirectory(const std::string& dir) override {
+    return os::SyncDirectory(dir);
+  }
 
   // --- time --------------------------------------------------------------
 
