@@ -709,6 +709,40 @@ std::vector<uint8_t> EncodePng(int width, int height,
   return out;
 }
 
+std::vector<uint8_t> EncodeRgbPng(int width, int height,
+                                  std::span<const Rgb> pixels) {
+  const size_t w = static_cast<size_t>(std::max(width, 0));
+  const size_t h = static_cast<size_t>(std::max(height, 0));
+  if (pixels.size() < w * h) return {};
+  // Rows behind the "sub" filter: the previews are flat areas of colour,
+  // which it turns into runs of zeros.
+  std::vector<uint8_t> raw((3 * w + 1) * h, 0);
+  for (size_t y = 0; y < h; ++y) {
+    uint8_t* row = raw.data() + y * (3 * w + 1);
+    row[0] = 1;
+    Rgb left{};
+    for (size_t x = 0; x < w; ++x) {
+      const Rgb& c = pixels[y * w + x];
+      row[1 + 3 * x] = static_cast<uint8_t>(c.r - left.r);
+      row[2 + 3 * x] = static_cast<uint8_t>(c.g - left.g);
+      row[3 + 3 * x] = static_cast<uint8_t>(c.b - left.b);
+      left = c;
+    }
+  }
+  std::vector<uint8_t> out(kPngSignature.begin(), kPngSignature.end());
+  std::vector<uint8_t> header;
+  AppendBe32(header, static_cast<uint32_t>(w));
+  AppendBe32(header, static_cast<uint32_t>(h));
+  header.insert(header.end(), {8, 2, 0, 0, 0});
+  AppendPngChunk(out, kIhdr, header);
+  PngDeflater deflater(6, DeflateStrategy::kDefault);
+  const size_t idat = BeginPngChunk(out, kIdat);
+  deflater.Compress(raw, out);
+  EndPngChunk(out, idat);
+  AppendPngChunk(out, kIend, {});
+  return out;
+}
+
 bool WritePngFile(const std::string& name, int width, int height,
                   std::span<const uint8_t> topDownPixels, int pixelStride,
                   std::span<const RgbQuad> colours, int transparentIndex) {

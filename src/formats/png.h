@@ -41,6 +41,11 @@ std::vector<uint8_t> EncodePng(int width, int height,
                                std::span<const RgbQuad> colours,
                                int transparentIndex = -1);
 
+// A truecolour file of width x height colours, top row first: for pictures
+// that mix palettes, such as the before-and-after previews of a mod.
+std::vector<uint8_t> EncodeRgbPng(int width, int height,
+                                  std::span<const Rgb> pixels);
+
 // The file created (replacing one of that name) and written whole. False
 // when it could not be created or a write failed.
 bool WritePngFile(const std::string& name, int width, int height,

@@ -797,6 +797,27 @@ TEST(PngEncode, IndicesAndTheTableComeBackAsWritten) {
   }
 }
 
+// Colours that wrap around under the row filter (a step down from 255 to 0
+// and back) come back exactly, in any size the previews have.
+TEST(PngEncode, TruecolourPixelsComeBackAsWritten) {
+  for (const auto& [w, h] : {std::pair{1, 1}, {7, 3}, {64, 2}}) {
+    std::vector<Rgb> pixels(static_cast<size_t>(w * h));
+    for (size_t i = 0; i < pixels.size(); ++i)
+      pixels[i] = {static_cast<uint8_t>(i % 2 ? 255 : 0),
+                   static_cast<uint8_t>(i * 37),
+                   static_cast<uint8_t>(255 - i * 11)};
+    const Bytes file = EncodeRgbPng(w, h, pixels);
+    const DecodedBmp back = DecodePng(file);
+    ASSERT_EQ(back.fault, BmpFault::kNone) << back.reason;
+    EXPECT_EQ(back.width, w);
+    EXPECT_EQ(back.height, h);
+    EXPECT_FALSE(back.indexed());
+    EXPECT_EQ(back.pixels, pixels);
+  }
+  EXPECT_TRUE(EncodeRgbPng(4, 4, std::vector<Rgb>(15)).empty())
+      << "fewer colours than pixels";
+}
+
 TEST(PngEncode, AnEmptyTableIsWrittenAsOneBlackColour) {
   const Bytes pixels(6, 0);
   const Bytes file = EncodePng(3, 2, pixels, 3, {});
