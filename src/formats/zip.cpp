@@ -1,0 +1,663 @@
+#include "formats/zip.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+
+#include "base/little_endian.h"
+#include "base/strings.h"
+
+namespace vokra {
+namespace {
+
+constexpr uint32_t kLocalSignature = 0x04034b50;
+constexpr uint32_t kCentralSignature = 0x02014b50;
+constexpr uint32_t kEndSignature = 0x06054b50;
+constexpr uint32_t kZip64LocatorSignature = 0x07064b50;
+constexpr uint32_t kDescriptorSignature = 0x08074b50;
+constexpr size_t kLocalSize = 30;
+constexpr size_t kCentralSize = 46;
+constexpr size_t kEndSize = 22;
+
+constexpr uint16_t kFlagEncrypted = 1u << 0;
+constexpr uint16_t kFlagDescriptor = 1u << 3;
+constexpr uint16_t kFlagStrongEncryption = 1u << 6;
+constexpr uint16_t kFlagUtf8 = 1u << 11;
+constexpr uint16_t kFlagMaskedHeaders = 1u << 13;
+
+constexpr uint16_t kStored = 0;
+constexpr uint16_t kDeflated = 8;
+constexpr uint16_t kAesEncrypted = 99;
+
+// 1980-01-01 00:00 in MS-DOS form: the earliest date a zip can hold.
+constexpr uint16_t kDosTime = 0;
+constexpr uint16_t kDosDate = (1 << 5) | 1;
+constexpr uint16_t kVersionNeeded = 20;
+
+uint32_t Crc32(std::span<const uint8_t> bytes) {
+  uLong crc = crc32(0, nullptr, 0);
+  // zlib takes at most a uInt at once.
+  constexpr size_t kStep = 1u << 30;
+  while (!bytes.empty()) {
+    const size_t n = std::min(bytes.size(), kStep);
+    crc = crc32(crc, bytes.data(), static_cast<uInt>(n));
+    bytes = bytes.subspan(n);
+  }
+  return static_cast<uint32_t>(crc);
+}
+
+std::string_view AsText(std::span<const uint8_t> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// A name fit to quote in a reason: control characters and bytes that are
+// not UTF-8 shown as '?', and a very long one cut.
+std::string Shown(std::string_view name) {
+  std::string out;
+  for (char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    out.push_back(u < 0x20 || u == 0x7F ? '?' : c);
+    if (out.size() >= 200) {
+      out += "...";
+      break;
+    }
+  }
+  return out;
+}
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
+bool IsUtf8(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t n;
+    uint32_t cp, least;
+    if ((c & 0xE0) == 0xC0) {
+      n = 1, cp = c & 0x1F, least = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+      n = 2, cp = c & 0x0F, least = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+      n = 3, cp = c & 0x07, least = 0x10000;
+    } else {
+      return false;
+    }
+    if (i + n >= s.size()) return false;
+    for (size_t k = 1; k <= n; ++k) {
+      const auto t = static_cast<unsigned char>(s[i + k]);
+      if ((t & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (t & 0x3F);
+    }
+    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+      return false;
+    i += n + 1;
+  }
+  return true;
+}
+
+bool IsAscii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x80;
+  });
+}
+
+// The device names Windows keeps for itself in every folder, with any
+// extension.
+bool IsReservedOnWindows(std::string_view part) {
+  const std::string base = AsciiUpper(
+      std::string(part.substr(0, std::min(part.find('.'), part.size()))));
+  // Windows also ignores trailing spaces before the extension.
+  const std::string trimmed = base.substr(0, base.find_last_not_of(' ') + 1);
+  static constexpr const char* kNames[] = {"CON", "PRN", "AUX", "NUL"};
+  for (const char* n : kNames)
+    if (trimmed == n) return true;
+  return trimmed.size() == 4 &&
+         (trimmed.starts_with("COM") || trimmed.starts_with("LPT")) &&
+         trimmed[3] >= '1' && trimmed[3] <= '9';
+}
+
+// Why a path (of a file, or of a folder without its last '/') is not one to
+// take from a package; "" when it is fine.
+std::string PathProblem(std::string_view name) {
+  const std::string shown = Shown(name);
+  if (name.empty()) return "an entry has no name";
+  for (char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F)
+      return "the entry " + shown + " has a control character in its name";
+  }
+  if (name[0] == '/' || name[0] == '\\')
+    return "the entry " + shown + " names a place outside the package";
+  if (name.size() >= 2 && name[1] == ':')
+    return "the entry " + shown + " names a drive";
+  if (name.find('\\') != std::string_view::npos)
+    return "the entry " + shown + " has a backslash in its name";
+  if (!IsUtf8(name))
+    return "the entry " + shown + " has a name that is not proper UTF-8";
+  for (size_t start = 0; start <= name.size();) {
+    const size_t end = std::min(name.find('/', start), name.size());
+    const std::string_view part = name.substr(start, end - start);
+    if (part == "..") return "the entry " + shown + " leaves the package";
+    if (part.empty() || part == ".")
+      return "the entry " + shown + " has an empty part in its name";
+    for (char c : part)
+      if (std::string_view("<>:\"|?*").find(c) != std::string_view::npos)
+        return "the entry " + shown + " has a character (" + std::string(1, c) +
+               ") Windows file names can't hold";
+    if (part.back() == '.' || part.back() == ' ')
+      return "the entry " + shown +
+             " has a part ending in a dot or space, which Windows drops";
+    if (IsReservedOnWindows(part))
+      return "the entry " + shown + " uses a name Windows reserves for " +
+             "devices";
+    start = end + 1;
+  }
+  return "";
+}
+
+// Case folded as Windows compares names. Only ASCII letters are folded, as
+// a package's names are the editor's own.
+std::string Folded(std::string_view name) {
+  return AsciiLower(std::string(name));
+}
+
+std::string MethodName(uint16_t method) {
+  switch (method) {
+    case 1:
+      return "method 1 (shrinking)";
+    case 6:
+      return "method 6 (imploding)";
+    case 9:
+      return "method 9 (Deflate64)";
+    case 12:
+      return "method 12 (bzip2)";
+    case 14:
+      return "method 14 (LZMA)";
+    case 93:
+      return "method 93 (Zstandard)";
+    case 95:
+      return "method 95 (xz)";
+    case 98:
+      return "method 98 (PPMd)";
+    default:
+      return Format("method %u", static_cast<unsigned>(method));
+  }
+}
+
+std::string Bytes(uint64_t n) {
+  if (n >= (1u << 20) && n % (1u << 20) == 0)
+    return Format("%llu MB", static_cast<unsigned long long>(n >> 20));
+  return Format("%llu bytes", static_cast<unsigned long long>(n));
+}
+
+// One file's entry of the central directory, with where its data is.
+struct Central {
+  std::string name;
+  uint16_t flags = 0, method = 0;
+  uint32_t crc = 0;
+  uint64_t packed = 0, size = 0;
+  uint64_t local = 0;
+  // From the local header: where the data starts and where the entry
+  // (descriptor included) ends.
+  uint64_t dataStart = 0, end = 0;
+};
+
+ZipRead Refuse(ZipFailure failure, std::string reason) {
+  ZipRead r;
+  r.failure = failure;
+  r.reason = std::move(reason);
+  return r;
+}
+
+// zlib's raw inflater, ended however reading ends.
+struct Inflater {
+  z_stream z{};
+  Inflater() {
+    if (inflateInit2(&z, -15) != Z_OK) throw std::bad_alloc();
+  }
+  ~Inflater() { inflateEnd(&z); }
+  Inflater(const Inflater&) = delete;
+  Inflater& operator=(const Inflater&) = delete;
+};
+
+enum class Unpacked { kOk, kCut, kShort, kLong, kBroken };
+
+// Inflates packed into exactly out.size() bytes: the stream must end there,
+// having used all of packed. Once out is full, inflating goes on into a
+// single spare byte, so that an entry longer than it declares is caught at
+// its first byte too many. Both sizes came from 32-bit fields.
+Unpacked Inflate(std::span<const uint8_t> packed, std::span<uint8_t> out) {
+  Inflater inf;
+  z_stream& z = inf.z;
+  z.next_in = const_cast<Bytef*>(packed.data());
+  z.avail_in = static_cast<uInt>(packed.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  uint8_t spare = 0;
+  bool probing = false;
+  for (;;) {
+    if (z.avail_out == 0) {
+      if (probing) return Unpacked::kLong;
+      probing = true;
+      z.next_out = &spare;
+      z.avail_out = 1;
+    }
+    const int ret = inflate(&z, Z_NO_FLUSH);
+    if (ret == Z_STREAM_END) break;
+    // No progress with room left: the input ran out before the end.
+    if (ret == Z_BUF_ERROR && z.avail_out != 0) return Unpacked::kCut;
+    if (ret != Z_OK && ret != Z_BUF_ERROR) return Unpacked::kBroken;
+  }
+  if (probing && z.avail_out == 0) return Unpacked::kLong;
+  if (!probing && z.avail_out != 0) return Unpacked::kShort;
+  // Bytes after the stream's end within the entry.
+  if (z.avail_in != 0) return Unpacked::kBroken;
+  return Unpacked::kOk;
+}
+
+class Reader {
+ public:
+  Reader(std::span<const uint8_t> archive, const ZipLimits& limits)
+      : a_(archive), limits_(limits) {}
+
+  ZipRead Read() {
+    size_t endAt = 0;
+    if (!FindEnd(endAt))
+      return Refuse(ZipFailure::kNotZip, "the file is not a zip archive");
+    const uint16_t disk = GetLe16(a_, endAt + 4);
+    const uint16_t cdDisk = GetLe16(a_, endAt + 6);
+    const uint16_t onDisk = GetLe16(a_, endAt + 8);
+    const uint16_t count = GetLe16(a_, endAt + 10);
+    const uint32_t cdSize = GetLe32(a_, endAt + 12);
+    const uint32_t cdOffset = GetLe32(a_, endAt + 16);
+    // A zip64 record is only needed when these are at their maximum; an
+    // archive that has one anyway is read by these.
+    if (count == 0xFFFF || cdSize == 0xFFFFFFFF || cdOffset == 0xFFFFFFFF)
+      return Refuse(ZipFailure::kUnsupported,
+                    "the archive uses the extension for huge archives "
+                    "(zip64), which a package never needs");
+    if (disk != 0 || cdDisk != 0 || onDisk != count)
+      return Refuse(ZipFailure::kUnsupported,
+                    "the archive is split over several parts");
+    if (count > limits_.maxEntries)
+      return Refuse(ZipFailure::kTooLarge,
+                    Format("the archive has %u entries, over the limit of %zu",
+                           static_cast<unsigned>(count), limits_.maxEntries));
+    if (uint64_t{cdOffset} + cdSize > endAt)
+      return Refuse(ZipFailure::kDamaged,
+                    "the archive's directory lies outside the file");
+    cdEnd_ = cdOffset;
+
+    std::vector<Central> files;
+    uint64_t total = 0;
+    size_t at = cdOffset;
+    const size_t dirEnd = size_t{cdOffset} + cdSize;
+    std::vector<std::pair<std::string, std::string>> seen;  // folded, name
+    for (unsigned i = 0; i < count; ++i) {
+      Central c;
+      bool folder = false;
+      if (ZipRead r = ParseCentral(at, dirEnd, i, c, folder); !r.ok()) return r;
+      if (folder) continue;
+      if (c.size > limits_.maxEntry)
+        return Refuse(ZipFailure::kTooLarge,
+                      "the entry " + Shown(c.name) + " would unpack to " +
+                          Bytes(c.size) + ", over the limit of " +
+                          Bytes(limits_.maxEntry) + " for one entry");
+      total += c.size;
+      if (total > limits_.maxTotal)
+        return Refuse(ZipFailure::kTooLarge,
+                      "the package would unpack to more than " +
+                          Bytes(limits_.maxTotal) + " in all");
+      seen.emplace_back(Folded(c.name), c.name);
+      files.push_back(std::move(c));
+    }
+    if (at != dirEnd)
+      return Refuse(ZipFailure::kDamaged,
+                    "the archive's directory is not the size it declares");
+    if (ZipRead r = Duplicates(seen); !r.ok()) return r;
+    for (Central& c : files)
+      if (ZipRead r = ParseLocal(c); !r.ok()) return r;
+    if (ZipRead r = Overlaps(files); !r.ok()) return r;
+
+    ZipRead out;
+    out.entries.reserve(files.size());
+    for (const Central& c : files) {
+      ZipEntry e;
+      if (ZipRead r = Unpack(c, e.data); !r.ok()) return r;
+      e.name = c.name;
+      out.entries.push_back(std::move(e));
+    }
+    return out;
+  }
+
+ private:
+  // The end record is one whose comment reaches exactly to the end of the
+  // file. A comment may itself hold the record's signature, so the last
+  // such record right after its directory (or after a zip64 locator) is
+  // taken first, else the last one at all, whose faults then tell.
+  bool FindEnd(size_t& endAt) const {
+    if (a_.size() < kEndSize) return false;
+    const size_t lowest =
+        a_.size() > kEndSize + 0xFFFF ? a_.size() - kEndSize - 0xFFFF : 0;
+    bool found = false;
+    for (size_t at = a_.size() - kEndSize + 1; at-- > lowest;) {
+      if (GetLe32(a_, at) != kEndSignature ||
+          at + kEndSize + GetLe16(a_, at + 20) != a_.size())
+        continue;
+      if (!found) endAt = at;
+      found = true;
+      const uint64_t dirEnd =
+          uint64_t{GetLe32(a_, at + 16)} + GetLe32(a_, at + 12);
+      if (dirEnd == at ||
+          (at >= 20 && GetLe32(a_, at - 20) == kZip64LocatorSignature)) {
+        endAt = at;
+        return true;
+      }
+    }
+    return found;
+  }
+
+  ZipRead ParseCentral(size_t& at, size_t dirEnd, unsigned index, Central& c,
+                       bool& folder) const {
+    const std::string which = Format("entry %u of the directory", index + 1);
+    if (dirEnd - at < kCentralSize || GetLe32(a_, at) != kCentralSignature)
+      return Refuse(ZipFailure::kDamaged,
+                    "the archive's directory is damaged at its " + which);
+    c.flags = GetLe16(a_, at + 8);
+    c.method = GetLe16(a_, at + 10);
+    c.crc = GetLe32(a_, at + 16);
+    c.packed = GetLe32(a_, at + 20);
+    c.size = GetLe32(a_, at + 24);
+    const size_t nameLength = GetLe16(a_, at + 28);
+    const size_t extraLength = GetLe16(a_, at + 30);
+    const size_t commentLength = GetLe16(a_, at + 32);
+    const uint16_t startDisk = GetLe16(a_, at + 34);
+    c.local = GetLe32(a_, at + 42);
+    const size_t length =
+        kCentralSize + nameLength + extraLength + commentLength;
+    if (dirEnd - at < length)
+      return Refuse(ZipFailure::kDamaged,
+                    "the archive's directory is damaged at its " + which);
+    c.name = std::string(AsText(a_.subspan(at + kCentralSize, nameLength)));
+    at += length;
+    const std::string shown = Shown(c.name);
+
+    if ((c.flags &
+         (kFlagEncrypted | kFlagStrongEncryption | kFlagMaskedHeaders)) != 0 ||
+        c.method == kAesEncrypted)
+      return Refuse(ZipFailure::kEncrypted,
+                    "the entry " + shown + " is encrypted");
+    if (c.method != kStored && c.method != kDeflated)
+      return Refuse(ZipFailure::kUnsupported,
+                    "the entry " + shown + " is compressed with " +
+                        MethodName(c.method) +
+                        "; only stored and deflated entries can be read");
+    if (c.packed == 0xFFFFFFFF || c.size == 0xFFFFFFFF ||
+        c.local == 0xFFFFFFFF || startDisk == 0xFFFF)
+      return Refuse(ZipFailure::kUnsupported,
+                    "the entry " + shown +
+                        " uses the extension for huge archives (zip64), "
+                        "which a package never needs");
+    if (startDisk != 0)
+      return Refuse(ZipFailure::kUnsupported,
+                    "the archive is split over several parts");
+    if ((c.flags & kFlagUtf8) == 0 && !IsAscii(c.name))
+      return Refuse(
+          ZipFailure::kUnsafeName,
+          "the entry " + shown + " has a name in a code page, not in UTF-8");
+    folder = !c.name.empty() && c.name.back() == '/';
+    const std::string problem = PathProblem(
+        folder ? std::string_view(c.name).substr(0, c.name.size() - 1)
+               : std::string_view(c.name));
+    if (!problem.empty()) return Refuse(ZipFailure::kUnsafeName, problem);
+    if (folder && c.size != 0)
+      return Refuse(ZipFailure::kDamaged,
+                    "the folder entry " + shown + " holds data");
+    return {};
+  }
+
+  static ZipRead Duplicates(
+      std::vector<std::pair<std::string, std::string>>& seen) {
+    std::stable_sort(
+        seen.begin(), seen.end(),
+        [](const auto& x, const auto& y) { return x.first < y.first; });
+    for (size_t i = 1; i < seen.size(); ++i) {
+      if (seen[i].first != seen[i - 1].first) continue;
+      if (seen[i].second == seen[i - 1].second)
+        return Refuse(
+            ZipFailure::kDuplicateName,
+            "the entry " + Shown(seen[i].second) + " is in the package twice");
+      return Refuse(ZipFailure::kDuplicateName,
+                    "the entries " + Shown(seen[i - 1].second) + " and " +
+                        Shown(seen[i].second) +
+                        " differ only in case, which Windows ignores");
+    }
+    return {};
+  }
+
+  // The local header agrees with the directory, and the data (and its
+  // descriptor) lie before the directory.
+  ZipRead ParseLocal(Central& c) const {
+    const std::string shown = Shown(c.name);
+    const auto damaged = [&](const char* what) {
+      return Refuse(ZipFailure::kDamaged, "the entry " + shown + " " + what);
+    };
+    if (c.local > cdEnd_ || cdEnd_ - c.local < kLocalSize ||
+        GetLe32(a_, c.local) != kLocalSignature)
+      return damaged("is not where the directory says");
+    const size_t at = static_cast<size_t>(c.local);
+    const uint16_t flags = GetLe16(a_, at + 6);
+    const uint16_t method = GetLe16(a_, at + 8);
+    const uint32_t crc = GetLe32(a_, at + 14);
+    const uint32_t packed = GetLe32(a_, at + 18);
+    const uint32_t size = GetLe32(a_, at + 22);
+    const size_t nameLength = GetLe16(a_, at + 26);
+    const size_t extraLength = GetLe16(a_, at + 28);
+    constexpr uint16_t kCompared =
+        kFlagEncrypted | kFlagDescriptor | kFlagStrongEncryption | kFlagUtf8;
+    if (method != c.method || (flags & kCompared) != (c.flags & kCompared))
+      return damaged("has a local header that disagrees with the directory");
+    const bool descriptor = (c.flags & kFlagDescriptor) != 0;
+    // With a descriptor, the local header may leave the CRC and sizes 0.
+    const bool blank = descriptor && crc == 0 && packed == 0 && size == 0;
+    if (!blank && (crc != c.crc || packed != c.packed || size != c.size))
+      return damaged("has a local header that disagrees with the directory");
+    const uint64_t nameAt = at + kLocalSize;
+    if (cdEnd_ - nameAt < nameLength + extraLength)
+      return damaged("is cut short");
+    if (AsText(a_.subspan(nameAt, nameLength)) != c.name)
+      return damaged("has a different name in its local header");
+    c.dataStart = nameAt + nameLength + extraLength;
+    if (cdEnd_ - c.dataStart < c.packed) return damaged("is cut short");
+    c.end = c.dataStart + c.packed;
+    if (descriptor) {
+      // The descriptor's signature is optional.
+      size_t d = static_cast<size_t>(c.end);
+      if (cdEnd_ - d >= 4 && GetLe32(a_, d) == kDescriptorSignature) d += 4;
+      if (cdEnd_ - d < 12) return damaged("is cut short");
+      if (GetLe32(a_, d) != c.crc || GetLe32(a_, d + 4) != c.packed ||
+          GetLe32(a_, d + 8) != c.size)
+        return damaged(
+            "has a data descriptor that disagrees with the "
+            "directory");
+      c.end = d + 12;
+    }
+    if (c.method == kStored && c.packed != c.size)
+      return damaged("is stored but declares two different sizes");
+    return {};
+  }
+
+  // No two entries may share bytes: two directory entries pointing at one
+  // compressed stream would unpack it twice, the way some bombs multiply.
+  static ZipRead Overlaps(const std::vector<Central>& files) {
+    std::vector<const Central*> byPlace;
+    for (const Central& c : files) byPlace.push_back(&c);
+    std::sort(
+        byPlace.begin(), byPlace.end(),
+        [](const Central* x, const Central* y) { return x->local < y->local; });
+    for (size_t i = 1; i < byPlace.size(); ++i)
+      if (byPlace[i]->local < byPlace[i - 1]->end)
+        return Refuse(ZipFailure::kDamaged,
+                      "the entries " + Shown(byPlace[i - 1]->name) + " and " +
+                          Shown(byPlace[i]->name) + " overlap in the archive");
+    return {};
+  }
+
+  ZipRead Unpack(const Central& c, std::vector<uint8_t>& data) const {
+    const std::string shown = Shown(c.name);
+    const auto packed = a_.subspan(static_cast<size_t>(c.dataStart),
+                                   static_cast<size_t>(c.packed));
+    if (c.method == kStored) {
+      data.assign(packed.begin(), packed.end());
+    } else {
+      data.resize(static_cast<size_t>(c.size));
+      switch (Inflate(packed, data)) {
+        case Unpacked::kOk:
+          break;
+        case Unpacked::kLong:
+          return Refuse(ZipFailure::kDamaged,
+                        "the entry " + shown + " unpacks to more than the " +
+                            Bytes(c.size) + " it declares");
+        case Unpacked::kCut:
+          return Refuse(ZipFailure::kDamaged,
+                        "the entry " + shown + " is cut short");
+        case Unpacked::kShort:
+          return Refuse(ZipFailure::kDamaged,
+                        "the entry " + shown + " unpacks to less than the " +
+                            Bytes(c.size) + " it declares");
+        case Unpacked::kBroken:
+          return Refuse(ZipFailure::kDamaged,
+                        "the entry " + shown + " is damaged");
+      }
+    }
+    if (Crc32(data) != c.crc)
+      return Refuse(ZipFailure::kDamaged,
+                    "the entry " + shown + " is damaged (its CRC is wrong)");
+    return {};
+  }
+
+  std::span<const uint8_t> a_;
+  const ZipLimits& limits_;
+  // Where the local entries must end: the directory's start.
+  size_t cdEnd_ = 0;
+};
+
+// zlib's raw deflater, ended however writing ends.
+struct Deflater {
+  z_stream z{};
+  Deflater() {
+    if (deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+      throw std::bad_alloc();
+  }
+  ~Deflater() { deflateEnd(&z); }
+  Deflater(const Deflater&) = delete;
+  Deflater& operator=(const Deflater&) = delete;
+};
+
+// data deflated, or empty when that is not smaller than data.
+std::vector<uint8_t> Deflate(Deflater& d, std::span<const uint8_t> data) {
+  z_stream& z = d.z;
+  deflateReset(&z);
+  std::vector<uint8_t> out(deflateBound(&z, static_cast<uLong>(data.size())));
+  z.next_in = const_cast<Bytef*>(data.data());
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  if (deflate(&z, Z_FINISH) != Z_STREAM_END) throw std::bad_alloc();
+  out.resize(out.size() - z.avail_out);
+  if (out.size() >= data.size()) out.clear();
+  return out;
+}
+
+void AppendBytes(std::vector<uint8_t>& out, std::string_view s) {
+  out.insert(out.end(), s.begin(), s.end());
+}
+
+}  // namespace
+
+std::string ZipNameProblem(std::string_view name) {
+  if (!name.empty() && name.back() == '/')
+    return "the entry " + Shown(name) + " is a folder, not a file";
+  return PathProblem(name);
+}
+
+ZipRead ReadZip(std::span<const uint8_t> archive, const ZipLimits& limits) {
+  return Reader(archive, limits).Read();
+}
+
+std::vector<uint8_t> WriteZip(std::span<const ZipEntry> entries) {
+  if (entries.size() > 0xFFFF)
+    throw std::length_error("a zip holds at most 65535 entries");
+  Deflater deflater;
+  std::vector<uint8_t> out, directory;
+  const auto fits = [](uint64_t n) { return n < 0xFFFFFFFFu; };
+  for (const ZipEntry& e : entries) {
+    if (e.name.size() > 0xFFFF)
+      throw std::length_error("a zip entry's name is at most 65535 bytes");
+    if (!fits(e.data.size()))
+      throw std::length_error("a zip entry is under 4 GB");
+    const std::vector<uint8_t> deflated = Deflate(deflater, e.data);
+    const bool stored = deflated.empty();
+    const std::span<const uint8_t> body =
+        stored ? std::span<const uint8_t>(e.data) : deflated;
+    const uint16_t flags = IsAscii(e.name) ? 0 : kFlagUtf8;
+    const uint16_t method = stored ? kStored : kDeflated;
+    const uint32_t crc = Crc32(e.data);
+    const uint64_t offset = out.size();
+    if (!fits(offset)) throw std::length_error("a zip is under 4 GB");
+
+    AppendLe32(out, kLocalSignature);
+    AppendLe16(out, kVersionNeeded);
+    AppendLe16(out, flags);
+    AppendLe16(out, method);
+    AppendLe16(out, kDosTime);
+    AppendLe16(out, kDosDate);
+    AppendLe32(out, crc);
+    AppendLe32(out, static_cast<uint32_t>(body.size()));
+    AppendLe32(out, static_cast<uint32_t>(e.data.size()));
+    AppendLe16(out, static_cast<uint16_t>(e.name.size()));
+    AppendLe16(out, 0);
+    AppendBytes(out, e.name);
+    out.insert(out.end(), body.begin(), body.end());
+
+    AppendLe32(directory, kCentralSignature);
+    // Made by: MS-DOS attributes (none), zip version 2.0.
+    AppendLe16(directory, kVersionNeeded);
+    AppendLe16(directory, kVersionNeeded);
+    AppendLe16(directory, flags);
+    AppendLe16(directory, method);
+    AppendLe16(directory, kDosTime);
+    AppendLe16(directory, kDosDate);
+    AppendLe32(directory, crc);
+    AppendLe32(directory, static_cast<uint32_t>(body.size()));
+    AppendLe32(directory, static_cast<uint32_t>(e.data.size()));
+    AppendLe16(directory, static_cast<uint16_t>(e.name.size()));
+    AppendLe16(directory, 0);  // extra
+    AppendLe16(directory, 0);  // comment
+    AppendLe16(directory, 0);  // disk
+    AppendLe16(directory, 0);  // internal attributes
+    AppendLe32(directory, 0);  // external attributes
+    AppendLe32(directory, static_cast<uint32_t>(offset));
+    AppendBytes(directory, e.name);
+  }
+  const uint64_t cdOffset = out.size();
+  if (!fits(cdOffset + directory.size()))
+    throw std::length_error("a zip is under 4 GB");
+  out.insert(out.end(), directory.begin(), directory.end());
+  AppendLe32(out, kEndSignature);
+  AppendLe16(out, 0);
+  AppendLe16(out, 0);
+  AppendLe16(out, static_cast<uint16_t>(entries.size()));
+  AppendLe16(out, static_cast<uint16_t>(entries.size()));
+  AppendLe32(out, static_cast<uint32_t>(directory.size()));
+  AppendLe32(out, static_cast<uint32_t>(cdOffset));
+  AppendLe16(out, 0);
+  return out;
+}
+
+}  // namespace vokra
