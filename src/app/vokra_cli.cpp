@@ -9,6 +9,7 @@
 #include "app/composition.h"
 #include "core/messages.h"
 #include "core/program.h"
+#include "core/sprite_table.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/os_services.h"
 
@@ -245,6 +246,13 @@ bool Game::Save(std::string& error) {
   ShowMessage("", 0, 0);
   if (SaveAllChanges()) return true;
   error = Messages().text;
+  return false;
+}
+
+bool Game::Commit(std::span<const PendingWrite> writes, std::string& error) {
+  std::string failed;
+  if (CommitWithSpriteFilesClosed(writes, failed)) return true;
+  error = "cannot write " + failed + ": nothing was changed";
   return false;
 }
 

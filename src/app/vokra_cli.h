@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "core/commit_files.h"
+
 namespace vokra::platform {
 class HeadlessPlatform;
 }
@@ -76,6 +78,9 @@ class Game {
   // Writes every changed sprite and pitch file in one commit, as the
   // editor's Y on leaving does; false with the reason (nothing replaced).
   bool Save(std::string& error);
+  // Replaces these files together in one commit, as a save does; false
+  // with the reason (nothing replaced).
+  bool Commit(std::span<const PendingWrite> writes, std::string& error);
   platform::HeadlessPlatform& Platform();
   // Dispatches what the core has posted.
   void Pump();
@@ -89,5 +94,6 @@ class Game {
 // directory (--game, or the current directory).
 int SheetCommand(std::span<char* const> args, const std::string& gameDir);
 int ClipCommand(std::span<char* const> args, const std::string& gameDir);
+int ModCommand(std::span<char* const> args, const std::string& gameDir);
 
 }  // namespace vokra::cli

@@ -26,6 +26,9 @@ constexpr const char kUsage[] =
     "  clip RECORDING OUT.png       a recording as an animated PNG, a GIF\n"
     "                               (OUT.gif) or a video (OUT.mp4, through\n"
     "                               ffmpeg)\n"
+    "  mod make|apply|remove|list|show|verify\n"
+    "                               mod packages: made from two game\n"
+    "                               directories, applied and removed\n"
     "\n"
     "vokra COMMAND --help tells more of each. Exit status: 0 done, 1 failed,\n"
     "2 a wrong command line.\n";
@@ -34,8 +37,8 @@ struct Command {
   const char* name;
   int (*run)(std::span<char* const> args, const std::string& gameDir);
 };
-constexpr Command kCommands[] = {{"sheet", SheetCommand},
-                                 {"clip", ClipCommand}};
+constexpr Command kCommands[] = {
+    {"sheet", SheetCommand}, {"clip", ClipCommand}, {"mod", ModCommand}};
 
 }  // namespace
 

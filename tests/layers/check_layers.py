@@ -32,8 +32,9 @@ utility valarray variant vector version
 """.split())
 
 # Third-party headers and the layers that may use them: the formats
-# compress with zlib; the programs read and write JSON.
-THIRD_PARTY = {"zlib.h": ("formats",), "nlohmann/json.hpp": ("app",)}
+# compress with zlib; the formats (the mod manifest) and the programs read
+# and write JSON.
+THIRD_PARTY = {"zlib.h": ("formats",), "nlohmann/json.hpp": ("formats", "app")}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
@@ -86,6 +87,8 @@ def allowed(source, target):
         if head in ("base", "formats", "core"):
             return True
         return head == "modes" and len(tparts) > 2 and tparts[1] == detail
+    if name == "mods":
+        return head in ("base", "formats", "core", "mods")
     if name == "tools":
         return head in ("base", "formats", detail)
     return True
@@ -145,7 +148,13 @@ SELF_TEST = [
     ("src/formats/png.cpp", "<zlib.h>", False),
     ("src/core/shell.cpp", "<zlib.h>", True),
     ("src/app/vokra_sheet.cpp", "<nlohmann/json.hpp>", False),
-    ("src/formats/bmp.cpp", "<nlohmann/json.hpp>", True),
+    ("src/formats/mod_manifest.cpp", "<nlohmann/json.hpp>", False),
+    ("src/core/shell.cpp", "<nlohmann/json.hpp>", True),
+    ("src/mods/mod_apply.cpp", '"core/commit_files.h"', False),
+    ("src/mods/mod_apply.cpp", '"modes/sprite/sprite_bitmaps.h"', True),
+    ("src/mods/mod_apply.cpp", '"app/vokra_cli.h"', True),
+    ("src/mods/mod_apply.cpp", '"platform/platform.h"', True),
+    ("src/core/shell.cpp", '"mods/game_items.h"', True),
     ("src/modes/pitch/pitch_mode.cpp", '"modes/sprite/sprite_mode.h"', True),
     ("src/modes/pitch/pitch_mode.cpp", '"modes/pitch/pitch_bitmaps.h"', False),
     ("src/modes/pitch/pitch_mode.cpp", '"app/composition.h"', True),

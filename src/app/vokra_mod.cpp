@@ -1,0 +1,446 @@
+// vokra mod: packages of what a modder changed, made from two game
+// directories, applied to a game and taken out again through the one
+// commit, with the record of applied mods kept in the game directory.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/version.h"
+#include "app/vokra_cli.h"
+#include "base/little_endian.h"
+#include "base/strings.h"
+#include "core/commit_files.h"
+#include "core/pitch_data.h"
+#include "formats/bitplanes.h"
+#include "formats/picture_format.h"
+#include "formats/pitch_format.h"
+#include "formats/png.h"
+#include "formats/sprite_format.h"
+#include "modes/sprite/sprite_bitmaps.h"
+#include "modes/sprite/sprite_mode.h"
+#include "mods/mod_apply.h"
+#include "mods/mod_package.h"
+#include "mods/mod_record.h"
+#include "platform/os_services.h"
+
+namespace vokra::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace vokra::mods;
+
+constexpr const char kHelp[] =
+    "usage: vokra [--game DIR] mod COMMAND [ARGUMENTS]\n"
+    "\n"
+    "  mod make ORIGINAL-DIR MODDED-DIR OUT.vokramod [--name N]\n"
+    "           [--version V] [--author A] [--description D]\n"
+    "      a package of every sprite, picture and pitch that differs\n"
+    "  mod apply PACKAGE [--over]\n"
+    "      applies it to the game, when the game holds what it was made\n"
+    "      from; --over puts it on top of applied mods that change the\n"
+    "      same items\n"
+    "  mod remove NAME [--force]\n"
+    "      puts back what the mod replaced; --force even over later edits\n"
+    "  mod list       the applied mods, in order, and how their items stand\n"
+    "  mod show PACKAGE [--preview OUT.png]\n"
+    "      what it changes and whether it applies here; the preview shows\n"
+    "      every item before and after\n"
+    "  mod verify     checks every applied item against its record\n"
+    "\n"
+    "The record of applied mods is kept in the game directory, in\n"
+    "vokra-mods/; the game files and the record change together or not at\n"
+    "all.\n";
+
+// A sprite's pixels as the editor shows them on its background, from an
+// item's bytes; false when they are no sprite.
+bool SpritePicture(std::span<const uint8_t> bytes, int& width, int& height,
+                   std::vector<Rgb>& pixels) {
+  if (bytes.size() < kSpriteHeaderSize) return false;
+  SpriteRecord r;
+  ReadSpriteHeader(bytes.first(kSpriteHeaderSize), r);
+  r.pixels.assign(bytes.begin() + kSpriteHeaderSize, bytes.end());
+  r.dataSize = static_cast<int16_t>(r.pixels.size());
+  if (r.width < 0 || r.height < 0 || r.width > r.units * 16 ||
+      r.pixels.size() != static_cast<size_t>(r.height) * r.units * 8)
+    return false;
+  PlanarToChunky(&r);
+  const std::vector<RgbQuad> colours =
+      SpriteColours(SpriteModeState{}.background);
+  const std::vector<uint8_t> values = SpriteIndices(r, r.width);
+  width = r.width;
+  height = r.height;
+  pixels.clear();
+  for (uint8_t v : values) {
+    const RgbQuad& q = colours[v < colours.size() ? v : 0];
+    pixels.push_back({q[2], q[1], q[0]});
+  }
+  return true;
+}
+
+bool PicturePicture(std::span<const uint8_t> bytes, int& width, int& height,
+                    std::vector<Rgb>& pixels) {
+  if (bytes.size() != kPictureFileSize) return false;
+  width = 320;
+  height = 200;
+  pixels.clear();
+  const uint8_t* palette = bytes.data() + kPicturePixelBytes;
+  for (size_t i = 0; i < kPicturePixelBytes; ++i) {
+    const uint8_t* c = palette + 3 * bytes[i];
+    pixels.push_back({static_cast<uint8_t>(c[0] << 2),
+                      static_cast<uint8_t>(c[1] << 2),
+                      static_cast<uint8_t>(c[2] << 2)});
+  }
+  return true;
+}
+
+// The whole pitch image in the type the editor starts with.
+bool PitchPicture(std::span<const uint8_t> bytes, int& width, int& height,
+                  std::vector<Rgb>& pixels) {
+  if (bytes.size() < 4) return false;
+  const uint32_t layoutBytes = GetLe32(bytes, 0);
+  if (layoutBytes > bytes.size() - 4) return false;
+  PitchSet pitch;
+  for (uint32_t i = 0; i + 4 <= layoutBytes; i += 4)
+    pitch.layout.push_back(GetLe32(bytes, 4 + i));
+  pitch.block.assign(bytes.begin() + 4 + layoutBytes, bytes.end());
+  pitch.entryCount = static_cast<int32_t>(pitch.layout.size());
+  pitch.patternCount = static_cast<int32_t>(pitch.block.size() / kPatternBytes);
+  const GamePalette palette = PitchTypePalette(0);
+  width = kPitchImageWidth;
+  height = kPitchImageHeight;
+  pixels.assign(static_cast<size_t>(width) * height, Rgb{});
+  for (int e = kFirstImageEntry; e < kEndImageEntry; ++e) {
+    const uint8_t* tile = pitch.TileOfEntry(static_cast<size_t>(e));
+    const int tx = (e % kLayoutColumns) * kPatternSize;
+    const int ty = (e / kLayoutColumns - 1) * kPatternSize;
+    for (int y = 0; y < kPatternSize; ++y)
+      for (int x = 0; x < kPatternSize; ++x) {
+        const uint8_t v = tile ? tile[y * kPatternSize + x] : 0;
+        pixels[static_cast<size_t>(ty + y) * width + tx + x] = {
+            palette[3 * v], palette[3 * v + 1], palette[3 * v + 2]};
+      }
+  }
+  return true;
+}
+
+// Before and after side by side on white, sprites four times as large as
+// they are, as the editor's window shows them.
+std::vector<uint8_t> Preview(const ItemId& id, std::span<const uint8_t> before,
+                             std::span<const uint8_t> after) {
+  auto picture = id.kind == ItemKind::kSprite    ? SpritePicture
+                 : id.kind == ItemKind::kPicture ? PicturePicture
+                                                 : PitchPicture;
+  const int scale = id.kind == ItemKind::kSprite ? 4 : 1;
+  int w[2] = {}, h[2] = {};
+  std::vector<Rgb> p[2];
+  if (!picture(before, w[0], h[0], p[0]) || !picture(after, w[1], h[1], p[1]))
+    return {};
+  constexpr int kGap = 8;
+  const int width = (w[0] + w[1]) * scale + 3 * kGap;
+  const int height = std::max(h[0], h[1]) * scale + 2 * kGap;
+  std::vector<Rgb> out(static_cast<size_t>(width) * height, Rgb{255, 255, 255});
+  int left = kGap;
+  for (int k = 0; k < 2; ++k) {
+    for (int y = 0; y < h[k] * scale; ++y)
+      for (int x = 0; x < w[k] * scale; ++x)
+        out[static_cast<size_t>(kGap + y) * width + left + x] =
+            p[k][static_cast<size_t>(y / scale) * w[k] + x / scale];
+    left += w[k] * scale + kGap;
+  }
+  return EncodeRgbPng(width, height, out);
+}
+
+std::string Now() {
+  const platform::LocalTime t = platform::os::CurrentLocalTime();
+  return Format("%04d-%02d-%02d %02d:%02d", t.year, t.month, t.day, t.hour,
+                t.minute);
+}
+
+// The flags a command takes, taken out of the arguments.
+bool TakeFlag(std::vector<char*>& args, const char* flag) {
+  bool found = false;
+  std::erase_if(args, [&](char* a) {
+    const bool is = std::string(a) == flag;
+    found |= is;
+    return is;
+  });
+  return found;
+}
+
+bool ReadGame(const fs::path& dir, GameDirectory& listing, GameItems& items,
+              std::string& error) {
+  if (!listing.List(error)) return false;
+  if (!listing.Find(kCommitRecordName).empty()) {
+    error = "a save of the editor was interrupted in " + dir.string() +
+            ": start the editor or vokra there once first";
+    return false;
+  }
+  if (!items.Read(listing, error)) {
+    error = error + " (in " + dir.string() + ")";
+    return false;
+  }
+  return true;
+}
+
+int Make(const Arguments& a) {
+  if (a.positional.size() != 3)
+    return Usage("mod make", "give ORIGINAL-DIR MODDED-DIR OUT.vokramod");
+  const fs::path originalDir = UserPath(a.positional[0]);
+  const fs::path moddedDir = UserPath(a.positional[1]);
+  const fs::path out = UserPath(a.positional[2]);
+  GameDirectory original(originalDir), modded(moddedDir);
+  GameItems before, after;
+  std::string error;
+  if (!ReadGame(originalDir, original, before, error) ||
+      !ReadGame(moddedDir, modded, after, error))
+    return Fail("mod make", error);
+  Manifest info;
+  auto value = [&](const char* name, const std::string& fallback) {
+    const auto it = a.values.find(name);
+    return it == a.values.end() ? fallback : it->second;
+  };
+  info.name = value("--name", out.stem().string());
+  info.version = value("--version", "");
+  info.author = value("--author", "");
+  info.description = value("--description", "");
+  info.madeBy = VersionText("vokra");
+  if (info.name.empty()) return Usage("mod make", "--name must not be empty");
+  Package package;
+  if (!MakePackage(before, after, info, Preview, package, error))
+    return Fail("mod make", error);
+  // What the modded game has and the original lacks is not the modder's
+  // change to the game's items: said, and left out.
+  const std::vector<std::string> extra = [&] {
+    std::vector<std::string> names;
+    for (const std::string& n : modded.Matching("*"))
+      if (original.Find(n).empty()) names.push_back(n);
+    return names;
+  }();
+  for (const std::string& n : extra)
+    std::fprintf(stderr,
+                 "vokra: mod make: %s is not in the original game: left out\n",
+                 n.c_str());
+  const UserFile file{out, WritePackage(package)};
+  if (!WriteUserFiles(std::span(&file, 1), error))
+    return Fail("mod make", error);
+  std::vector<ItemId> ids;
+  for (const Item& i : package.items) ids.push_back(i.id);
+  std::printf("wrote %s: %s\n", out.filename().string().c_str(),
+              ItemsSummary(ids).c_str());
+  return kExitOk;
+}
+
+bool LoadPackage(const std::string& name, Package& package,
+                 std::string& error) {
+  std::vector<uint8_t> bytes;
+  const fs::path path = UserPath(name);
+  if (!ReadUserFile(path, kMaxPackageFile, bytes, error) ||
+      !ReadPackage(bytes, package, error)) {
+    error = path.filename().string() + ": " + error;
+    return false;
+  }
+  return true;
+}
+
+// The game as the commands that change it see it.
+struct OpenGame {
+  Game game;
+  GameDirectory dir{"."};
+  GameItems items;
+  ModRecord record;
+};
+
+bool Open(OpenGame& g, const std::string& gameDir, std::string& error) {
+  return g.game.Open(gameDir, error) && g.dir.List(error) &&
+         g.items.Read(g.dir, error) && g.record.Read(g.dir, error);
+}
+
+bool Commit(OpenGame& g, const ModChange& change, std::string& error) {
+  std::error_code ec;
+  fs::create_directory(kRecordDirectory, ec);
+  std::vector<PendingWrite> writes;
+  for (const auto& w : change.writes) writes.push_back({w.name, w.bytes});
+  if (!g.game.Commit(writes, error)) return false;
+  if (!change.obsoleteRecord.empty())
+    fs::remove(fs::path(kRecordDirectory) / change.obsoleteRecord, ec);
+  return true;
+}
+
+int Apply(const Arguments& a, bool over, const std::string& gameDir) {
+  if (a.positional.size() != 1) return Usage("mod apply", "give one PACKAGE");
+  Package package;
+  std::string error;
+  if (!LoadPackage(a.positional[0], package, error))
+    return Fail("mod apply", error);
+  OpenGame g;
+  ModChange change;
+  if (!Open(g, gameDir, error) ||
+      !PlanApply(g.dir, g.items, g.record, package, over, Now(), change,
+                 error) ||
+      !Commit(g, change, error))
+    return Fail("mod apply", error);
+  std::printf("%s\n", change.said.c_str());
+  return kExitOk;
+}
+
+int Remove(const Arguments& a, bool force, const std::string& gameDir) {
+  if (a.positional.size() != 1)
+    return Usage("mod remove", "give the NAME of an applied mod");
+  OpenGame g;
+  ModChange change;
+  std::string error;
+  if (!Open(g, gameDir, error) ||
+      !PlanRemove(g.dir, g.items, g.record, a.positional[0], force, change,
+                  error) ||
+      !Commit(g, change, error))
+    return Fail("mod remove", error);
+  std::printf("%s\n", change.said.c_str());
+  return kExitOk;
+}
+
+// list and verify: every applied mod and how its items stand. False when
+// any item no longer holds what its mod wrote.
+bool Report(const OpenGame& g, bool onlyProblems) {
+  bool intact = true;
+  const auto& mods = g.record.mods();
+  if (mods.empty() && !onlyProblems) std::printf("no mod is applied\n");
+  for (size_t m = 0; m < mods.size(); ++m) {
+    const AppliedEntry& e = mods[m].entry;
+    std::vector<ItemId> ok, changed;
+    std::vector<std::pair<std::string, std::vector<ItemId>>> under;
+    for (const ItemStatus& s : StatusOf(g.items, g.record, m)) {
+      if (s.state == ItemState::kIntact) ok.push_back(s.id);
+      if (s.state == ItemState::kChanged) changed.push_back(s.id);
+      if (s.state == ItemState::kUnder) {
+        if (under.empty() || under.back().first != s.by)
+          under.push_back({s.by, {}});
+        under.back().second.push_back(s.id);
+      }
+    }
+    intact = intact && changed.empty();
+    if (onlyProblems && changed.empty()) {
+      std::printf(
+          "%s: %zu items as the mod wrote them\n", e.name.c_str(),
+          ok.size() + [&] {
+            size_t n = 0;
+            for (const auto& u : under) n += u.second.size();
+            return n;
+          }());
+      continue;
+    }
+    std::printf("%zu. %s%s%s, applied %s", m + 1, e.name.c_str(),
+                e.version.empty() ? "" : " ", e.version.c_str(),
+                e.applied.c_str());
+    for (size_t i = 0; i < e.over.size(); ++i)
+      std::printf("%s'%s'", i ? ", " : " over ", e.over[i].c_str());
+    std::printf("\n");
+    if (!ok.empty()) std::printf("   intact: %s\n", ItemsSummary(ok).c_str());
+    for (const ItemId& id : changed)
+      std::printf("   changed since the mod: %s\n", id.Words().c_str());
+    for (const auto& [by, ids] : under)
+      std::printf("   under '%s': %s\n", by.c_str(), ItemsSummary(ids).c_str());
+  }
+  return intact;
+}
+
+int List(const Arguments& a, const std::string& gameDir, bool verify) {
+  const char* what = verify ? "mod verify" : "mod list";
+  if (!a.positional.empty()) return Usage(what, "takes no arguments");
+  OpenGame g;
+  std::string error;
+  if (!Open(g, gameDir, error)) return Fail(what, error);
+  const bool intact = Report(g, verify);
+  if (verify && !intact)
+    return Fail(what, "some items no longer hold what their mod wrote");
+  return kExitOk;
+}
+
+int Show(const Arguments& a, const std::string& gameDir) {
+  if (a.positional.size() != 1) return Usage("mod show", "give one PACKAGE");
+  Package package;
+  std::string error;
+  if (!LoadPackage(a.positional[0], package, error))
+    return Fail("mod show", error);
+  const Manifest& m = package.manifest;
+  std::printf("%s%s%s\n", m.name.c_str(), m.version.empty() ? "" : " ",
+              m.version.c_str());
+  if (!m.author.empty()) std::printf("by %s\n", m.author.c_str());
+  if (!m.description.empty()) std::printf("%s\n", m.description.c_str());
+  std::vector<ItemId> ids;
+  for (const Item& i : package.items) ids.push_back(i.id);
+  std::printf("changes: %s\n", ItemsSummary(ids).c_str());
+  const auto preview = a.values.find("--preview");
+  if (preview != a.values.end()) {
+    const UserFile file{UserPath(preview->second), PreviewSheet(package)};
+    if (file.bytes.empty())
+      return Fail("mod show", "the package has no previews");
+    if (!WriteUserFiles(std::span(&file, 1), error))
+      return Fail("mod show", error);
+  }
+  OpenGame g;
+  ModChange change;
+  if (!Open(g, gameDir, error)) return Fail("mod show", error);
+  if (PlanApply(g.dir, g.items, g.record, package, false, Now(), change, error))
+    std::printf("it applies to the game in %s\n",
+                fs::current_path().string().c_str());
+  else
+    std::printf("it does not apply to the game in %s:\n%s\n",
+                fs::current_path().string().c_str(), error.c_str());
+  return kExitOk;
+}
+
+}  // namespace
+
+int ModCommand(std::span<char* const> args, const std::string& gameDir) {
+  std::vector<char*> rest(args.begin(), args.end());
+  if (rest.empty()) return Usage("mod", "give a COMMAND");
+  const std::string command = rest.front();
+  rest.erase(rest.begin());
+  const bool over = command == "apply" && TakeFlag(rest, "--over");
+  const bool force = command == "remove" && TakeFlag(rest, "--force");
+  static constexpr const char* kValues[] = {"--name", "--version", "--author",
+                                            "--description", "--preview"};
+  Arguments a;
+  std::string error;
+  if (command == "--help" || command == "help") {
+    std::fputs(kHelp, stdout);
+    return kExitOk;
+  }
+  const std::string what = "mod " + command;
+  if (!ReadArguments(rest, kValues, a, error)) return Usage(what, error);
+  if (a.help) {
+    std::fputs(kHelp, stdout);
+    return kExitOk;
+  }
+  auto only = [&](std::initializer_list<const char*> allowed) {
+    for (const auto& [name, v] : a.values) {
+      bool ok = false;
+      for (const char* n : allowed) ok |= name == n;
+      if (!ok) return name;
+    }
+    return std::string();
+  };
+  std::string stray;
+  if (command == "make") {
+    if (!(stray = only({"--name", "--version", "--author", "--description"}))
+             .empty())
+      return Usage(what, "unknown option " + stray);
+    return Make(a);
+  }
+  if (command == "show") {
+    if (!(stray = only({"--preview"})).empty())
+      return Usage(what, "unknown option " + stray);
+    return Show(a, gameDir);
+  }
+  if (!(stray = only({})).empty())
+    return Usage(what, "unknown option " + stray);
+  if (command == "apply") return Apply(a, over, gameDir);
+  if (command == "remove") return Remove(a, force, gameDir);
+  if (command == "list") return List(a, gameDir, false);
+  if (command == "verify") return List(a, gameDir, true);
+  return Usage("mod", "unknown command " + command);
+}
+
+}  // namespace vokra::cli

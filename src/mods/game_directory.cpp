@@ -1,0 +1,77 @@
+#include "mods/game_directory.h"
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <fstream>
+#include <system_error>
+
+#include "base/files.h"
+#include "base/strings.h"
+
+namespace vokra::mods {
+
+namespace fs = std::filesystem;
+
+bool GameDirectory::List(std::string& error) {
+  names_.clear();
+  std::error_code ec;
+  for (fs::directory_iterator it(dir_, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    std::error_code kind;
+    if (it->is_regular_file(kind))
+      names_.push_back(it->path().filename().string());
+  }
+  if (ec) {
+    error = "cannot read the directory " + dir_.string();
+    return false;
+  }
+  std::sort(names_.begin(), names_.end());
+  return true;
+}
+
+std::string GameDirectory::Find(const std::string& name) const {
+  if (std::binary_search(names_.begin(), names_.end(), name)) return name;
+  std::string found;
+  for (const std::string& n : names_) {
+    if (CompareNoCase(n.c_str(), name.c_str()) != 0) continue;
+    // Two names that differ only in case: neither is the one meant.
+    if (!found.empty()) return "";
+    found = n;
+  }
+  return found;
+}
+
+std::vector<std::string> GameDirectory::Matching(const char* pattern) const {
+  std::vector<std::string> out;
+  for (const std::string& n : names_)
+    if (MatchNoCase(pattern, n.c_str())) out.push_back(n);
+  return out;
+}
+
+bool GameDirectory::Read(const std::string& listedName,
+                         std::vector<uint8_t>& bytes,
+                         std::string& error) const {
+  std::ifstream in(dir_ / listedName, std::ios::binary);
+  if (in) {
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+    if (!in.bad()) return true;
+  }
+  error = "cannot read " + (dir_ / listedName).string();
+  return false;
+}
+
+std::string GameDirectory::WrittenOn(const std::string& listedName) const {
+  std::error_code ec;
+  const fs::file_time_type t = fs::last_write_time(dir_ / listedName, ec);
+  if (ec) return "";
+  const auto system = std::chrono::file_clock::to_sys(t);
+  const std::time_t time = std::chrono::system_clock::to_time_t(system);
+  const std::tm* local = std::localtime(&time);
+  if (local == nullptr) return "";
+  char text[16];
+  std::strftime(text, sizeof text, "%Y-%m-%d", local);
+  return text;
+}
+
+}  // namespace vokra::mods

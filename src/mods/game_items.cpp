@@ -1,0 +1,379 @@
+#include "mods/game_items.h"
+
+#include <algorithm>
+#include <array>
+
+#include "base/little_endian.h"
+#include "base/strings.h"
+#include "formats/picture_format.h"
+#include "formats/sprite_format.h"
+
+namespace vokra::mods {
+
+namespace {
+
+constexpr std::array<SpriteDataFile, 7> kDataFiles = {{
+    {"CHARSET.DAT", 227, 0},
+    {"SCORE.DAT", 114, 227},
+    {"TEAM1.DAT", 303, 341},
+    {"TEAM2.DAT", 303, 644},
+    {"TEAM3.DAT", 303, 644},
+    {"GOAL1.DAT", 116, 947},
+    {"BENCH.DAT", 155, 1179},
+}};
+
+// The files in the order of the editor's table, the team file and GOAL1.DAT
+// as its entries 3 to 5 name them (TEAM2.DAT stands in for TEAM3.DAT when
+// it is the one written).
+constexpr std::array<const char*, 7> kTableOrder = {
+    "CHARSET.DAT", "SCORE.DAT", "TEAM1.DAT", "TEAM3.DAT",
+    "GOAL1.DAT",   "GOAL1.DAT", "BENCH.DAT"};
+
+std::string Lower(const std::string& s) { return AsciiLower(s); }
+
+std::string PitchName(int n, const char* extension) {
+  return "pitch" + std::to_string(n) + "." + extension;
+}
+
+std::vector<uint8_t> SpriteItemBytes(const SpriteRecord& r) {
+  std::vector<uint8_t> bytes(kSpriteHeaderSize + r.pixels.size());
+  WriteSpriteHeader(r, 0, std::span(bytes).first(kSpriteHeaderSize));
+  std::copy(r.pixels.begin(), r.pixels.end(),
+            bytes.begin() + kSpriteHeaderSize);
+  return bytes;
+}
+
+// A sprite's record from an item's bytes; false unless the header's size
+// is the size of the pixels that follow it.
+bool SpriteOfItem(std::span<const uint8_t> bytes, SpriteRecord& r) {
+  if (bytes.size() < kSpriteHeaderSize) return false;
+  ReadSpriteHeader(bytes.first(kSpriteHeaderSize), r);
+  const long size = long{r.height} * r.units * 8;
+  // As the reader of the files checks it: drawing reads width pixels of
+  // lines units * 16 long.
+  if (r.height < 0 || r.units < 0 || r.width < 0 || r.width > r.units * 16 ||
+      size > 0x7FFF ||
+      static_cast<size_t>(size) != bytes.size() - kSpriteHeaderSize)
+    return false;
+  r.dataSize = static_cast<int16_t>(size);
+  r.pixels.assign(bytes.begin() + kSpriteHeaderSize, bytes.end());
+  return true;
+}
+
+std::vector<uint8_t> PitchItemBytes(std::span<const uint8_t> layout,
+                                    std::span<const uint8_t> block) {
+  std::vector<uint8_t> bytes;
+  AppendLe32(bytes, static_cast<uint32_t>(layout.size()));
+  bytes.insert(bytes.end(), layout.begin(), layout.end());
+  bytes.insert(bytes.end(), block.begin(), block.end());
+  return bytes;
+}
+
+}  // namespace
+
+std::string ItemId::Key() const {
+  return std::string(KindName()) + ":" + Lower(file) + ":" +
+         std::to_string(place);
+}
+
+const char* ItemId::KindName() const {
+  switch (kind) {
+    case ItemKind::kSprite:
+      return "sprite";
+    case ItemKind::kPicture:
+      return "picture";
+    case ItemKind::kPitch:
+      return "pitch";
+  }
+  return "";
+}
+
+bool ItemId::KindOfName(const std::string& name, ItemKind& kind) {
+  for (ItemKind k : {ItemKind::kSprite, ItemKind::kPicture, ItemKind::kPitch})
+    if (name == ItemId{k, "", 0}.KindName()) {
+      kind = k;
+      return true;
+    }
+  return false;
+}
+
+std::string ItemId::Words() const {
+  switch (kind) {
+    case ItemKind::kSprite: {
+      const SpriteDataFile* f = FindSpriteDataFile(file);
+      return "sprite " + std::to_string((f ? f->first : 0) + place) + " (" +
+             file + ")";
+    }
+    case ItemKind::kPicture:
+      return "picture " + file;
+    case ItemKind::kPitch:
+      return "pitch " + std::to_string(place);
+  }
+  return "";
+}
+
+std::string ItemId::EntryName() const {
+  switch (kind) {
+    case ItemKind::kSprite:
+      return Format("sprites/%s/%03d", file.c_str(), place);
+    case ItemKind::kPicture:
+      return "pictures/" + file + ".256";
+    case ItemKind::kPitch:
+      return "pitches/pitch" + std::to_string(place);
+  }
+  return "";
+}
+
+bool ItemId::FromEntryName(const std::string& entry, ItemId& id) {
+  auto number = [](const std::string& text, int low, int high, int& out) {
+    if (text.empty() || text.size() > 4) return false;
+    int v = 0;
+    for (char c : text) {
+      if (c < '0' || c > '9') return false;
+      v = v * 10 + (c - '0');
+    }
+    out = v;
+    return v >= low && v <= high;
+  };
+  const std::string sprites = "sprites/", pictures = "pictures/",
+                    pitches = "pitches/pitch";
+  if (entry.compare(0, sprites.size(), sprites) == 0) {
+    const size_t slash = entry.find('/', sprites.size());
+    if (slash == std::string::npos) return false;
+    const SpriteDataFile* f = FindSpriteDataFile(
+        entry.substr(sprites.size(), slash - sprites.size()));
+    if (f == nullptr || entry.size() - slash != 4) return false;
+    id = {ItemKind::kSprite, f->name, 0};
+    return number(entry.substr(slash + 1), 0, f->count - 1, id.place);
+  }
+  if (entry.compare(0, pictures.size(), pictures) == 0) {
+    const std::string name = entry.substr(pictures.size());
+    if (name.size() <= 4 || name.find('/') != std::string::npos ||
+        Lower(name.substr(name.size() - 4)) != ".256")
+      return false;
+    id = {ItemKind::kPicture, name.substr(0, name.size() - 4), 0};
+    return true;
+  }
+  if (entry.compare(0, pitches.size(), pitches) == 0) {
+    id = {ItemKind::kPitch, "", 0};
+    return number(entry.substr(pitches.size()), 1, 6, id.place);
+  }
+  return false;
+}
+
+std::span<const SpriteDataFile> SpriteDataFiles() { return kDataFiles; }
+
+const SpriteDataFile* FindSpriteDataFile(const std::string& name) {
+  for (const SpriteDataFile& f : kDataFiles)
+    if (CompareNoCase(f.name, name.c_str()) == 0) return &f;
+  return nullptr;
+}
+
+bool GameItems::Read(const GameDirectory& dir, std::string& error) {
+  items_.clear();
+  byKey_.clear();
+  spriteFiles_.clear();
+  pitchFiles_.clear();
+  pictureFiles_.clear();
+  auto add = [&](Item item) {
+    byKey_[item.id.Key()] = items_.size();
+    items_.push_back(std::move(item));
+  };
+  indexName_ = dir.Find("SPRITE.DAT");
+  if (indexName_.empty()) {
+    error = "the game has no SPRITE.DAT";
+    return false;
+  }
+  for (const SpriteDataFile& f : kDataFiles) {
+    SpriteFileImage image;
+    image.listedName = dir.Find(f.name);
+    if (image.listedName.empty()) {
+      // The other team file is not needed to play.
+      if (std::string(f.name) == "TEAM2.DAT") continue;
+      error = std::string("the game has no ") + f.name;
+      return false;
+    }
+    if (!dir.Read(image.listedName, image.bytes, error)) return false;
+    size_t at = 0;
+    for (int k = 0; k < f.count; ++k) {
+      const SpriteExtent e = CheckSprite(image.bytes, at);
+      if (!e.ok) {
+        error = Format(
+            "%s is damaged: its sprite %d needs more data than the "
+            "file holds",
+            f.name, f.first + k);
+        return false;
+      }
+      SpriteRecord r;
+      ReadSpriteHeader(std::span(image.bytes).subspan(at, kSpriteHeaderSize),
+                       r);
+      r.dataSize = static_cast<int16_t>(e.dataSize);
+      const auto pixels = image.bytes.begin() +
+                          static_cast<std::ptrdiff_t>(at + kSpriteHeaderSize);
+      r.pixels.assign(pixels, pixels + static_cast<std::ptrdiff_t>(e.dataSize));
+      at += kSpriteHeaderSize + e.dataSize;
+      add({{ItemKind::kSprite, f.name, k}, SpriteItemBytes(r)});
+      image.records.push_back(std::move(r));
+    }
+    spriteFiles_[f.name] = std::move(image);
+  }
+  for (const std::string& name : dir.Matching("*.256")) {
+    Item item{{ItemKind::kPicture, name.substr(0, name.size() - 4), 0}, {}};
+    if (!dir.Read(name, item.bytes, error)) return false;
+    pictureFiles_[item.id.Key()] = name;
+    add(std::move(item));
+  }
+  for (int n = 1; n <= 6; ++n) {
+    const std::string layoutName = dir.Find(PitchName(n, "dat"));
+    const std::string blockName = dir.Find(PitchName(n, "blk"));
+    if (layoutName.empty() || blockName.empty()) {
+      error =
+          "the game has no " + PitchName(n, layoutName.empty() ? "dat" : "blk");
+      return false;
+    }
+    std::vector<uint8_t> layout, block;
+    if (!dir.Read(layoutName, layout, error) ||
+        !dir.Read(blockName, block, error))
+      return false;
+    pitchFiles_[n] = {layoutName, blockName};
+    add({{ItemKind::kPitch, "", n}, PitchItemBytes(layout, block)});
+  }
+  return true;
+}
+
+const Item* GameItems::Find(const ItemId& id) const {
+  const auto it = byKey_.find(id.Key());
+  return it == byKey_.end() ? nullptr : &items_[it->second];
+}
+
+std::string GameItems::FileOf(const ItemId& id) const {
+  switch (id.kind) {
+    case ItemKind::kSprite: {
+      const auto it = spriteFiles_.find(id.file);
+      return it == spriteFiles_.end() ? id.file : it->second.listedName;
+    }
+    case ItemKind::kPicture: {
+      const auto it = pictureFiles_.find(id.Key());
+      return it == pictureFiles_.end() ? id.file + ".256" : it->second;
+    }
+    case ItemKind::kPitch: {
+      const auto it = pitchFiles_.find(id.place);
+      return it == pitchFiles_.end() ? PitchName(id.place, "dat")
+                                     : it->second.first;
+    }
+  }
+  return "";
+}
+
+bool GameItems::Rebuild(std::span<const Item> changes,
+                        std::vector<FileWrite>& writes,
+                        std::string& error) const {
+  writes.clear();
+  std::map<std::string, std::vector<SpriteRecord>> sprites;  // changed files
+  for (const Item& change : changes) {
+    if (Find(change.id) == nullptr) {
+      error = "the game has no " + change.id.Words();
+      return false;
+    }
+    switch (change.id.kind) {
+      case ItemKind::kSprite: {
+        auto [it, fresh] = sprites.try_emplace(change.id.file);
+        if (fresh) it->second = spriteFiles_.at(change.id.file).records;
+        if (!SpriteOfItem(change.bytes,
+                          it->second[static_cast<size_t>(change.id.place)])) {
+          error = change.id.Words() + " is not a sprite";
+          return false;
+        }
+        break;
+      }
+      case ItemKind::kPicture:
+        if (change.bytes.size() != kPictureFileSize) {
+          error = change.id.Words() + " is not a picture";
+          return false;
+        }
+        writes.push_back({pictureFiles_.at(change.id.Key()), change.bytes});
+        break;
+      case ItemKind::kPitch: {
+        const std::span<const uint8_t> bytes = change.bytes;
+        const uint32_t layout = bytes.size() < 4 ? 0 : GetLe32(bytes, 0);
+        if (bytes.size() < 4 || layout > bytes.size() - 4) {
+          error = change.id.Words() + " is not a pitch";
+          return false;
+        }
+        const auto& [layoutName, blockName] = pitchFiles_.at(change.id.place);
+        writes.push_back(
+            {layoutName, std::vector<uint8_t>(bytes.begin() + 4,
+                                              bytes.begin() + 4 + layout)});
+        writes.push_back(
+            {blockName,
+             std::vector<uint8_t>(bytes.begin() + 4 + layout, bytes.end())});
+        break;
+      }
+    }
+  }
+  if (sprites.empty()) return true;
+
+  // The records and the file sizes after the change, for every file.
+  auto recordsOf =
+      [&](const std::string& name) -> const std::vector<SpriteRecord>* {
+    const auto changed = sprites.find(name);
+    if (changed != sprites.end()) return &changed->second;
+    const auto file = spriteFiles_.find(name);
+    return file == spriteFiles_.end() ? nullptr : &file->second.records;
+  };
+  auto sizeOf = [&](const std::string& name) -> uint32_t {
+    const SpriteFileImage& f = spriteFiles_.at(name);
+    return static_cast<uint32_t>(f.bytes.size() - SpritesSize(f.records) +
+                                 SpritesSize(*recordsOf(name)));
+  };
+  // The editor holds one team file at a time: when only TEAM2.DAT changes,
+  // it was the one held.
+  const bool team2 = sprites.count("TEAM2.DAT") && !sprites.count("TEAM3.DAT");
+  uint32_t benchBase = 0;
+  for (int entry = 1; entry <= 5; ++entry)
+    benchBase += sizeOf(entry == 3 && team2 ? "TEAM2.DAT" : kTableOrder[entry]);
+  for (const auto& [name, records] : sprites) {
+    const SpriteFileImage& f = spriteFiles_.at(name);
+    const uint32_t size = sizeOf(name);
+    // As the editor rebuilds a file: over its old bytes while the length
+    // stays, from nothing when it changes.
+    std::vector<uint8_t> bytes =
+        size == f.bytes.size() ? f.bytes : std::vector<uint8_t>(size, 0);
+    WriteSprites(records, name == "BENCH.DAT" ? benchBase : 0, bytes);
+    writes.push_back({f.listedName, std::move(bytes)});
+  }
+  std::vector<SpriteRecord> table;
+  table.reserve(kSpriteCount);
+  for (int entry = 0; entry < 7; ++entry) {
+    const auto* records =
+        recordsOf(entry == 3 && team2 ? "TEAM2.DAT" : kTableOrder[entry]);
+    table.insert(table.end(), records->begin(), records->end());
+  }
+  writes.push_back({indexName_, BuildSpriteIndex(table)});
+  return true;
+}
+
+std::string ItemsSummary(std::span<const ItemId> ids) {
+  std::vector<std::pair<std::string, std::vector<ItemId>>> groups;
+  for (const ItemId& id : ids) {
+    const std::string group = id.kind == ItemKind::kSprite ? id.file : id.Key();
+    auto it = std::find_if(groups.begin(), groups.end(),
+                           [&](const auto& g) { return g.first == group; });
+    if (it == groups.end()) {
+      groups.push_back({group, {}});
+      it = groups.end() - 1;
+    }
+    it->second.push_back(id);
+  }
+  std::string out;
+  for (const auto& [group, members] : groups) {
+    if (!out.empty()) out += ", ";
+    if (members.size() > 1)
+      out += std::to_string(members.size()) + " sprites in " + group;
+    else
+      out += members[0].Words();
+  }
+  return out;
+}
+
+}  // namespace vokra::mods

@@ -1,0 +1,106 @@
+// What a mod changes, item by item, as the editor edits them: a sprite (by
+// its data file and its place in that file), a picture (by its name) or a
+// pitch (its layout and its patterns together). Each item has bytes of its
+// own, compared and hashed without regard to where its file puts it.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "formats/sprite_record.h"
+#include "mods/game_directory.h"
+
+namespace vokra::mods {
+
+enum class ItemKind { kSprite, kPicture, kPitch };
+
+struct ItemId {
+  ItemKind kind = ItemKind::kSprite;
+  // A sprite's data file ("TEAM1.DAT", as the game names it), a picture's
+  // name (its file name without ".256"); empty for a pitch.
+  std::string file;
+  // A sprite's place in its file, from 0; a pitch's number, 1 to 6.
+  int place = 0;
+
+  // One text per item, the same whatever the letter case of its file.
+  std::string Key() const;
+  // How a player reads it: "sprite 342 (TEAM1.DAT)", "picture stad",
+  // "pitch 2".
+  std::string Words() const;
+  // Where a package keeps its bytes: "sprites/TEAM1.DAT/001",
+  // "pictures/stad.256", "pitches/pitch2".
+  std::string EntryName() const;
+  // The item a package entry of that name holds; false for any other name.
+  static bool FromEntryName(const std::string& entry, ItemId& id);
+  // "sprite", "picture", "pitch".
+  const char* KindName() const;
+  static bool KindOfName(const std::string& name, ItemKind& kind);
+};
+
+// The sprite data files a game has (TEAM2.DAT, the other team file, as
+// well as TEAM3.DAT; GOAL1.DAT once, although the editor shows its sprites
+// twice), with their sprite counts and the number the editor shows the
+// first one with.
+struct SpriteDataFile {
+  const char* name;
+  int count;
+  int first;
+};
+std::span<const SpriteDataFile> SpriteDataFiles();
+// The data file a name refers to (any case), or nullptr.
+const SpriteDataFile* FindSpriteDataFile(const std::string& name);
+
+struct Item {
+  ItemId id;
+  std::vector<uint8_t> bytes;
+};
+
+// A sprite data file as read: its bytes and its sprites (planar pixels).
+struct SpriteFileImage {
+  std::string listedName;
+  std::vector<uint8_t> bytes;
+  std::vector<SpriteRecord> records;
+};
+
+// Every item of a game directory, and what rebuilding its files needs.
+class GameItems {
+ public:
+  // Reads the sprite data files, the ".256" pictures and the six pitches;
+  // false with the reason when one is missing or damaged.
+  bool Read(const GameDirectory& dir, std::string& error);
+
+  const std::vector<Item>& items() const { return items_; }
+  // The item of that id, or nullptr when the game has none.
+  const Item* Find(const ItemId& id) const;
+
+  // The files that change when the items get these bytes, each whole as a
+  // save of the editor writes it (SPRITE.DAT with any sprite file): names
+  // as the directory lists them. False with the reason for bytes that are
+  // not such an item, or an item the game does not have.
+  struct FileWrite {
+    std::string name;
+    std::vector<uint8_t> bytes;
+  };
+  bool Rebuild(std::span<const Item> changes, std::vector<FileWrite>& writes,
+               std::string& error) const;
+
+  // The file an item lives in, as listed (a pitch: its layout file).
+  std::string FileOf(const ItemId& id) const;
+
+ private:
+  std::vector<Item> items_;
+  std::map<std::string, size_t> byKey_;
+  std::map<std::string, SpriteFileImage> spriteFiles_;  // by the game's name
+  std::map<int, std::pair<std::string, std::string>> pitchFiles_;
+  std::map<std::string, std::string> pictureFiles_;  // key -> listed name
+  std::string indexName_;
+};
+
+// "303 sprites in TEAM1.DAT, picture vokratitle, pitch 2": items counted
+// by kind and file, in the order first met.
+std::string ItemsSummary(std::span<const ItemId> ids);
+
+}  // namespace vokra::mods

@@ -1,0 +1,48 @@
+// Applying a package to a game and taking a mod out again, worked out
+// before anything is written: either the whole set of files to replace
+// (game files and record together, for one commit) or the reason in words
+// a player understands.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "mods/game_directory.h"
+#include "mods/game_items.h"
+#include "mods/mod_package.h"
+#include "mods/mod_record.h"
+
+namespace vokra::mods {
+
+struct ModChange {
+  std::vector<GameItems::FileWrite> writes;
+  std::string said;  // what was done, for the user
+  // A record file that is no longer needed once the commit is done.
+  std::string obsoleteRecord;
+};
+
+// Every item the package changes must hold what the package was made from;
+// an item an applied mod changed is a conflict, unless over (the package
+// then goes on top of that mod for those items). now is the local time to
+// record ("YYYY-MM-DD HH:MM").
+bool PlanApply(const GameDirectory& dir, const GameItems& game,
+               const ModRecord& record, const Package& package, bool over,
+               const std::string& now, ModChange& change, std::string& error);
+
+// Puts back what the mod replaced, when every item still holds what it
+// wrote (unless force) and no mod was applied over it since.
+bool PlanRemove(const GameDirectory& dir, const GameItems& game,
+                const ModRecord& record, const std::string& name, bool force,
+                ModChange& change, std::string& error);
+
+// How each item of an applied mod stands now.
+enum class ItemState { kIntact, kChanged, kUnder };
+struct ItemStatus {
+  ItemId id;
+  ItemState state = ItemState::kIntact;
+  std::string by;  // kUnder: the mod on top of it
+};
+std::vector<ItemStatus> StatusOf(const GameItems& game, const ModRecord& record,
+                                 size_t mod);
+
+}  // namespace vokra::mods

@@ -1,0 +1,170 @@
+#include "mods/mod_package.h"
+
+#include <algorithm>
+#include <set>
+
+#include "base/sha256.h"
+#include "formats/image_file.h"
+#include "formats/png.h"
+#include "formats/zip.h"
+
+namespace vokra::mods {
+
+ItemHash HashOf(std::span<const uint8_t> bytes) {
+  return {Sha256Hex(Sha256Of(bytes)), bytes.size()};
+}
+
+std::string ShortHashOf(std::span<const uint8_t> bytes) {
+  return Sha256Hex(Sha256Of(bytes)).substr(0, 16);
+}
+
+bool ReadPackage(std::span<const uint8_t> file, Package& package,
+                 std::string& reason) {
+  package = {};
+  const ZipRead zip = ReadZip(file);
+  if (!zip.ok()) {
+    reason = "it is not a package that can be read: " + zip.reason;
+    return false;
+  }
+  std::map<std::string, const std::vector<uint8_t>*> entries;
+  for (const ZipEntry& e : zip.entries) entries[e.name] = &e.data;
+  const auto manifest = entries.find(kManifestName);
+  if (manifest == entries.end()) {
+    reason = std::string("it is not a mod package: it has no ") + kManifestName;
+    return false;
+  }
+  const std::string text(manifest->second->begin(), manifest->second->end());
+  if (!ManifestFromJson(text, package.manifest, reason)) {
+    reason = "its manifest cannot be read: " + reason;
+    return false;
+  }
+  std::set<std::string> seen;
+  for (const ManifestItem& m : package.manifest.items) {
+    Item item;
+    if (!ItemId::FromEntryName(m.entry, item.id) ||
+        item.id.KindName() != m.kind || item.id.file != m.file ||
+        item.id.place != m.place) {
+      reason = "its manifest names an item it cannot hold: " + m.entry;
+      return false;
+    }
+    if (!seen.insert(item.id.Key()).second) {
+      reason = "its manifest names " + item.id.Words() + " twice";
+      return false;
+    }
+    const auto data = entries.find(m.entry);
+    if (data == entries.end()) {
+      reason = "it has no bytes for " + item.id.Words();
+      return false;
+    }
+    if (HashOf(*data->second) != m.after) {
+      reason = "the bytes of " + item.id.Words() +
+               " are not what its manifest says: the package is damaged";
+      return false;
+    }
+    item.bytes = *data->second;
+    package.items.push_back(std::move(item));
+    if (!m.preview.empty()) {
+      const auto png = entries.find(m.preview);
+      if (png != entries.end()) package.previews[m.preview] = *png->second;
+    }
+  }
+  return true;
+}
+
+std::vector<uint8_t> WritePackage(const Package& package) {
+  std::vector<ZipEntry> entries;
+  const std::string manifest = ManifestToJson(package.manifest);
+  entries.push_back({kManifestName, {manifest.begin(), manifest.end()}});
+  for (size_t i = 0; i < package.items.size(); ++i) {
+    const ManifestItem& m = package.manifest.items[i];
+    entries.push_back({m.entry, package.items[i].bytes});
+    const auto png = package.previews.find(m.preview);
+    if (!m.preview.empty() && png != package.previews.end())
+      entries.push_back({m.preview, png->second});
+  }
+  return WriteZip(entries);
+}
+
+bool MakePackage(const GameItems& original, const GameItems& modded,
+                 const Manifest& info, const PreviewMaker& preview,
+                 Package& package, std::string& error) {
+  package = {};
+  package.manifest = info;
+  package.manifest.items.clear();
+  package.manifest.baseSprites.clear();
+  for (const Item& after : modded.items()) {
+    const Item* before = original.Find(after.id);
+    // Only items both games have: the caller names what the original
+    // lacks.
+    if (before == nullptr || before->bytes == after.bytes) continue;
+    ManifestItem m;
+    m.kind = after.id.KindName();
+    m.file = after.id.file;
+    m.place = after.id.place;
+    m.before = HashOf(before->bytes);
+    m.after = HashOf(after.bytes);
+    m.entry = after.id.EntryName();
+    if (preview) {
+      std::vector<uint8_t> png = preview(after.id, before->bytes, after.bytes);
+      if (!png.empty()) {
+        m.preview = "previews/" + m.entry + ".png";
+        package.previews[m.preview] = std::move(png);
+      }
+    }
+    if (after.id.kind == ItemKind::kSprite &&
+        !package.manifest.baseSprites.count(after.id.file)) {
+      std::vector<std::string>& hashes =
+          package.manifest.baseSprites[after.id.file];
+      for (const Item& i : original.items())
+        if (i.id.kind == ItemKind::kSprite && i.id.file == after.id.file)
+          hashes.push_back(ShortHashOf(i.bytes));
+    }
+    package.manifest.items.push_back(std::move(m));
+    package.items.push_back(after);
+  }
+  if (package.items.empty()) {
+    error = "the two games hold the same sprites, pictures and pitches";
+    return false;
+  }
+  return true;
+}
+
+std::vector<uint8_t> PreviewSheet(const Package& package) {
+  // Each preview on white, left to right, a new row when one would pass
+  // the width.
+  constexpr int kWidth = 1400, kGap = 8;
+  struct Placed {
+    DecodedBmp image;
+    int x, y;
+  };
+  std::vector<Placed> placed;
+  int x = kGap, y = kGap, rowHeight = 0, width = 0;
+  for (const ManifestItem& m : package.manifest.items) {
+    const auto png = package.previews.find(m.preview);
+    if (m.preview.empty() || png == package.previews.end()) continue;
+    DecodedBmp image = DecodeImage(png->second);
+    if (!image.ok()) continue;
+    if (x > kGap && x + image.width > kWidth) {
+      x = kGap;
+      y += rowHeight + kGap;
+      rowHeight = 0;
+    }
+    placed.push_back({std::move(image), x, y});
+    const DecodedBmp& i = placed.back().image;
+    width = std::max(width, x + i.width + kGap);
+    rowHeight = std::max(rowHeight, i.height);
+    x += i.width + kGap;
+  }
+  if (placed.empty()) return {};
+  const int height = y + rowHeight + kGap;
+  std::vector<Rgb> sheet(static_cast<size_t>(width) * height,
+                         Rgb{255, 255, 255});
+  for (const Placed& p : placed)
+    for (int r = 0; r < p.image.height; ++r)
+      for (int c = 0; c < p.image.width; ++c)
+        sheet[static_cast<size_t>(p.y + r) * width + p.x + c] =
+            p.image.ColourAt(static_cast<size_t>(r) * p.image.width + c);
+  return EncodeRgbPng(width, height, sheet);
+}
+
+}  // namespace vokra::mods

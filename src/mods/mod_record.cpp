@@ -1,0 +1,144 @@
+#include "mods/mod_record.h"
+
+#include "base/strings.h"
+#include "formats/zip.h"
+
+namespace vokra::mods {
+
+namespace {
+
+constexpr const char* kReplacedPrefix = "replaced/";
+
+std::vector<uint8_t> Bytes(const std::string& text) {
+  return {text.begin(), text.end()};
+}
+
+std::vector<uint8_t> RecordFile(const AppliedMod& mod) {
+  std::vector<ZipEntry> entries;
+  entries.push_back({kManifestName, Bytes(ManifestToJson(mod.manifest))});
+  for (const Item& item : mod.replaced)
+    entries.push_back({kReplacedPrefix + item.id.EntryName(), item.bytes});
+  return WriteZip(entries);
+}
+
+}  // namespace
+
+bool ModRecord::Read(const GameDirectory& dir, std::string& error) {
+  mods_.clear();
+  GameDirectory records(dir.path() / kRecordDirectory);
+  std::string ignored;
+  if (!records.List(ignored)) return true;  // no directory: no mods
+  const std::string listName = records.Find("applied.json");
+  if (listName.empty()) return true;
+  std::vector<uint8_t> bytes;
+  std::vector<AppliedEntry> list;
+  if (!records.Read(listName, bytes, error)) return false;
+  if (!AppliedListFromJson(std::string(bytes.begin(), bytes.end()), list,
+                           error)) {
+    error = std::string(kAppliedListName) + " is damaged: " + error;
+    return false;
+  }
+  for (AppliedEntry& entry : list) {
+    AppliedMod mod;
+    const std::string file = records.Find(entry.record);
+    if (file.empty() || ZipNameProblem(entry.record) != "" ||
+        entry.record.find('/') != std::string::npos) {
+      error = "the record of the mod '" + entry.name + "' is missing";
+      return false;
+    }
+    std::vector<uint8_t> zip;
+    if (!records.Read(file, zip, error)) return false;
+    const ZipRead read = ReadZip(zip);
+    std::string reason = read.reason;
+    const ZipEntry* manifest = nullptr;
+    for (const ZipEntry& e : read.entries)
+      if (e.name == kManifestName) manifest = &e;
+    if (read.ok() && manifest == nullptr) reason = "it has no manifest";
+    if (manifest != nullptr &&
+        !ManifestFromJson(
+            std::string(manifest->data.begin(), manifest->data.end()),
+            mod.manifest, reason))
+      manifest = nullptr;
+    if (!read.ok() || manifest == nullptr) {
+      error =
+          "the record of the mod '" + entry.name + "' is damaged: " + reason;
+      return false;
+    }
+    for (const ManifestItem& m : mod.manifest.items) {
+      ItemId id;
+      const ZipEntry* old = nullptr;
+      if (ItemId::FromEntryName(m.entry, id))
+        for (const ZipEntry& e : read.entries)
+          if (e.name == kReplacedPrefix + m.entry) old = &e;
+      if (old == nullptr) {
+        error = "the record of the mod '" + entry.name +
+                "' is damaged: it lacks what " + m.entry + " replaced";
+        return false;
+      }
+      mod.ids.push_back(id);
+      mod.replaced.push_back({id, old->data});
+    }
+    mod.entry = std::move(entry);
+    mods_.push_back(std::move(mod));
+  }
+  return true;
+}
+
+int ModRecord::IndexOf(const std::string& name) const {
+  for (size_t i = 0; i < mods_.size(); ++i)
+    if (CompareNoCase(mods_[i].entry.name.c_str(), name.c_str()) == 0)
+      return static_cast<int>(i);
+  return -1;
+}
+
+int ModRecord::TopOf(const ItemId& id, size_t* item) const {
+  const std::string key = id.Key();
+  for (size_t m = mods_.size(); m-- > 0;)
+    for (size_t i = 0; i < mods_[m].ids.size(); ++i)
+      if (mods_[m].ids[i].Key() == key) {
+        if (item != nullptr) *item = i;
+        return static_cast<int>(m);
+      }
+  return -1;
+}
+
+std::vector<GameItems::FileWrite> ModRecord::WithAdded(
+    const AppliedMod& mod) const {
+  std::vector<AppliedEntry> list;
+  for (const AppliedMod& m : mods_) list.push_back(m.entry);
+  list.push_back(mod.entry);
+  return {
+      {std::string(kRecordDirectory) + "/" + mod.entry.record, RecordFile(mod)},
+      {kAppliedListName, Bytes(AppliedListToJson(list))}};
+}
+
+std::vector<GameItems::FileWrite> ModRecord::WithRemoved(size_t index) const {
+  std::vector<AppliedEntry> list;
+  for (size_t i = 0; i < mods_.size(); ++i)
+    if (i != index) list.push_back(mods_[i].entry);
+  return {{kAppliedListName, Bytes(AppliedListToJson(list))}};
+}
+
+std::string ModRecord::FreeRecordName(const std::string& name) const {
+  std::string slug;
+  for (char c : name) {
+    const char l = AsciiLower(std::string(1, c))[0];
+    if ((l >= 'a' && l <= 'z') || (l >= '0' && l <= '9'))
+      slug += l;
+    else if (!slug.empty() && slug.back() != '-')
+      slug += '-';
+    if (slug.size() >= 40) break;
+  }
+  while (!slug.empty() && slug.back() == '-') slug.pop_back();
+  if (slug.empty()) slug = "mod";
+  for (int n = 1;; ++n) {
+    const std::string candidate =
+        slug + (n == 1 ? "" : "-" + std::to_string(n)) + ".vokramod";
+    bool taken = false;
+    for (const AppliedMod& m : mods_)
+      taken |= CompareNoCase(m.entry.record.c_str(), candidate.c_str()) == 0;
+    if (!taken) return candidate;
+  }
+}
+
+}  // namespace vokra::mods

@@ -1,0 +1,51 @@
+// The record of the mods applied to a game, kept in the game directory
+// (vokra-mods/): the list in the order applied, and for each mod its
+// manifest and the bytes it replaced, so that taking it out again needs
+// nothing but the game directory.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "formats/mod_manifest.h"
+#include "mods/game_directory.h"
+#include "mods/game_items.h"
+#include "mods/mod_package.h"
+
+namespace vokra::mods {
+
+inline constexpr const char* kRecordDirectory = "vokra-mods";
+inline constexpr const char* kAppliedListName = "vokra-mods/applied.json";
+
+struct AppliedMod {
+  AppliedEntry entry;
+  Manifest manifest;
+  std::vector<ItemId> ids;     // the manifest's items
+  std::vector<Item> replaced;  // what each held before, in the same order
+};
+
+class ModRecord {
+ public:
+  // Reads the record of the game in dir (none: no mod applied); false with
+  // the reason when it is damaged.
+  bool Read(const GameDirectory& dir, std::string& error);
+
+  const std::vector<AppliedMod>& mods() const { return mods_; }
+  // The applied mod of that name (any case), or -1.
+  int IndexOf(const std::string& name) const;
+  // The last applied mod that changed the item, or -1; with item, the
+  // place of the item in that mod.
+  int TopOf(const ItemId& id, size_t* item = nullptr) const;
+
+  // The files that keep the record with mod added (its record file named
+  // entry.record) or with the mod at index removed.
+  std::vector<GameItems::FileWrite> WithAdded(const AppliedMod& mod) const;
+  std::vector<GameItems::FileWrite> WithRemoved(size_t index) const;
+  // A record file name for a mod of that name, not taken by another.
+  std::string FreeRecordName(const std::string& name) const;
+
+ private:
+  std::vector<AppliedMod> mods_;
+};
+
+}  // namespace vokra::mods
