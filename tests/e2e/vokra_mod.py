@@ -1,0 +1,320 @@
+#!/usr/bin/python3
+"""vokra mod make / apply / remove / list / show / verify.
+
+    vokra_mod.py WORK      (WORK/original: a demo game)
+"""
+import io
+import json
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import zipfile
+
+BUILD = os.environ["VOKRA_BUILD"]
+WORK = sys.argv[1]
+ORIGINAL = os.path.join(WORK, "original")
+VOKRA = os.path.join(BUILD, "vokra")
+HAS_STRACE = shutil.which("strace") is not None and \
+    os.environ.get("VOKRA_WINDOWS") != "1"
+
+failures = []
+
+
+def fail(msg):
+    failures.append(msg)
+    print("FAIL:", msg)
+
+
+def vokra(*args, game=None, status=0):
+    cmd = [VOKRA] + (["--game", game] if game else []) + list(args)
+    out = subprocess.run(cmd, capture_output=True, text=True, cwd=WORK)
+    if out.returncode != status:
+        fail(f"{' '.join(args)}: exit {out.returncode}, not {status}: "
+             f"{out.stdout}{out.stderr}")
+    return out
+
+
+def copy_game(name, source=ORIGINAL):
+    game = os.path.join(WORK, name)
+    shutil.rmtree(game, ignore_errors=True)
+    shutil.copytree(source, game)
+    return game
+
+
+def files_of(game):
+    """The game's own files (not the record, nor anything hidden)."""
+    return {n: open(os.path.join(game, n), "rb").read()
+            for n in sorted(os.listdir(game))
+            if not n.startswith(".") and n != "vokra-mods"}
+
+
+def differing(a, b):
+    fa, fb = files_of(a), files_of(b)
+    return sorted(n for n in set(fa) | set(fb) if fa.get(n) != fb.get(n))
+
+
+def sprite_offsets(data, count):
+    """Where each sprite's pixels start in a data file, and their size."""
+    at, out = 0, []
+    for _ in range(count):
+        height, units = struct.unpack_from("<hh", data, at + 12)
+        size = height * units * 8
+        out.append((at + 24, size))
+        at += 24 + size
+    return out
+
+
+def edit_sprite_pixels(game, name, count, places, value):
+    path = os.path.join(game, name)
+    data = bytearray(open(path, "rb").read())
+    for place in places:
+        at, size = sprite_offsets(data, count)[place]
+        for k in range(min(size, 16)):
+            data[at + k] ^= value
+    open(path, "wb").write(data)
+
+
+def edit_picture(game, name, value):
+    path = os.path.join(game, name)
+    data = bytearray(open(path, "rb").read())
+    for k in range(2000, 2600):
+        data[k] = (data[k] + value) % 256
+    open(path, "wb").write(data)
+
+
+def mod_dir(name, edits):
+    game = copy_game(name)
+    for e in edits:
+        e(game)
+    return game
+
+
+# --- two mods on different items, one that overlaps the first ---------------
+red = mod_dir("red", [
+    lambda g: edit_sprite_pixels(g, "TEAM1.DAT", 303, range(0, 40), 0x5A),
+    lambda g: edit_picture(g, "vokratitle.256", 3)])
+blue = mod_dir("blue", [
+    lambda g: edit_sprite_pixels(g, "BENCH.DAT", 155, [3, 4], 0x0F),
+    lambda g: edit_sprite_pixels(g, "TEAM2.DAT", 303, [7], 0x33)])
+green = mod_dir("green", [
+    lambda g: edit_sprite_pixels(g, "TEAM1.DAT", 303, range(30, 50), 0x24)])
+open(os.path.join(red, "readme.txt"), "w").write("not the game's")
+
+out = vokra("mod", "make", "original", "red", "red.vokramod", "--name",
+            "Red Kits", "--version", "1.2", "--author", "A Modder")
+if "readme.txt is not in the original game: left out" not in out.stderr:
+    fail(f"make did not name the extra file: {out.stderr}")
+os.remove(os.path.join(red, "readme.txt"))
+if "40 sprites in TEAM1.DAT, picture vokratitle" not in out.stdout:
+    fail(f"make said: {out.stdout}")
+vokra("mod", "make", "original", "blue", "blue.vokramod", "--name", "Blue")
+vokra("mod", "make", "original", "green", "green.vokramod", "--name", "Green")
+out = vokra("mod", "make", "original", "original", "none.vokramod", status=1)
+if "same" not in out.stderr or os.path.exists(os.path.join(WORK, "none.vokramod")):
+    fail(f"make of two equal games: {out.stderr}")
+
+# The package as any zip tool reads it.
+with zipfile.ZipFile(os.path.join(WORK, "red.vokramod")) as z:
+    if z.testzip() is not None:
+        fail("the package fails its CRC check")
+    manifest = json.loads(z.read("vokramod.json"))
+    if manifest["name"] != "Red Kits" or len(manifest["items"]) != 41:
+        fail(f"manifest: {manifest['name']}, {len(manifest['items'])} items")
+    for item in manifest["items"]:
+        if "preview" not in item or not z.read(item["preview"]).startswith(
+                b"\x89PNG"):
+            fail(f"no preview for {item['entry']}")
+            break
+
+# make -> apply gives the modded files; remove gives the original.
+for name, modded in (("red", red), ("blue", blue), ("green", green)):
+    game = copy_game("apply-" + name)
+    vokra("mod", "apply", name + ".vokramod", game=game)
+    if differing(game, modded):
+        fail(f"{name} applied differs from the modded game in "
+             f"{differing(game, modded)}")
+    out = vokra("mod", "verify", game=game)
+    mod_name = {"red": "Red Kits", "blue": "Blue", "green": "Green"}[name]
+    vokra("mod", "remove", mod_name, game=game)
+    if differing(game, ORIGINAL):
+        fail(f"{name} removed differs from the original in "
+             f"{differing(game, ORIGINAL)}")
+
+# Two mods on different items, in either order, removed in either order.
+for order in (("red", "blue"), ("blue", "red")):
+    for removal in (order, order[::-1]):
+        game = copy_game("two")
+        for name in order:
+            vokra("mod", "apply", name + ".vokramod", game=game)
+        if set(differing(game, ORIGINAL)) != set(differing(red, ORIGINAL)) | \
+                set(differing(blue, ORIGINAL)):
+            fail(f"{order} applied changed {differing(game, ORIGINAL)}")
+        for name in removal:
+            vokra("mod", "remove", {"red": "red kits", "blue": "BLUE"}[name],
+                  game=game)
+        if differing(game, ORIGINAL):
+            fail(f"{order} removed as {removal}: {differing(game, ORIGINAL)}")
+
+# A conflict is refused with both mods named; --over puts the new one on top
+# and the one under it is removed only after it.
+game = copy_game("conflict")
+vokra("mod", "apply", "red.vokramod", game=game)
+before = files_of(game)
+out = vokra("mod", "apply", "green.vokramod", game=game, status=1)
+if "changed by the mod 'Red Kits' (vokra mod list)" not in out.stderr or \
+        "'Green' and 'Red Kits' both change" not in out.stderr:
+    fail(f"conflict said: {out.stderr}")
+if files_of(game) != before:
+    fail("a refused apply changed the game")
+out = vokra("mod", "apply", "green.vokramod", "--over", game=game)
+if "over 'Red Kits'" not in out.stdout:
+    fail(f"--over said: {out.stdout}")
+out = vokra("mod", "list", game=game)
+if "under 'Green': 10 sprites in TEAM1.DAT" not in out.stdout:
+    fail(f"list after --over: {out.stdout}")
+out = vokra("mod", "remove", "Red Kits", game=game, status=1)
+if "remove 'Green' first" not in out.stderr:
+    fail(f"removing the mod under another: {out.stderr}")
+vokra("mod", "remove", "Green", game=game)
+if files_of(game) != before:
+    fail("removing the mod on top did not give back the one under it")
+vokra("mod", "remove", "Red Kits", game=game)
+if differing(game, ORIGINAL):
+    fail(f"both removed: {differing(game, ORIGINAL)}")
+
+# The wrong base: an item changed by an edit, and another version of the
+# game, each named; nothing changes.
+game = copy_game("edited")
+edit_sprite_pixels(game, "TEAM1.DAT", 303, [5], 0x11)
+before = files_of(game)
+out = vokra("mod", "apply", "red.vokramod", game=game, status=1)
+if "whose sprite 346 (TEAM1.DAT) is different: that sprite was changed " \
+        "by an edit saved on" not in out.stderr:
+    fail(f"an edited game: {out.stderr}")
+if files_of(game) != before or os.path.exists(os.path.join(game, "vokra-mods", "applied.json")):
+    fail("an apply to the wrong base changed the game")
+game = copy_game("version")
+edit_sprite_pixels(game, "TEAM1.DAT", 303, range(0, 303), 0x42)
+out = vokra("mod", "apply", "red.vokramod", game=game, status=1)
+if "the game files are another version" not in out.stderr:
+    fail(f"another version: {out.stderr}")
+out = vokra("mod", "show", "red.vokramod", "--preview", "sheet.png", game=game)
+if "does not apply" not in out.stdout or \
+        not open(os.path.join(WORK, "sheet.png"), "rb").read().startswith(b"\x89PNG"):
+    fail(f"show: {out.stdout}")
+
+# An edit saved over a modded item: list shows it, remove needs --force.
+game = copy_game("edit-after")
+vokra("mod", "apply", "red.vokramod", game=game)
+edit_sprite_pixels(game, "TEAM1.DAT", 303, [2], 0x01)
+out = vokra("mod", "list", game=game)
+if "changed since the mod: sprite 343 (TEAM1.DAT)" not in out.stdout:
+    fail(f"list after an edit: {out.stdout}")
+vokra("mod", "verify", game=game, status=1)
+out = vokra("mod", "remove", "Red Kits", game=game, status=1)
+if "--force" not in out.stderr:
+    fail(f"remove over an edit: {out.stderr}")
+vokra("mod", "remove", "Red Kits", "--force", game=game)
+if differing(game, ORIGINAL):
+    fail(f"forced removal: {differing(game, ORIGINAL)}")
+
+# Damaged and hostile packages: each refused in words, the game unchanged.
+red_bytes = open(os.path.join(WORK, "red.vokramod"), "rb").read()
+with zipfile.ZipFile(io.BytesIO(red_bytes)) as z:
+    red_entries = [(i.filename, z.read(i.filename)) for i in z.infolist()]
+
+
+def package(name, entries, method=zipfile.ZIP_DEFLATED):
+    buf = io.BytesIO()
+    with zipfile.ZipFile(buf, "w", method) as z:
+        for n, data in entries:
+            z.writestr(n, data)
+    open(os.path.join(WORK, name), "wb").write(buf.getvalue())
+
+
+lying = json.loads(dict(red_entries)["vokramod.json"])
+lying["items"][0]["after"]["sha256"] = "0" * 64
+package("lying.vokramod", [("vokramod.json", json.dumps(lying))] +
+        [e for e in red_entries if e[0] != "vokramod.json"])
+traversal = json.loads(dict(red_entries)["vokramod.json"])
+traversal["items"][0]["entry"] = "../TEAM1.DAT"
+package("traversal.vokramod", [("vokramod.json", json.dumps(traversal)),
+                               ("../TEAM1.DAT", b"x")])
+bomb = io.BytesIO()
+with zipfile.ZipFile(bomb, "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("vokramod.json", b"{}")
+    z.writestr("sprites/TEAM1.DAT/000", b"\0" * (20 << 20))
+open(os.path.join(WORK, "bomb.vokramod"), "wb").write(bomb.getvalue())
+open(os.path.join(WORK, "cut.vokramod"), "wb").write(red_bytes[:len(red_bytes) // 2])
+package("nomanifest.vokramod", [("readme.txt", b"hello")])
+cases = [("lying.vokramod", "not what its manifest says"),
+         ("traversal.vokramod", "leaves the package"),
+         ("bomb.vokramod", "over"),
+         ("cut.vokramod", "not a package that can be read"),
+         ("nomanifest.vokramod", "has no vokramod.json"),
+         ("missing.vokramod", "cannot be opened")]
+game = copy_game("hostile")
+before = files_of(game)
+for name, words in cases:
+    out = vokra("mod", "apply", name, game=game, status=1)
+    if words not in out.stderr:
+        fail(f"{name}: {out.stderr.strip()} (wanted '{words}')")
+if files_of(game) != before or os.path.exists(os.path.join(game, "vokra-mods", "applied.json")):
+    fail("a hostile package changed the game")
+
+# Fault injection: the real vokra killed or failed at every rename, fsync
+# and unlink of an apply and of a remove; after the next start of vokra
+# the game and the record are all old or all new.
+if HAS_STRACE:
+    def state(game, old, new):
+        now = files_of(game)
+        record = os.path.join(game, "vokra-mods", "applied.json")
+        mods = json.load(open(record))["mods"] if os.path.exists(record) else []
+        names = [m["name"] for m in mods]
+        if now == old[0] and names == old[1]:
+            return "old"
+        if now == new[0] and names == new[1]:
+            return "new"
+        return "mixed"
+
+    def leftovers(game):
+        found = []
+        for d in (game, os.path.join(game, "vokra-mods")):
+            if os.path.isdir(d):
+                found += [n for n in os.listdir(d)
+                          if ".saving-" in n or ".backup-" in n or
+                          n.startswith(".vokra-commit")]
+        return found
+
+    applied_game = copy_game("fault-applied")
+    vokra("mod", "apply", "red.vokramod", game=applied_game)
+    steps = {
+        "apply": (ORIGINAL, ["mod", "apply", os.path.join(WORK, "red.vokramod")],
+                  (files_of(ORIGINAL), []), (files_of(applied_game), ["Red Kits"])),
+        "remove": (applied_game, ["mod", "remove", "Red Kits"],
+                   (files_of(applied_game), ["Red Kits"]), (files_of(ORIGINAL), [])),
+    }
+    for what, (source, args, old, new) in steps.items():
+        for call in ("rename", "fsync", "unlink"):
+            for mode in ("error=EIO", "signal=KILL"):
+                for when in range(1, 12):
+                    game = copy_game("fault", source)
+                    cmd = ["strace", "-f", "-o", "/dev/null", "-e",
+                           f"trace={call}", "-e",
+                           f"inject={call}:{mode}:when={when}", VOKRA,
+                           "--game", game] + args
+                    subprocess.run(cmd, capture_output=True, cwd=WORK)
+                    # The next start finishes or undoes what was left.
+                    subprocess.run([VOKRA, "--game", game, "mod", "list"],
+                                   capture_output=True, cwd=WORK)
+                    s = state(game, old, new)
+                    if s == "mixed" or leftovers(game):
+                        fail(f"{what}, {call} {mode} at {when}: {s}, "
+                             f"left {leftovers(game)}")
+
+if failures:
+    print(f"{len(failures)} failures")
+    sys.exit(1)
+print("vokra mod: every check passed")
