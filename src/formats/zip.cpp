@@ -188,14 +188,14 @@ std::string MethodName(uint16_t method) {
     case 98:
       return "method 98 (PPMd)";
     default:
-      return Format("method %u", static_cast<unsigned>(method));
+      return "method " + std::to_string(method);
   }
 }
 
 std::string Bytes(uint64_t n) {
   if (n >= (1u << 20) && n % (1u << 20) == 0)
-    return Format("%llu MB", static_cast<unsigned long long>(n >> 20));
-  return Format("%llu bytes", static_cast<unsigned long long>(n));
+    return std::to_string(n >> 20) + " MB";
+  return std::to_string(n) + " bytes";
 }
 
 // One file's entry of the central directory, with where its data is.
@@ -314,8 +314,9 @@ class Reader {
                     "the archive is split over several parts");
     if (count > limits_.maxEntries)
       return Refuse(ZipFailure::kTooLarge,
-                    Format("the archive has %u entries, over the limit of %zu",
-                           static_cast<unsigned>(count), limits_.maxEntries));
+                    "the archive has " + std::to_string(count) +
+                        " entries, over the limit of " +
+                        std::to_string(limits_.maxEntries));
     if (uint64_t{cdOffset} + cdSize > endAt)
       return Refuse(ZipFailure::kDamaged,
                     "the archive's directory lies outside the file");
@@ -392,7 +393,8 @@ class Reader {
 
   ZipRead ParseCentral(size_t& at, size_t dirEnd, unsigned index, Central& c,
                        bool& folder) const {
-    const std::string which = Format("entry %u of the directory", index + 1);
+    const std::string which =
+        "entry " + std::to_string(index + 1) + " of the directory";
     if (dirEnd - at < kCentralSize || GetLe32(a_, at) != kCentralSignature)
       return Refuse(ZipFailure::kDamaged,
                     "the archive's directory is damaged at its " + which);

@@ -69,10 +69,10 @@ int main(int argc, char** argv) {
                   read.reason.c_str());
       return 0;
     }
-    std::printf("ok %zu\n", read.entries.size());
+    std::printf("ok %s\n", std::to_string(read.entries.size()).c_str());
     for (const ZipEntry& e : read.entries)
-      std::printf("%s %zu %s\n", Sha256Hex(Sha256Of(e.data)).c_str(),
-                  e.data.size(), e.name.c_str());
+      std::printf("%s %s %s\n", Sha256Hex(Sha256Of(e.data)).c_str(),
+                  std::to_string(e.data.size()).c_str(), e.name.c_str());
     return 0;
   }
   if (command == "write" && argc >= 4) {
