@@ -35,6 +35,9 @@ constexpr uint16_t kAesEncrypted = 99;
 constexpr uint16_t kDosTime = 0;
 constexpr uint16_t kDosDate = (1 << 5) | 1;
 constexpr uint16_t kVersionNeeded = 20;
+constexpr uint16_t kMadeByUnix = (3 << 8) | kVersionNeeded;
+// A regular file, rw-r--r--, in the high half.
+constexpr uint32_t kFileMode = 0100644u << 16;
 
 uint32_t Crc32(std::span<const uint8_t> bytes) {
   uLong crc = crc32(0, nullptr, 0);
@@ -185,14 +188,14 @@ std::string MethodName(uint16_t method) {
     case 98:
       return "method 98 (PPMd)";
     default:
-      return Format("method %u", static_cast<unsigned>(method));
+      return "method " + std::to_string(method);
   }
 }
 
 std::string Bytes(uint64_t n) {
   if (n >= (1u << 20) && n % (1u << 20) == 0)
-    return Format("%llu MB", static_cast<unsigned long long>(n >> 20));
-  return Format("%llu bytes", static_cast<unsigned long long>(n));
+    return std::to_string(n >> 20) + " MB";
+  return std::to_string(n) + " bytes";
 }
 
 // One file's entry of the central directory, with where its data is.
@@ -206,6 +209,31 @@ struct Central {
   // (descriptor included) ends.
   uint64_t dataStart = 0, end = 0;
 };
+
+// The sizes of a zip64 extra field, in place of those that are 0xFFFFFFFF
+// (the size first, then the compressed size, each only when replaced).
+bool Zip64Sizes(std::span<const uint8_t> extra, uint64_t& size,
+                uint64_t& packed) {
+  constexpr uint16_t kZip64Field = 1;
+  for (size_t at = 0; extra.size() - at >= 4;) {
+    const uint16_t tag = GetLe16(extra, at);
+    const size_t length = GetLe16(extra, at + 2);
+    if (extra.size() - at - 4 < length) return false;
+    const auto field = extra.subspan(at + 4, length);
+    at += 4 + length;
+    if (tag != kZip64Field) continue;
+    size_t next = 0;
+    for (uint64_t* value : {&size, &packed}) {
+      if (*value != 0xFFFFFFFF) continue;
+      if (field.size() - next < 8) return false;
+      *value = uint64_t{GetLe32(field, next)} |
+               uint64_t{GetLe32(field, next + 4)} << 32;
+      next += 8;
+    }
+    return true;
+  }
+  return false;
+}
 
 ZipRead Refuse(ZipFailure failure, std::string reason) {
   ZipRead r;
@@ -286,8 +314,9 @@ class Reader {
                     "the archive is split over several parts");
     if (count > limits_.maxEntries)
       return Refuse(ZipFailure::kTooLarge,
-                    Format("the archive has %u entries, over the limit of %zu",
-                           static_cast<unsigned>(count), limits_.maxEntries));
+                    "the archive has " + std::to_string(count) +
+                        " entries, over the limit of " +
+                        std::to_string(limits_.maxEntries));
     if (uint64_t{cdOffset} + cdSize > endAt)
       return Refuse(ZipFailure::kDamaged,
                     "the archive's directory lies outside the file");
@@ -364,7 +393,8 @@ class Reader {
 
   ZipRead ParseCentral(size_t& at, size_t dirEnd, unsigned index, Central& c,
                        bool& folder) const {
-    const std::string which = Format("entry %u of the directory", index + 1);
+    const std::string which =
+        "entry " + std::to_string(index + 1) + " of the directory";
     if (dirEnd - at < kCentralSize || GetLe32(a_, at) != kCentralSignature)
       return Refuse(ZipFailure::kDamaged,
                     "the archive's directory is damaged at its " + which);
@@ -406,7 +436,9 @@ class Reader {
     if (startDisk != 0)
       return Refuse(ZipFailure::kUnsupported,
                     "the archive is split over several parts");
-    if ((c.flags & kFlagUtf8) == 0 && !IsAscii(c.name))
+    // Names in UTF-8 without the flag saying so are common (Info-ZIP's zip
+    // writes them); a code page's bytes are almost never UTF-8 by chance.
+    if ((c.flags & kFlagUtf8) == 0 && !IsUtf8(c.name))
       return Refuse(
           ZipFailure::kUnsafeName,
           "the entry " + shown + " has a name in a code page, not in UTF-8");
@@ -463,13 +495,23 @@ class Reader {
     if (method != c.method || (flags & kCompared) != (c.flags & kCompared))
       return damaged("has a local header that disagrees with the directory");
     const bool descriptor = (c.flags & kFlagDescriptor) != 0;
-    // With a descriptor, the local header may leave the CRC and sizes 0.
-    const bool blank = descriptor && crc == 0 && packed == 0 && size == 0;
-    if (!blank && (crc != c.crc || packed != c.packed || size != c.size))
-      return damaged("has a local header that disagrees with the directory");
     const uint64_t nameAt = at + kLocalSize;
     if (cdEnd_ - nameAt < nameLength + extraLength)
       return damaged("is cut short");
+    // A writer that did not know the sizes yet (writing from a pipe) may
+    // give them in a zip64 field; with a descriptor, each of the three may
+    // be left 0.
+    uint64_t localPacked = packed, localSize = size;
+    if (packed == 0xFFFFFFFF || size == 0xFFFFFFFF)
+      if (!Zip64Sizes(a_.subspan(nameAt + nameLength, extraLength), localSize,
+                      localPacked))
+        return damaged("has a local header that disagrees with the directory");
+    const auto agrees = [&](uint64_t local, uint64_t central) {
+      return local == central || (descriptor && local == 0);
+    };
+    if (!agrees(crc, c.crc) || !agrees(localPacked, c.packed) ||
+        !agrees(localSize, c.size))
+      return damaged("has a local header that disagrees with the directory");
     if (AsText(a_.subspan(nameAt, nameLength)) != c.name)
       return damaged("has a different name in its local header");
     c.dataStart = nameAt + nameLength + extraLength;
@@ -626,8 +668,10 @@ std::vector<uint8_t> WriteZip(std::span<const ZipEntry> entries) {
     out.insert(out.end(), body.begin(), body.end());
 
     AppendLe32(directory, kCentralSignature);
-    // Made by: MS-DOS attributes (none), zip version 2.0.
-    AppendLe16(directory, kVersionNeeded);
+    // Made by zip 2.0 on Unix, so that the attributes are a plain file's
+    // mode: unzip reads names of a DOS archive in a code page, UTF-8 flag
+    // or not.
+    AppendLe16(directory, kMadeByUnix);
     AppendLe16(directory, kVersionNeeded);
     AppendLe16(directory, flags);
     AppendLe16(directory, method);
@@ -637,11 +681,11 @@ std::vector<uint8_t> WriteZip(std::span<const ZipEntry> entries) {
     AppendLe32(directory, static_cast<uint32_t>(body.size()));
     AppendLe32(directory, static_cast<uint32_t>(e.data.size()));
     AppendLe16(directory, static_cast<uint16_t>(e.name.size()));
-    AppendLe16(directory, 0);  // extra
-    AppendLe16(directory, 0);  // comment
-    AppendLe16(directory, 0);  // disk
-    AppendLe16(directory, 0);  // internal attributes
-    AppendLe32(directory, 0);  // external attributes
+    AppendLe16(directory, 0);          // extra
+    AppendLe16(directory, 0);          // comment
+    AppendLe16(directory, 0);          // disk
+    AppendLe16(directory, 0);          // internal attributes
+    AppendLe32(directory, kFileMode);  // external attributes
     AppendLe32(directory, static_cast<uint32_t>(offset));
     AppendBytes(directory, e.name);
   }
