@@ -321,17 +321,14 @@ bool Report(const OpenGame& g, bool onlyProblems) {
     }
     intact = intact && changed.empty();
     if (onlyProblems && changed.empty()) {
-      std::printf(
-          "%s: %zu items as the mod wrote them\n", e.name.c_str(),
-          ok.size() + [&] {
-            size_t n = 0;
-            for (const auto& u : under) n += u.second.size();
-            return n;
-          }());
+      size_t n = ok.size();
+      for (const auto& u : under) n += u.second.size();
+      std::printf("%s: %s items as the mod wrote them\n", e.name.c_str(),
+                  std::to_string(n).c_str());
       continue;
     }
-    std::printf("%zu. %s%s%s, applied %s", m + 1, e.name.c_str(),
-                e.version.empty() ? "" : " ", e.version.c_str(),
+    std::printf("%s. %s%s%s, applied %s", std::to_string(m + 1).c_str(),
+                e.name.c_str(), e.version.empty() ? "" : " ", e.version.c_str(),
                 e.applied.c_str());
     for (size_t i = 0; i < e.over.size(); ++i)
       std::printf("%s'%s'", i ? ", " : " over ", e.over[i].c_str());

@@ -299,7 +299,7 @@ if HAS_STRACE:
     for what, (source, args, old, new) in steps.items():
         for call in ("rename", "fsync", "unlink"):
             for mode in ("error=EIO", "signal=KILL"):
-                for when in range(1, 12):
+                for when in range(1, 17):
                     game = copy_game("fault", source)
                     cmd = ["strace", "-f", "-o", "/dev/null", "-e",
                            f"trace={call}", "-e",
