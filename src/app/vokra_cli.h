@@ -95,5 +95,8 @@ class Game {
 int SheetCommand(std::span<char* const> args, const std::string& gameDir);
 int ClipCommand(std::span<char* const> args, const std::string& gameDir);
 int ModCommand(std::span<char* const> args, const std::string& gameDir);
+// A package opened with vokra (dropped on vokra.exe): what it changes shown
+// and asked about, then applied, the answer in a message box.
+int OpenPackage(const std::string& file, const std::string& gameDir);
 
 }  // namespace vokra::cli

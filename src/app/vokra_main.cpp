@@ -7,6 +7,7 @@
 
 #include "app/version.h"
 #include "app/vokra_cli.h"
+#include "base/strings.h"
 #include "platform/os_services.h"
 
 namespace {
@@ -30,6 +31,10 @@ constexpr const char kUsage[] =
     "                               mod packages: made from two game\n"
     "                               directories, applied and removed\n"
     "\n"
+    "  PACKAGE.vokramod             shows what the mod changes and asks\n"
+    "                               whether to apply it (on Windows: drop\n"
+    "                               it on vokra.exe in the game directory)\n"
+    "\n"
     "vokra COMMAND --help tells more of each. Exit status: 0 done, 1 failed,\n"
     "2 a wrong command line.\n";
 
@@ -45,6 +50,7 @@ constexpr Command kCommands[] = {
 int main(int argc, char** argv) {
   vokra::platform::os::UseBinaryStandardStreams();
   std::string gameDir = ".";
+  bool gameGiven = false;
   int i = 1;
   // Options before the command are the tool's own.
   for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; ++i) {
@@ -59,14 +65,21 @@ int main(int argc, char** argv) {
     }
     if (a == "--game" && i + 1 < argc) {
       gameDir = argv[++i];
+      gameGiven = true;
     } else if (a.compare(0, 7, "--game=") == 0) {
       gameDir = a.substr(7);
+      gameGiven = true;
     } else {
       return Usage("", a == "--game" ? "--game needs a directory"
                                      : "unknown option " + a);
     }
   }
   if (i >= argc) return Usage("", "no command given");
+  // A package opened with the program, as Explorer passes it.
+  if (i + 1 == argc && vokra::AsciiLower(argv[i]).ends_with(".vokramod"))
+    return OpenPackage(
+        argv[i],
+        gameGiven ? gameDir : vokra::platform::os::DirectoryForOpenedFiles());
   for (const Command& c : kCommands) {
     if (std::strcmp(argv[i], c.name) != 0) continue;
     // --game may come after the command too.

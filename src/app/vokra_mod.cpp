@@ -390,6 +390,54 @@ int Show(const Arguments& a, const std::string& gameDir) {
 
 }  // namespace
 
+int OpenPackage(const std::string& file, const std::string& gameDir) {
+  platform::os::LeaveOwnConsole();
+  const std::string name = fs::path(file).filename().string();
+  auto tell = [&](const std::string& title, const std::string& text,
+                  bool error) {
+    platform::os::Tell(title, text, error);
+    return error ? kExitFailed : kExitOk;
+  };
+  Package package;
+  std::string error;
+  if (!LoadPackage(file, package, error))
+    return tell("vokra: mod not applied", error, true);
+  OpenGame g;
+  ModChange change;
+  if (!Open(g, gameDir, error))
+    return tell("vokra: mod not applied", error, true);
+  const std::string here = fs::current_path().string();
+  if (!PlanApply(g.dir, g.items, g.record, package, false, Now(), change,
+                 error))
+    return tell(
+        "vokra: mod not applied",
+        name + " does not apply to the game in " + here + ":\n\n" + error,
+        true);
+  const Manifest& m = package.manifest;
+  std::vector<ItemId> ids;
+  for (const Item& i : package.items) ids.push_back(i.id);
+  std::string text = m.name + (m.version.empty() ? "" : " " + m.version);
+  if (!m.author.empty()) text += " by " + m.author;
+  if (!m.description.empty()) text += "\n" + m.description;
+  text += "\n\nIt changes " + ItemsSummary(ids) +
+          ".\n\nApply it to the game in " + here + "?";
+  switch (platform::os::AskYesNo("vokra: apply a mod", text)) {
+    case platform::os::Answer::kNo:
+      return kExitOk;
+    case platform::os::Answer::kNoOneToAsk:
+      return Fail(name,
+                  "no one to ask: vokra mod apply " + name + " applies it");
+    case platform::os::Answer::kYes:
+      break;
+  }
+  if (!Commit(g, change, error))
+    return tell("vokra: mod not applied", error, true);
+  return tell("vokra: mod applied",
+              change.said + "\n\nvokra mod remove \"" + m.name +
+                  "\" takes it out again.",
+              false);
+}
+
 int ModCommand(std::span<char* const> args, const std::string& gameDir) {
   std::vector<char*> rest(args.begin(), args.end());
   if (rest.empty()) return Usage("mod", "give a COMMAND");

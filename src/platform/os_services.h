@@ -66,6 +66,23 @@ bool ProgramOnPath(const std::string& name);
 // over itself).
 bool StandardErrorIsTerminal();
 
+// A question for someone who opened a file with the program rather than
+// typed a command: a system message box with Yes and No on Windows, the
+// terminal elsewhere (kNoOneToAsk when there is none).
+enum class Answer { kYes, kNo, kNoOneToAsk };
+Answer AskYesNo(const std::string& title, const std::string& text);
+// A message for the same person: a message box on Windows (an error's with
+// its icon), standard output or error elsewhere.
+void Tell(const std::string& title, const std::string& text, bool error);
+// Where a file opened with the program applies: on Windows the directory
+// the program's .exe is in (players keep it in the game directory and drop
+// files on it), elsewhere the current directory.
+std::string DirectoryForOpenedFiles();
+// Lets go of a console window the system opened only for this program (on
+// Windows, when it was started from Explorer): the message boxes say
+// everything. Nothing elsewhere.
+void LeaveOwnConsole();
+
 // Pushes a written file's data to the disk; true on success.
 bool SyncFile(std::FILE* file);
 // Renames from over to, replacing a file of that name, and makes the rename

@@ -220,6 +220,46 @@ vokra("mod", "remove", "Red Kits", "--force", game=game)
 if differing(game, ORIGINAL):
     fail(f"forced removal: {differing(game, ORIGINAL)}")
 
+# The editor and mods: starting it on a modded game changes nothing; an
+# edit it saves over a modded item shows in the list as changed since.
+SCRIPT = os.path.join(BUILD, "vokra-script")
+
+
+def editor(game, *keys):
+    path = os.path.join(WORK, "editor.vks")
+    open(path, "w").write("".join(f"key {k}\n" for k in keys))
+    return subprocess.run([SCRIPT, "--dir", game, path], capture_output=True,
+                          text=True, cwd=WORK)
+
+
+def tree_of(game):
+    out = files_of(game)
+    for n in os.listdir(os.path.join(game, "vokra-mods")):
+        out["vokra-mods/" + n] = open(os.path.join(game, "vokra-mods", n),
+                                      "rb").read()
+    return out
+
+
+game = copy_game("editor")
+vokra("mod", "apply", "red.vokramod", game=game)
+before = tree_of(game)
+editor(game, "F6", "Right", "F5", "Esc")
+if tree_of(game) != before:
+    fail("starting the editor on a modded game changed it")
+editor(game, "G", "3", "4", "2", "Enter", "F2")
+bmp_path = os.path.join(game, "spr0342.bmp")
+bmp = bytearray(open(bmp_path, "rb").read())
+at = struct.unpack_from("<I", bmp, 10)[0]
+bmp[at] = 2 if bmp[at] != 2 else 3
+open(bmp_path, "wb").write(bmp)
+out = editor(game, "G", "3", "4", "2", "Enter", "Insert", "Esc", "Y")
+if "exit 0" not in out.stdout:
+    fail(f"the editor's save: {out.stdout}{out.stderr}")
+out = vokra("mod", "list", game=game)
+if "changed since the mod: sprite 342 (TEAM1.DAT)" not in out.stdout or \
+        "intact: 39 sprites in TEAM1.DAT, picture vokratitle" not in out.stdout:
+    fail(f"list after the editor's save: {out.stdout}")
+
 # Damaged and hostile packages: each refused in words, the game unchanged.
 red_bytes = open(os.path.join(WORK, "red.vokramod"), "rb").read()
 with zipfile.ZipFile(io.BytesIO(red_bytes)) as z:

@@ -126,6 +126,25 @@ bool ProgramOnPath(const std::string& name) {
 
 bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
+Answer AskYesNo(const std::string& title, const std::string& text) {
+  if (isatty(STDIN_FILENO) != 1 || isatty(STDOUT_FILENO) != 1)
+    return Answer::kNoOneToAsk;
+  std::printf("%s\n\n%s (y/n) ", title.c_str(), text.c_str());
+  std::fflush(stdout);
+  char line[64];
+  if (std::fgets(line, sizeof line, stdin) == nullptr) return Answer::kNo;
+  return line[0] == 'y' || line[0] == 'Y' ? Answer::kYes : Answer::kNo;
+}
+
+void Tell(const std::string& title, const std::string& text, bool error) {
+  std::fprintf(error ? stderr : stdout, "%s: %s\n", title.c_str(),
+               text.c_str());
+}
+
+std::string DirectoryForOpenedFiles() { return "."; }
+
+void LeaveOwnConsole() {}
+
 std::string DesktopInstanceName(const std::string& name) {
   const char* display = std::getenv("DISPLAY");
   if (display == nullptr) display = std::getenv("WAYLAND_DISPLAY");

@@ -3,6 +3,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/os_services.h"
@@ -162,6 +163,43 @@ bool ProgramOnPath(const std::string& name) {
 }
 
 bool StandardErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
+
+Answer AskYesNo(const std::string& title, const std::string& text) {
+  const int answer =
+      MessageBoxW(nullptr, Wide(text).c_str(), Wide(title).c_str(),
+                  MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND);
+  if (answer == 0) return Answer::kNoOneToAsk;
+  return answer == IDYES ? Answer::kYes : Answer::kNo;
+}
+
+void Tell(const std::string& title, const std::string& text, bool error) {
+  MessageBoxW(
+      nullptr, Wide(text).c_str(), Wide(title).c_str(),
+      (error ? MB_ICONERROR : MB_ICONINFORMATION) | MB_OK | MB_SETFOREGROUND);
+}
+
+std::string DirectoryForOpenedFiles() {
+  std::wstring path(32768, L'\0');
+  const DWORD n =
+      GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+  if (n == 0 || n >= path.size()) return ".";
+  path.resize(n);
+  const size_t slash = path.find_last_of(L"\\/");
+  if (slash == std::wstring::npos) return ".";
+  path.resize(slash);
+  const int size = WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, nullptr, 0,
+                                       nullptr, nullptr);
+  std::string out(static_cast<size_t>(std::max(size, 1)) - 1, '\0');
+  WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, out.data(), size, nullptr,
+                      nullptr);
+  return out;
+}
+
+void LeaveOwnConsole() {
+  DWORD processes[2];
+  // Only this program on the console: Explorer opened it for us.
+  if (GetConsoleProcessList(processes, 2) == 1) FreeConsole();
+}
 
 InstanceLock::~InstanceLock() {
   if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
