@@ -1,0 +1,235 @@
+// The items of a game as mods see them, their package entries and the
+// manifest: a game rebuilt from items is what the editor saves, and what a
+// package says of its items is checked before any of it is believed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/messages.h"
+#include "core/pitch_data.h"
+#include "core/sprite_table.h"
+#include "formats/mod_manifest.h"
+#include "formats/zip.h"
+#include "game_fixture.h"
+#include "modes/sprite/sprite_bitmaps.h"
+#include "mods/game_items.h"
+#include "mods/mod_package.h"
+
+namespace vokra::mods {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+using Files = std::map<std::string, Bytes>;
+
+Files ReadDir(const fs::path& dir) {
+  Files files;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.is_regular_file())
+      files[e.path().filename().string()] = testing::ReadFile(e.path());
+  return files;
+}
+
+bool ReadItems(const fs::path& dir, GameItems& items) {
+  GameDirectory listing(dir);
+  std::string error;
+  const bool ok = listing.List(error) && items.Read(listing, error);
+  EXPECT_TRUE(ok) << error;
+  return ok;
+}
+
+// Sprites given other sizes (so that the positions after them move, in
+// TEAM1.DAT and in BENCH.DAT, whose positions count from the files before
+// it) and a pitch's layout, saved by the editor; the same items rebuilt
+// into the unsaved game give the saved files byte for byte, and no others.
+TEST(GameItems, RebuiltFilesAreWhatTheEditorSaves) {
+  testing::GameDir dir;
+  dir.WriteSprites();
+  const fs::path original = dir.path() / "original";
+  fs::create_directory(original);
+  for (const auto& [name, bytes] : ReadDir(dir.path()))
+    testing::WriteFile(original / name, bytes);
+  {
+    testing::Program program;
+    ASSERT_TRUE(program.Start());
+    for (const auto& [n, w, h] :
+         {std::tuple{345, 40, 9}, {346, 3, 30}, {1200, 17, 5}, {230, 16, 16}}) {
+      const std::vector<uint8_t> values(static_cast<size_t>(w * h), 7);
+      ASSERT_TRUE(ReplaceSpritePixels(n, w, h, values));
+    }
+    Pitches().pitches[1].layout[500] = 1280;
+    MarkLayoutChanged(1);
+    ASSERT_EQ(SaveAllChanges(), 1) << Messages().text;
+  }
+  const Files before = ReadDir(original), saved = ReadDir(dir.path());
+  GameItems was, now;
+  ASSERT_TRUE(ReadItems(original, was));
+  ASSERT_TRUE(ReadItems(dir.path(), now));
+  std::vector<Item> changes;
+  for (const Item& i : now.items())
+    if (was.Find(i.id)->bytes != i.bytes) changes.push_back(i);
+  ASSERT_EQ(changes.size(), 5u) << "four sprites and a pitch";
+  std::vector<GameItems::FileWrite> writes;
+  std::string error;
+  ASSERT_TRUE(was.Rebuild(changes, writes, error)) << error;
+  std::map<std::string, Bytes> written;
+  for (const auto& w : writes) written[w.name] = w.bytes;
+  for (const auto& [name, bytes] : saved) {
+    if (name == "original") continue;
+    if (bytes != before.at(name)) {
+      ASSERT_TRUE(written.count(name)) << name << " was saved, not rebuilt";
+      EXPECT_EQ(written[name], bytes) << name;
+    } else if (written.count(name)) {
+      EXPECT_EQ(written[name], bytes) << name << " rebuilt other than saved";
+    }
+  }
+  for (const char* name :
+       {"TEAM1.DAT", "BENCH.DAT", "SCORE.DAT", "SPRITE.DAT", "pitch2.dat"})
+    EXPECT_TRUE(written.count(name)) << name;
+}
+
+// Package entry names back to items: only the names the writer gives, with
+// places the game has; anything else is no item.
+TEST(ItemId, EntryNamesAreReadOnlyAsTheWriterWritesThem) {
+  const ItemId ids[] = {{ItemKind::kSprite, "TEAM1.DAT", 0},
+                        {ItemKind::kSprite, "TEAM2.DAT", 302},
+                        {ItemKind::kSprite, "GOAL1.DAT", 115},
+                        {ItemKind::kPicture, "vokratitle", 0},
+                        {ItemKind::kPitch, "", 6}};
+  for (const ItemId& id : ids) {
+    ItemId back;
+    ASSERT_TRUE(ItemId::FromEntryName(id.EntryName(), back)) << id.EntryName();
+    EXPECT_EQ(back.Key(), id.Key());
+  }
+  for (const char* name :
+       {"sprites/TEAM1.DAT/303", "sprites/TEAM1.DAT/00",
+        "sprites/TEAM1.DAT/0000", "sprites/TEAM9.DAT/000",
+        "sprites/TEAM1.DAT/-01", "sprites/TEAM1.DAT",
+        "sprites/../TEAM1.DAT/000", "pictures/a/b.256", "pictures/.256",
+        "pictures/stad.bmp", "pitches/pitch0", "pitches/pitch7",
+        "pitches/pitch1/x", "vokramod.json", "previews/pitches/pitch1.png"}) {
+    ItemId id;
+    EXPECT_FALSE(ItemId::FromEntryName(name, id)) << name;
+  }
+  EXPECT_EQ((ItemId{ItemKind::kSprite, "TEAM1.DAT", 4}).Words(),
+            "sprite 345 (TEAM1.DAT)");
+  EXPECT_EQ((ItemId{ItemKind::kSprite, "GOAL1.DAT", 1}).Words(),
+            "sprite 948 (GOAL1.DAT)");
+}
+
+Manifest SampleManifest() {
+  Manifest m;
+  m.name = "Red Kits";
+  m.version = "1.2";
+  m.author = "A \"Modder\"";
+  m.description = "Red shirts\nand socks";
+  m.madeBy = "vokra 1.0";
+  m.items.push_back({"sprite",
+                     "TEAM1.DAT",
+                     4,
+                     {std::string(64, 'a'), 160},
+                     {std::string(64, 'b'), 184},
+                     "sprites/TEAM1.DAT/004",
+                     "previews/sprites/TEAM1.DAT/004.png"});
+  m.items.push_back({"pitch",
+                     "",
+                     2,
+                     {std::string(64, 'c'), 12000},
+                     {std::string(64, 'd'), 12000},
+                     "pitches/pitch2",
+                     ""});
+  m.baseSprites["TEAM1.DAT"] = {"0123456789abcdef", "fedcba9876543210"};
+  return m;
+}
+
+TEST(Manifest, WhatIsWrittenIsReadBack) {
+  const Manifest m = SampleManifest();
+  Manifest back;
+  std::string reason;
+  ASSERT_TRUE(ManifestFromJson(ManifestToJson(m), back, reason)) << reason;
+  EXPECT_EQ(ManifestToJson(back), ManifestToJson(m));
+  EXPECT_EQ(back.items[0].after, m.items[0].after);
+  EXPECT_EQ(back.baseSprites, m.baseSprites);
+}
+
+// Each field of the wrong kind is refused with words that name it.
+TEST(Manifest, AnythingButAManifestIsRefusedInWords) {
+  const std::string good = ManifestToJson(SampleManifest());
+  auto edited = [&](const std::string& from, const std::string& to) {
+    std::string text = good;
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+  };
+  const std::pair<std::string, std::string> cases[] = {
+      {"{", "it is not JSON"},
+      {"[]", "is not an object"},
+      {edited("\"vokramod\"", "\"other\""), "is not a mod's manifest"},
+      {edited("\"formatVersion\": 1", "\"formatVersion\": 9"),
+       "a newer vokra reads it"},
+      {edited("\"name\": \"Red Kits\"", "\"name\": \"\""), "an empty name"},
+      {edited("\"name\": \"Red Kits\"", "\"name\": 3"), "name is not a text"},
+      {edited("\"place\": 4", "\"place\": -1"), "place is not a number"},
+      {edited("\"size\": 160", "\"size\": \"160\""), "size is not a number"},
+      {edited(std::string(64, 'a'), "AB"), "sha256 is not 64"},
+      {edited("\"entry\": \"pitches/pitch2\"", "\"x\": 1"),
+       "item 2 of the manifest has no entry"},
+      {edited("\"items\": [", "\"items\": {\"a\": ["), "it is not JSON"},
+      {edited("\"0123456789abcdef\"", "7"), "other than texts"},
+  };
+  for (const auto& [text, words] : cases) {
+    Manifest m;
+    std::string reason;
+    EXPECT_FALSE(ManifestFromJson(text, m, reason)) << words;
+    EXPECT_NE(reason.find(words), std::string::npos)
+        << "wanted \"" << words << "\", said \"" << reason << "\"";
+  }
+}
+
+// A package whose manifest and entries disagree is refused before any of
+// it is used.
+TEST(Package, AManifestThatDisagreesWithItsEntriesIsRefused) {
+  const Bytes sprite(24, 0);
+  auto package = [&](std::vector<ManifestItem> items,
+                     std::vector<ZipEntry> entries) {
+    Manifest m;
+    m.name = "Test";
+    m.items = std::move(items);
+    const std::string json = ManifestToJson(m);
+    entries.insert(entries.begin(),
+                   {kManifestName, Bytes(json.begin(), json.end())});
+    return WriteZip(entries);
+  };
+  const ItemHash good = HashOf(sprite);
+  const ManifestItem item{
+      "sprite", "TEAM1.DAT", 0, good, good, "sprites/TEAM1.DAT/000", ""};
+  const ZipEntry bytes{"sprites/TEAM1.DAT/000", sprite};
+  ManifestItem otherKind = item, otherPlace = item, wrongSize = item;
+  otherKind.kind = "picture";
+  otherPlace.place = 1;
+  wrongSize.after.size = 25;
+  const std::pair<Bytes, std::string> cases[] = {
+      {package({item, item}, {bytes}), "names sprite 341 (TEAM1.DAT) twice"},
+      {package({otherKind}, {bytes}), "an item it cannot hold"},
+      {package({otherPlace}, {bytes}), "an item it cannot hold"},
+      {package({wrongSize}, {bytes}), "not what its manifest says"},
+      {package({item}, {}), "it has no bytes for sprite 341 (TEAM1.DAT)"},
+      {WriteZip(std::vector<ZipEntry>{bytes}), "it has no vokramod.json"},
+  };
+  for (const auto& [file, words] : cases) {
+    Package p;
+    std::string reason;
+    EXPECT_FALSE(ReadPackage(file, p, reason)) << words;
+    EXPECT_NE(reason.find(words), std::string::npos)
+        << "wanted \"" << words << "\", said \"" << reason << "\"";
+  }
+  Package p;
+  std::string reason;
+  EXPECT_TRUE(ReadPackage(package({item}, {bytes}), p, reason)) << reason;
+}
+
+}  // namespace
+}  // namespace vokra::mods
