@@ -62,10 +62,11 @@ bool SpriteOfItem(std::span<const uint8_t> bytes, SpriteRecord& r) {
 
 std::vector<uint8_t> PitchItemBytes(std::span<const uint8_t> layout,
                                     std::span<const uint8_t> block) {
-  std::vector<uint8_t> bytes;
-  AppendLe32(bytes, static_cast<uint32_t>(layout.size()));
-  bytes.insert(bytes.end(), layout.begin(), layout.end());
-  bytes.insert(bytes.end(), block.begin(), block.end());
+  std::vector<uint8_t> bytes(4 + layout.size() + block.size());
+  PutLe32(bytes, 0, static_cast<uint32_t>(layout.size()));
+  std::copy(layout.begin(), layout.end(), bytes.begin() + 4);
+  std::copy(block.begin(), block.end(),
+            bytes.begin() + 4 + static_cast<std::ptrdiff_t>(layout.size()));
   return bytes;
 }
 
@@ -175,9 +176,14 @@ bool GameItems::Read(const GameDirectory& dir, std::string& error) {
   spriteFiles_.clear();
   pitchFiles_.clear();
   pictureFiles_.clear();
-  auto add = [&](Item item) {
-    byKey_[item.id.Key()] = items_.size();
-    items_.push_back(std::move(item));
+  auto add = [&](ItemKind kind, const std::string& file, int place,
+                 std::vector<uint8_t> bytes) {
+    Item& item = items_.emplace_back();
+    item.id.kind = kind;
+    item.id.file = file;
+    item.id.place = place;
+    item.bytes = std::move(bytes);
+    byKey_[item.id.Key()] = items_.size() - 1;
   };
   indexName_ = dir.Find("SPRITE.DAT");
   if (indexName_.empty()) {
@@ -212,16 +218,17 @@ bool GameItems::Read(const GameDirectory& dir, std::string& error) {
                           static_cast<std::ptrdiff_t>(at + kSpriteHeaderSize);
       r.pixels.assign(pixels, pixels + static_cast<std::ptrdiff_t>(e.dataSize));
       at += kSpriteHeaderSize + e.dataSize;
-      add({{ItemKind::kSprite, f.name, k}, SpriteItemBytes(r)});
+      add(ItemKind::kSprite, f.name, k, SpriteItemBytes(r));
       image.records.push_back(std::move(r));
     }
     spriteFiles_[f.name] = std::move(image);
   }
   for (const std::string& name : dir.Matching("*.256")) {
-    Item item{{ItemKind::kPicture, name.substr(0, name.size() - 4), 0}, {}};
-    if (!dir.Read(name, item.bytes, error)) return false;
-    pictureFiles_[item.id.Key()] = name;
-    add(std::move(item));
+    std::vector<uint8_t> bytes;
+    if (!dir.Read(name, bytes, error)) return false;
+    add(ItemKind::kPicture, name.substr(0, name.size() - 4), 0,
+        std::move(bytes));
+    pictureFiles_[items_.back().id.Key()] = name;
   }
   for (int n = 1; n <= 6; ++n) {
     const std::string layoutName = dir.Find(PitchName(n, "dat"));
@@ -236,7 +243,7 @@ bool GameItems::Read(const GameDirectory& dir, std::string& error) {
         !dir.Read(blockName, block, error))
       return false;
     pitchFiles_[n] = {layoutName, blockName};
-    add({{ItemKind::kPitch, "", n}, PitchItemBytes(layout, block)});
+    add(ItemKind::kPitch, "", n, PitchItemBytes(layout, block));
   }
   return true;
 }

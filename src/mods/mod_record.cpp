@@ -132,8 +132,12 @@ std::string ModRecord::FreeRecordName(const std::string& name) const {
   while (!slug.empty() && slug.back() == '-') slug.pop_back();
   if (slug.empty()) slug = "mod";
   for (int n = 1;; ++n) {
-    const std::string candidate =
-        slug + (n == 1 ? "" : "-" + std::to_string(n)) + ".vokramod";
+    std::string candidate = slug;
+    if (n > 1) {
+      candidate += '-';
+      candidate += std::to_string(n);
+    }
+    candidate += ".vokramod";
     bool taken = false;
     for (const AppliedMod& m : mods_)
       taken |= CompareNoCase(m.entry.record.c_str(), candidate.c_str()) == 0;
