@@ -6,7 +6,10 @@ namespace vokra {
 
 namespace {
 
+// Written in the order of its fields, for people reading it; read into
+// the plain kind, which is faster to build.
 using Json = nlohmann::ordered_json;
+using ReadJson = nlohmann::json;
 
 constexpr const char* kAppliedFormat = "vokra-mods";
 
@@ -24,7 +27,7 @@ Json HashJson(const ItemHash& h) {
 // Reading one object's fields, the first problem kept in words.
 class Fields {
  public:
-  Fields(const Json& object, std::string where)
+  Fields(const ReadJson& object, std::string where)
       : object_(object), where_(std::move(where)) {
     if (!object_.is_object()) Fail("is not an object");
   }
@@ -32,13 +35,13 @@ class Fields {
   const std::string& reason() const { return reason_; }
 
   void Text(const char* name, std::string& out, bool required = true) {
-    const Json* v = Get(name, required);
+    const ReadJson* v = Get(name, required);
     if (v == nullptr) return;
     if (!v->is_string()) return Fail(std::string(name) + " is not a text");
     out = v->get<std::string>();
   }
   void Number(const char* name, int64_t low, int64_t high, int64_t& out) {
-    const Json* v = Get(name, true);
+    const ReadJson* v = Get(name, true);
     if (v == nullptr) return;
     if (!v->is_number_integer() || v->get<int64_t>() < low ||
         v->get<int64_t>() > high)
@@ -47,7 +50,7 @@ class Fields {
     out = v->get<int64_t>();
   }
   void Hash(const char* name, ItemHash& out) {
-    const Json* v = Get(name, true);
+    const ReadJson* v = Get(name, true);
     if (v == nullptr) return;
     Fields h(*v, where_ + " " + name);
     int64_t size = 0;
@@ -58,15 +61,15 @@ class Fields {
     out.size = static_cast<uint64_t>(size);
     if (!h.ok() && ok()) reason_ = h.reason();
   }
-  const Json* Array(const char* name) {
-    const Json* v = Get(name, true);
+  const ReadJson* Array(const char* name) {
+    const ReadJson* v = Get(name, true);
     if (v != nullptr && !v->is_array()) {
       Fail(std::string(name) + " is not a list");
       return nullptr;
     }
     return v;
   }
-  const Json* Get(const char* name, bool required) {
+  const ReadJson* Get(const char* name, bool required) {
     if (!ok() || !object_.is_object()) return nullptr;
     const auto it = object_.find(name);
     if (it == object_.end()) {
@@ -80,13 +83,13 @@ class Fields {
   }
 
  private:
-  const Json& object_;
+  const ReadJson& object_;
   std::string where_;
   std::string reason_;
 };
 
-bool Parse(std::string_view text, Json& out, std::string& reason) {
-  out = Json::parse(text, nullptr, false);
+bool Parse(std::string_view text, ReadJson& out, std::string& reason) {
+  out = ReadJson::parse(text, nullptr, false);
   if (out.is_discarded()) {
     reason = "it is not JSON";
     return false;
@@ -124,7 +127,7 @@ std::string ManifestToJson(const Manifest& m) {
 
 bool ManifestFromJson(std::string_view text, Manifest& m, std::string& reason) {
   m = {};
-  Json j;
+  ReadJson j;
   if (!Parse(text, j, reason)) return false;
   Fields top(j, "the manifest");
   std::string format;
@@ -142,7 +145,7 @@ bool ManifestFromJson(std::string_view text, Manifest& m, std::string& reason) {
   top.Text("author", m.author, false);
   top.Text("description", m.description, false);
   top.Text("madeBy", m.madeBy, false);
-  const Json* items = top.Array("items");
+  const ReadJson* items = top.Array("items");
   if (!top.ok()) {
     reason = top.reason();
     return false;
@@ -165,7 +168,7 @@ bool ManifestFromJson(std::string_view text, Manifest& m, std::string& reason) {
     item.place = static_cast<int>(place);
     m.items.push_back(std::move(item));
   }
-  if (const Json* base = top.Get("baseSprites", false)) {
+  if (const ReadJson* base = top.Get("baseSprites", false)) {
     if (!base->is_object()) {
       reason = "the manifest's baseSprites is not an object";
       return false;
@@ -176,7 +179,7 @@ bool ManifestFromJson(std::string_view text, Manifest& m, std::string& reason) {
         return false;
       }
       std::vector<std::string>& out = m.baseSprites[file];
-      for (const Json& h : hashes) {
+      for (const ReadJson& h : hashes) {
         if (!h.is_string()) {
           reason = "the manifest's baseSprites of " + file +
                    " holds something other than texts";
@@ -206,7 +209,7 @@ std::string AppliedListToJson(const std::vector<AppliedEntry>& mods) {
 bool AppliedListFromJson(std::string_view text, std::vector<AppliedEntry>& mods,
                          std::string& reason) {
   mods.clear();
-  Json j;
+  ReadJson j;
   if (!Parse(text, j, reason)) return false;
   Fields top(j, "the list of applied mods");
   std::string format;
@@ -214,7 +217,7 @@ bool AppliedListFromJson(std::string_view text, std::vector<AppliedEntry>& mods,
   top.Text("format", format);
   if (top.ok() && format != kAppliedFormat) top.Fail("is not such a list");
   top.Number("formatVersion", 1, 1, version);
-  const Json* list = top.Array("mods");
+  const ReadJson* list = top.Array("mods");
   if (!top.ok()) {
     reason = top.reason();
     return false;
@@ -226,8 +229,8 @@ bool AppliedListFromJson(std::string_view text, std::vector<AppliedEntry>& mods,
     f.Text("version", e.version, false);
     f.Text("record", e.record);
     f.Text("applied", e.applied, false);
-    if (const Json* over = f.Array("over")) {
-      for (const Json& name : *over) {
+    if (const ReadJson* over = f.Array("over")) {
+      for (const ReadJson& name : *over) {
         if (!name.is_string()) {
           f.Fail("over holds something other than names");
           break;

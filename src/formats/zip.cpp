@@ -259,9 +259,12 @@ enum class Unpacked { kOk, kCut, kShort, kLong, kBroken };
 // having used all of packed. Once out is full, inflating goes on into a
 // single spare byte, so that an entry longer than it declares is caught at
 // its first byte too many. Both sizes came from 32-bit fields.
-Unpacked Inflate(std::span<const uint8_t> packed, std::span<uint8_t> out) {
-  Inflater inf;
+// One inflater serves every entry of an archive: starting each anew costs
+// more than unpacking a small one.
+Unpacked Inflate(Inflater& inf, std::span<const uint8_t> packed,
+                 std::span<uint8_t> out) {
   z_stream& z = inf.z;
+  if (inflateReset(&z) != Z_OK) return Unpacked::kBroken;
   z.next_in = const_cast<Bytef*>(packed.data());
   z.avail_in = static_cast<uInt>(packed.size());
   z.next_out = out.data();
@@ -558,7 +561,7 @@ class Reader {
       data.assign(packed.begin(), packed.end());
     } else {
       data.resize(static_cast<size_t>(c.size));
-      switch (Inflate(packed, data)) {
+      switch (Inflate(inflater_, packed, data)) {
         case Unpacked::kOk:
           break;
         case Unpacked::kLong:
@@ -585,6 +588,8 @@ class Reader {
 
   std::span<const uint8_t> a_;
   const ZipLimits& limits_;
+  // Scratch state for unpacking, whichever entry is being read.
+  mutable Inflater inflater_;
   // Where the local entries must end: the directory's start.
   size_t cdEnd_ = 0;
 };
@@ -592,8 +597,9 @@ class Reader {
 // zlib's raw deflater, ended however writing ends.
 struct Deflater {
   z_stream z{};
-  Deflater() {
-    if (deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+  Deflater(int level, int windowBits, int memLevel) {
+    if (deflateInit2(&z, level, Z_DEFLATED, -windowBits, memLevel,
+                     Z_DEFAULT_STRATEGY) != Z_OK)
       throw std::bad_alloc();
   }
   ~Deflater() { deflateEnd(&z); }
@@ -632,10 +638,15 @@ ZipRead ReadZip(std::span<const uint8_t> archive, const ZipLimits& limits) {
   return Reader(archive, limits).Read();
 }
 
-std::vector<uint8_t> WriteZip(std::span<const ZipEntry> entries) {
+std::vector<uint8_t> WriteZip(std::span<const ZipEntry> entries, int level) {
   if (entries.size() > 0xFFFF)
     throw std::length_error("a zip holds at most 65535 entries");
-  Deflater deflater;
+  // A mod is hundreds of entries of a few hundred bytes: a deflater with a
+  // small window and hash for those, as each reset clears its whole table,
+  // which for the full-sized one costs more than the compressing.
+  Deflater deflater(std::clamp(level, 0, 9), 15, 8);
+  Deflater small(std::clamp(level, 0, 9), 10, 2);
+  constexpr size_t kSmall = 1024;
   std::vector<uint8_t> out, directory;
   const auto fits = [](uint64_t n) { return n < 0xFFFFFFFFu; };
   for (const ZipEntry& e : entries) {
@@ -643,7 +654,10 @@ std::vector<uint8_t> WriteZip(std::span<const ZipEntry> entries) {
       throw std::length_error("a zip entry's name is at most 65535 bytes");
     if (!fits(e.data.size()))
       throw std::length_error("a zip entry is under 4 GB");
-    const std::vector<uint8_t> deflated = Deflate(deflater, e.data);
+    const std::vector<uint8_t> deflated =
+        level <= 0
+            ? std::vector<uint8_t>()
+            : Deflate(e.data.size() <= kSmall ? small : deflater, e.data);
     const bool stored = deflated.empty();
     const std::span<const uint8_t> body =
         stored ? std::span<const uint8_t>(e.data) : deflated;

@@ -66,6 +66,8 @@ std::string ZipNameProblem(std::string_view name);
 // ZipNameProblem accepts, each once). Throws std::length_error for what a
 // zip without zip64 can't hold (a name over 65535 bytes, an entry or the
 // archive at 4 GB, over 65535 entries), all far beyond the read limits.
-std::vector<uint8_t> WriteZip(std::span<const ZipEntry> entries);
+// level is zlib's, 1 (fastest) to 9 (smallest); 0 stores every entry.
+std::vector<uint8_t> WriteZip(std::span<const ZipEntry> entries,
+                              int level = 9);
 
 }  // namespace vokra

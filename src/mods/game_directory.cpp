@@ -52,10 +52,12 @@ std::vector<std::string> GameDirectory::Matching(const char* pattern) const {
 bool GameDirectory::Read(const std::string& listedName,
                          std::vector<uint8_t>& bytes,
                          std::string& error) const {
-  std::ifstream in(dir_ / listedName, std::ios::binary);
-  if (in) {
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
-    if (!in.bad()) return true;
+  std::ifstream in(dir_ / listedName, std::ios::binary | std::ios::ate);
+  const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+  if (size >= 0) {
+    bytes.resize(static_cast<size_t>(size));
+    in.seekg(0);
+    if (in.read(reinterpret_cast<char*>(bytes.data()), size)) return true;
   }
   error = "cannot read " + (dir_ / listedName).string();
   return false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "base/strings.h"
 
@@ -38,16 +39,15 @@ std::string Listed(const std::vector<ItemId>& ids) {
 // made from: more than half of the sprites it does not change differ too.
 bool AnotherVersion(const GameItems& game, const Package& package) {
   size_t differ = 0, compared = 0;
+  std::set<std::string> changed;
+  for (const Item& i : package.items) changed.insert(i.id.Key());
   for (const auto& [file, hashes] : package.manifest.baseSprites) {
     const SpriteDataFile* f = FindSpriteDataFile(file);
     if (f == nullptr) continue;
     if (hashes.size() != static_cast<size_t>(f->count)) return true;
     for (int place = 0; place < f->count; ++place) {
       const ItemId id{ItemKind::kSprite, f->name, place};
-      const bool changed =
-          std::any_of(package.items.begin(), package.items.end(),
-                      [&](const Item& i) { return i.id.Key() == id.Key(); });
-      if (changed) continue;
+      if (changed.count(id.Key())) continue;
       const Item* now = game.Find(id);
       ++compared;
       if (now == nullptr ||
@@ -164,6 +164,7 @@ bool PlanApply(const GameDirectory& dir, const GameItems& game,
   mod.entry = {m.name, m.version, record.FreeRecordName(m.name), now,
                overNames};
   mod.manifest = m;
+  mod.manifestText = package.manifestText;
   for (const Item& item : package.items) {
     mod.ids.push_back(item.id);
     mod.replaced.push_back({item.id, game.Find(item.id)->bytes});

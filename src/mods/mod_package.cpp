@@ -33,8 +33,9 @@ bool ReadPackage(std::span<const uint8_t> file, Package& package,
     reason = std::string("it is not a mod package: it has no ") + kManifestName;
     return false;
   }
-  const std::string text(manifest->second->begin(), manifest->second->end());
-  if (!ManifestFromJson(text, package.manifest, reason)) {
+  package.manifestText.assign(manifest->second->begin(),
+                              manifest->second->end());
+  if (!ManifestFromJson(package.manifestText, package.manifest, reason)) {
     reason = "its manifest cannot be read: " + reason;
     return false;
   }

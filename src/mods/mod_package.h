@@ -19,6 +19,9 @@ inline constexpr size_t kMaxPackageFile = 64u << 20;
 
 struct Package {
   Manifest manifest;
+  // The manifest as the package holds it, for the record of an applied
+  // mod ("" for a package being made).
+  std::string manifestText;
   // The item of each manifest item, in the same order, with its new bytes.
   std::vector<Item> items;
   std::map<std::string, std::vector<uint8_t>> previews;  // entry -> PNG

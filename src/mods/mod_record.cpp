@@ -1,5 +1,8 @@
 #include "mods/mod_record.h"
 
+#include <map>
+#include <string_view>
+
 #include "base/strings.h"
 #include "formats/zip.h"
 
@@ -15,16 +18,21 @@ std::vector<uint8_t> Bytes(const std::string& text) {
 
 std::vector<uint8_t> RecordFile(const AppliedMod& mod) {
   std::vector<ZipEntry> entries;
-  entries.push_back({kManifestName, Bytes(ManifestToJson(mod.manifest))});
+  entries.push_back({kManifestName, Bytes(mod.manifestText.empty()
+                                              ? ManifestToJson(mod.manifest)
+                                              : mod.manifestText)});
   for (const Item& item : mod.replaced)
     entries.push_back({kReplacedPrefix + item.id.EntryName(), item.bytes});
-  return WriteZip(entries);
+  // Written on every apply and read by this program only: stored, as
+  // compressing costs more than the bytes it saves.
+  return WriteZip(entries, 0);
 }
 
 }  // namespace
 
 bool ModRecord::Read(const GameDirectory& dir, std::string& error) {
   mods_.clear();
+  top_.clear();
   GameDirectory records(dir.path() / kRecordDirectory);
   std::string ignored;
   if (!records.List(ignored)) return true;  // no directory: no mods
@@ -64,12 +72,14 @@ bool ModRecord::Read(const GameDirectory& dir, std::string& error) {
           "the record of the mod '" + entry.name + "' is damaged: " + reason;
       return false;
     }
+    std::map<std::string_view, const ZipEntry*> byName;
+    for (const ZipEntry& e : read.entries) byName[e.name] = &e;
     for (const ManifestItem& m : mod.manifest.items) {
       ItemId id;
       const ZipEntry* old = nullptr;
-      if (ItemId::FromEntryName(m.entry, id))
-        for (const ZipEntry& e : read.entries)
-          if (e.name == kReplacedPrefix + m.entry) old = &e;
+      const auto found = byName.find(kReplacedPrefix + m.entry);
+      if (ItemId::FromEntryName(m.entry, id) && found != byName.end())
+        old = found->second;
       if (old == nullptr) {
         error = "the record of the mod '" + entry.name +
                 "' is damaged: it lacks what " + m.entry + " replaced";
@@ -79,6 +89,9 @@ bool ModRecord::Read(const GameDirectory& dir, std::string& error) {
       mod.replaced.push_back({id, old->data});
     }
     mod.entry = std::move(entry);
+    // Later mods come later: the last one to change an item is its top.
+    for (size_t i = 0; i < mod.ids.size(); ++i)
+      top_[mod.ids[i].Key()] = {static_cast<int>(mods_.size()), i};
     mods_.push_back(std::move(mod));
   }
   return true;
@@ -92,14 +105,10 @@ int ModRecord::IndexOf(const std::string& name) const {
 }
 
 int ModRecord::TopOf(const ItemId& id, size_t* item) const {
-  const std::string key = id.Key();
-  for (size_t m = mods_.size(); m-- > 0;)
-    for (size_t i = 0; i < mods_[m].ids.size(); ++i)
-      if (mods_[m].ids[i].Key() == key) {
-        if (item != nullptr) *item = i;
-        return static_cast<int>(m);
-      }
-  return -1;
+  const auto it = top_.find(id.Key());
+  if (it == top_.end()) return -1;
+  if (item != nullptr) *item = it->second.second;
+  return it->second.first;
 }
 
 std::vector<GameItems::FileWrite> ModRecord::WithAdded(

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "formats/mod_manifest.h"
@@ -20,6 +22,7 @@ inline constexpr const char* kAppliedListName = "vokra-mods/applied.json";
 struct AppliedMod {
   AppliedEntry entry;
   Manifest manifest;
+  std::string manifestText;    // as read, kept as it is in the record
   std::vector<ItemId> ids;     // the manifest's items
   std::vector<Item> replaced;  // what each held before, in the same order
 };
@@ -46,6 +49,8 @@ class ModRecord {
 
  private:
   std::vector<AppliedMod> mods_;
+  // Each item's key: the last mod that changed it and its place there.
+  std::unordered_map<std::string, std::pair<int, size_t>> top_;
 };
 
 }  // namespace vokra::mods
