@@ -29,6 +29,7 @@ for k in range(0, 64000, 7):
 open(title, "wb").write(data)
 PY
 now() { date +%s.%N; }
+add() { awk -v s="$1" -v a="$2" -v b="$3" 'BEGIN { printf "%.6f", s + a - b }'; }
 "$VOKRA_BUILD/vokra" mod make "$work/original" "$work/modded" "$work/kit.vokramod" \
   --name Kit >/dev/null
 
@@ -57,10 +58,10 @@ for run in $(seq "$runs"); do
     cmp -s "$f" "$work/modded/$(basename "$f")" || true
   done
   t5=$(now)
-  apply=$(echo "$apply + $t1 - $t0" | bc)
-  copy=$(echo "$copy + $t3 - $t2" | bc)
-  make=$(echo "$make + $t4 - $t3" | bc)
-  compare=$(echo "$compare + $t5 - $t4" | bc)
+  apply=$(add "$apply" "$t1" "$t0")
+  copy=$(add "$copy" "$t3" "$t2")
+  make=$(add "$make" "$t4" "$t3")
+  compare=$(add "$compare" "$t5" "$t4")
 done
 awk -v a="$apply" -v c="$copy" -v m="$make" -v k="$compare" -v n="${#written[@]}" 'BEGIN {
   r = a / c
