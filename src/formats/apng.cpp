@@ -22,16 +22,6 @@ constexpr uint32_t kIend = PngChunkType("IEND");
 // number, size and position.
 constexpr size_t kDelayAt = 8 + 4 + 16;
 
-// A frame is mostly a view of a tiled pitch: rows that repeat those 16
-// above them, and runs of the transparent entry. zlib's fastest level with
-// a longer search and matches taken up to their longest finds most of that
-// at about the fastest level's cost; measured on a replay (bench/), its
-// files are a quarter smaller than the fastest level's, and the slower
-// levels cost more than a frame's share of a clip made 100 times as fast
-// as it plays.
-constexpr int kLevel = 1;
-constexpr DeflateLimits kLimits = {4, 4, 258, 32};
-
 // Sixteen pixels at a time in the compiler's portable vectors, which are
 // SSE2 on x86-64: the loops below run for every pixel of every frame.
 using Lanes = uint8_t __attribute__((vector_size(16)));
@@ -74,8 +64,7 @@ ApngWriter::ApngWriter(int width, int height, int scale,
       height_(std::max(height, 1)),
       scale_(std::max(scale, 1)),
       delayNum_(delayNum),
-      delayDen_(delayDen),
-      deflater_(kLevel, DeflateStrategy::kDefault, kLimits) {
+      delayDen_(delayDen) {
   out_.assign(kPngSignature.begin(), kPngSignature.end());
   std::vector<uint8_t> chunk;
   AppendBe32(chunk, static_cast<uint32_t>(width_ * scale_));
@@ -184,7 +173,7 @@ void ApngWriter::WriteFrame(std::span<const uint8_t> frame, const Rect& r,
   // The first frame is the image a reader without animation shows.
   const size_t start = BeginPngChunk(out_, written_ == 0 ? kIdat : kFdat);
   if (written_ > 0) AppendBe32(out_, sequence_++);
-  deflater_.Compress(raw_, out_);
+  encoder_.Compress(raw_, out_);
   EndPngChunk(out_, start);
   ++written_;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "formats/bmp_decode.h"
+#include "formats/deflate_encoder.h"
 #include "formats/png_chunks.h"
 
 namespace vokra {
@@ -56,7 +57,7 @@ class ApngWriter {
   std::vector<uint8_t> previous_;
   std::vector<uint8_t> raw_;  // the filtered rows of the frame being written
   std::vector<uint8_t> row_;  // one row of it before it is magnified
-  PngDeflater deflater_;
+  DeflateEncoder encoder_;
   size_t actlAt_ = 0;
   size_t lastFctlAt_ = 0;
   uint32_t lastUnits_ = 0;  // frame times the last frame lasts

@@ -1,0 +1,30 @@
+// A zlib stream writer for the frames of clips: pictures of few colours
+// built of repeating pieces, whose long repeats it takes whole and whose
+// short ones it chooses among by what they cost in bits.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace vokra {
+
+class DeflateEncoder {
+ public:
+  DeflateEncoder();
+  ~DeflateEncoder();
+  DeflateEncoder(const DeflateEncoder&) = delete;
+  DeflateEncoder& operator=(const DeflateEncoder&) = delete;
+
+  // Appends data to out as one whole zlib stream. The stream depends on
+  // data alone; the encoder only keeps its tables from one call to the next.
+  void Compress(std::span<const uint8_t> data, std::vector<uint8_t>& out);
+
+ private:
+  struct Work;
+  std::unique_ptr<Work> work_;
+};
+
+}  // namespace vokra
