@@ -129,6 +129,17 @@ ApngWriter::Rect ApngWriter::Changed(std::span<const uint8_t> frame) const {
           bottom - top};
 }
 
+bool ApngWriter::MostlyUnchanged(std::span<const uint8_t> frame,
+                                 const Rect& r) const {
+  size_t same = 0;
+  for (int y = r.y; y < r.y + r.height; ++y) {
+    const uint8_t* a = frame.data() + static_cast<size_t>(y) * width_ + r.x;
+    const uint8_t* b = previous_.data() + static_cast<size_t>(y) * width_ + r.x;
+    for (int x = 0; x < r.width; ++x) same += a[x] == b[x];
+  }
+  return same * 10 >= static_cast<size_t>(r.width) * r.height * 9;
+}
+
 void ApngWriter::WriteFrame(std::span<const uint8_t> frame, const Rect& r,
                             bool over) {
   const size_t s = static_cast<size_t>(scale_);
@@ -188,7 +199,7 @@ void ApngWriter::AddFrame(std::span<const uint8_t> indices) {
   } else {
     const Rect r = Changed(indices);
     if (r.width > 0) {
-      WriteFrame(indices, r, clear_ >= 0);
+      WriteFrame(indices, r, clear_ >= 0 && MostlyUnchanged(indices, r));
     } else if ((lastUnits_ + 1) * delayNum_ <= 0xFFFF) {
       // The same picture: the frame before lasts one frame longer.
       ++lastUnits_;

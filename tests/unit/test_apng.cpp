@@ -153,6 +153,9 @@ std::vector<Bytes> Frames(uint8_t colours, uint8_t special) {
   frames.push_back(f);
   for (int y = 2; y < 6; ++y)  // a sprite moving right
     for (int x = 10; x < 13; ++x) f[y * w + x] = 1;
+  // and a pixel far from it: a rectangle mostly as it was, whose unchanged
+  // pixels are left transparent
+  f[13 * w + 23] = static_cast<uint8_t>((f[13 * w + 23] + 1) % colours);
   frames.push_back(f);
   Bytes scrolled(w * h);
   for (int y = 0; y < h; ++y)
