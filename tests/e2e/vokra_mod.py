@@ -346,9 +346,13 @@ if HAS_STRACE:
                            f"inject={call}:{mode}:when={when}", VOKRA,
                            "--game", game] + args
                     subprocess.run(cmd, capture_output=True, cwd=WORK)
-                    # The next start finishes or undoes what was left.
-                    subprocess.run([VOKRA, "--game", game, "mod", "list"],
-                                   capture_output=True, cwd=WORK)
+                    # The next start, of vokra or of the editor, finishes
+                    # or undoes what was left.
+                    if when % 2:
+                        subprocess.run([VOKRA, "--game", game, "mod", "list"],
+                                       capture_output=True, cwd=WORK)
+                    else:
+                        editor(game, "Esc")
                     s = state(game, old, new)
                     if s == "mixed" or leftovers(game):
                         fail(f"{what}, {call} {mode} at {when}: {s}, "
