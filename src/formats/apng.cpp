@@ -132,10 +132,20 @@ ApngWriter::Rect ApngWriter::Changed(std::span<const uint8_t> frame) const {
 bool ApngWriter::MostlyUnchanged(std::span<const uint8_t> frame,
                                  const Rect& r) const {
   size_t same = 0;
+  const size_t w = static_cast<size_t>(r.width);
   for (int y = r.y; y < r.y + r.height; ++y) {
     const uint8_t* a = frame.data() + static_cast<size_t>(y) * width_ + r.x;
     const uint8_t* b = previous_.data() + static_cast<size_t>(y) * width_ + r.x;
-    for (int x = 0; x < r.width; ++x) same += a[x] == b[x];
+    // Sixteen counts at a time; a lane takes at most 255 before it is
+    // added up.
+    size_t x = 0;
+    while (x + 16 <= w) {
+      Lanes counts{};
+      for (int k = 0; k < 255 && x + 16 <= w; ++k, x += 16)
+        counts -= reinterpret_cast<Lanes>(Load(a + x) == Load(b + x));
+      for (int lane = 0; lane < 16; ++lane) same += counts[lane];
+    }
+    for (; x < w; ++x) same += a[x] == b[x];
   }
   return same * 10 >= static_cast<size_t>(r.width) * r.height * 9;
 }
