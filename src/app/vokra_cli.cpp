@@ -250,9 +250,9 @@ bool Game::Save(std::string& error) {
 }
 
 bool Game::Commit(std::span<const PendingWrite> writes, std::string& error) {
-  std::string failed;
-  if (CommitWithSpriteFilesClosed(writes, failed)) return true;
-  error = "cannot write " + failed + ": nothing was changed";
+  std::string failed, reason;
+  if (CommitWithSpriteFilesClosed(writes, failed, &reason)) return true;
+  error = "cannot write " + failed + " (" + reason + "): nothing was changed";
   return false;
 }
 

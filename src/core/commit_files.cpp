@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -23,11 +24,18 @@ bool CommitDisk::WriteFile(const std::string& name,
                            std::span<const uint8_t> data) {
   std::FILE* f = std::fopen(name.c_str(), "wb");
   if (!f) return false;
+  // The first step that fails says why; closing must not overwrite it.
+  int error = 0;
+  auto step = [&](bool ok) {
+    if (!ok && error == 0) error = errno != 0 ? errno : EIO;
+    return ok;
+  };
   // An empty file has no data to hand over (and fwrite must not get null).
-  bool ok = data.empty() ||
-            std::fwrite(data.data(), 1, data.size(), f) == data.size();
-  ok = Platform().SyncFileToDisk(f) && ok;
-  ok = (std::fclose(f) == 0) && ok;
+  bool ok = step(data.empty() ||
+                 std::fwrite(data.data(), 1, data.size(), f) == data.size());
+  ok = step(Platform().SyncFileToDisk(f)) && ok;
+  ok = step(std::fclose(f) == 0) && ok;
+  if (!ok) errno = error;
   return ok;
 }
 
@@ -39,7 +47,8 @@ bool CommitDisk::Link(const std::string& existing, const std::string& name) {
   std::error_code ec;
   fs::create_hard_link(existing, name, ec);
   if (!ec) return true;
-  fs::remove(name, ec);
+  std::error_code ignored;
+  fs::remove(name, ignored);
   // No hard links here (some file systems have none): a flushed copy.
   std::ifstream in(existing, std::ios::binary);
   if (!in) return false;
@@ -280,10 +289,47 @@ std::string RecordStagingName() {
 
 }  // namespace
 
-bool CommitFiles(std::span<const PendingWrite> writes,
-                 std::string& failedName) {
+std::string SaveFailureWords(int error) {
+  switch (error) {
+    case 0:
+      return "it could not be written";
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+      return "no space left on the disk";
+    case EFBIG:
+      return "the file is too large for the system";
+    case EROFS:
+      return "the disk is read-only";
+    case EACCES:
+    case EPERM:
+      return "permission denied";
+    case EBUSY:
+#ifdef ETXTBSY
+    case ETXTBSY:
+#endif
+      return "the file is in use";
+    case EIO:
+      return "the disk failed (input/output error)";
+    case ENOENT:
+    case ENOTDIR:
+      return "its folder is missing";
+    default:
+      return std::strerror(error);
+  }
+}
+
+bool CommitFiles(std::span<const PendingWrite> writes, std::string& failedName,
+                 std::string* reason) {
   CommitDisk& disk = CurrentCommitDisk();
   std::vector<Entry> entries;
+  // Why the step that failed did: the error number it left, read at once,
+  // before cleaning up sets others.
+  auto why = [&](const std::string& words) {
+    if (reason != nullptr) *reason = words;
+  };
+  auto failedStep = [&] { why(SaveFailureWords(errno)); };
   auto discard = [&] {
     RemoveStagedAndBackups(entries);
     if (Exists(RecordStagingName())) disk.Remove(RecordStagingName());
@@ -296,9 +342,22 @@ bool CommitFiles(std::span<const PendingWrite> writes,
     e.size = w.data.size();
     e.hash = Fnv1a(w.data);
     entries.push_back(e);
-    if (!Recordable(e.target) || !Replaceable(e.target) ||
-        !disk.WriteFile(e.staged, w.data)) {
+    if (!Recordable(e.target)) {
       failedName = w.name;
+      why("its name cannot be saved");
+      discard();
+      return false;
+    }
+    if (!Replaceable(e.target)) {
+      failedName = w.name;
+      why("the file is read-only");
+      discard();
+      return false;
+    }
+    errno = 0;
+    if (!disk.WriteFile(e.staged, w.data)) {
+      failedName = w.name;
+      failedStep();
       discard();
       return false;
     }
@@ -313,8 +372,10 @@ bool CommitFiles(std::span<const PendingWrite> writes,
     Entry& e = entries[i];
     if (!Exists(e.target)) continue;
     e.backup = FreeNameFor(e.target, kBackupMark);
+    errno = 0;
     if (!disk.Link(e.target, e.backup)) {
       failedName = writes[i].name;
+      failedStep();
       discard();
       return false;
     }
@@ -323,17 +384,21 @@ bool CommitFiles(std::span<const PendingWrite> writes,
   const std::string text = RecordText(entries);
   const std::span<const uint8_t> record(
       reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  errno = 0;
   if (!disk.WriteFile(RecordStagingName(), record) ||
       !disk.Rename(RecordStagingName(), kCommitRecordName) ||
       !SyncDirectories(entries)) {
     failedName = writes.empty() ? kCommitRecordName : writes[0].name;
+    failedStep();
     if (Exists(kCommitRecordName)) disk.Remove(kCommitRecordName);
     discard();
     return false;
   }
   for (size_t i = 0; i < entries.size(); ++i) {
+    errno = 0;
     if (!disk.Rename(entries[i].staged, entries[i].target)) {
       failedName = writes[i].name;
+      failedStep();
       std::string ignored;
       // When even that fails the record stays, and the next start puts the
       // old files back.

@@ -26,8 +26,14 @@ struct PendingWrite {
   std::span<const uint8_t> data;
 };
 // On failure every target is its old version again and the name of the
-// file that failed is returned in failedName.
-bool CommitFiles(std::span<const PendingWrite> writes, std::string& failedName);
+// file that failed is returned in failedName, and why in words in reason
+// when it is given ("no space left on the disk", "the file is read-only").
+bool CommitFiles(std::span<const PendingWrite> writes, std::string& failedName,
+                 std::string* reason = nullptr);
+
+// What a failed step of a save says of itself: the words for the system's
+// error number (errno) the step left; 0 when it left none.
+std::string SaveFailureWords(int error);
 
 // At start-up, before any game file is read: completes or undoes a commit a
 // run that died left behind, and removes staged files and backups no record

@@ -14,9 +14,11 @@ int SaveAllChanges() {
   const std::vector<PendingWrite> pitchWrites = PitchFilesToSave();
   writes.insert(writes.end(), pitchWrites.begin(), pitchWrites.end());
   if (writes.empty()) return 1;
-  std::string failed;
-  if (!CommitWithSpriteFilesClosed(writes, failed)) {
-    ShowMessage(Format("Failed to save %s", failed.c_str()), 1000, 0x24);
+  std::string failed, reason;
+  if (!CommitWithSpriteFilesClosed(writes, failed, &reason)) {
+    // What failed, and under it why, in words.
+    ShowMessage(Format("Failed to save %s\n%s", failed.c_str(), reason.c_str()),
+                1000, 0x24);
     return 0;
   }
   PitchFilesSaved();

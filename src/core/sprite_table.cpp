@@ -183,12 +183,12 @@ std::vector<PendingWrite> SpriteFilesToSave() {
 }
 
 bool CommitWithSpriteFilesClosed(std::span<const PendingWrite> writes,
-                                 std::string& failedName) {
+                                 std::string& failedName, std::string* reason) {
   auto& s = g_sprites;
   // Windows refuses to replace a file that is open, even by this process.
   s.indexFile.Close();
   for (auto& f : s.files) f.handle.Close();
-  const bool ok = CommitFiles(writes, failedName);
+  const bool ok = CommitFiles(writes, failedName, reason);
   if (!ok) {
     // The program goes on: hold the files again, as after loading.
     s.indexFile = OpenGameFile("SPRITE.DAT", kIndexFlags);
@@ -200,9 +200,10 @@ bool CommitWithSpriteFilesClosed(std::span<const PendingWrite> writes,
 int SaveSpriteFiles() {
   const std::vector<PendingWrite> writes = SpriteFilesToSave();
   if (writes.empty()) return 1;
-  std::string failed;
-  if (!CommitWithSpriteFilesClosed(writes, failed)) {
-    ShowMessage(Format("Failed to save %s", failed.c_str()), 1000, 0x24);
+  std::string failed, reason;
+  if (!CommitWithSpriteFilesClosed(writes, failed, &reason)) {
+    ShowMessage(Format("Failed to save %s\n%s", failed.c_str(), reason.c_str()),
+                1000, 0x24);
     return 0;
   }
   return 1;

@@ -59,7 +59,8 @@ std::vector<PendingWrite> SpriteFilesToSave();
 // open, let go of while their replacements are renamed over them; they are
 // held again when the commit failed.
 bool CommitWithSpriteFilesClosed(std::span<const PendingWrite> writes,
-                                 std::string& failedName);
+                                 std::string& failedName,
+                                 std::string* reason = nullptr);
 // A copy of sprites first .. first + count - 1 as drawing sees them (their
 // sizes and pixels), and whether the table still holds the same; for what
 // keeps pictures drawn with sprites.

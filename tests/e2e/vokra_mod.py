@@ -358,6 +358,22 @@ if HAS_STRACE:
                         fail(f"{what}, {call} {mode} at {when}: {s}, "
                              f"left {leftovers(game)}")
 
+# The real system's refusals, said in words.
+if HAS_STRACE:
+    for call, error, words in (("fsync", "ENOSPC", "no space left on the disk"),
+                               ("rename", "EACCES", "permission denied"),
+                               ("rename", "EROFS", "the disk is read-only")):
+        game = copy_game("refused")
+        out = subprocess.run(
+            ["strace", "-f", "-o", "/dev/null", "-e", f"trace={call}", "-e",
+             f"inject={call}:error={error}:when=1", VOKRA, "--game", game,
+             "mod", "apply", os.path.join(WORK, "red.vokramod")],
+            capture_output=True, text=True, cwd=WORK)
+        if out.returncode != 1 or f"({words}): nothing was changed" not in out.stderr:
+            fail(f"{call} {error}: {out.returncode} {out.stderr.strip()}")
+        if differing(game, ORIGINAL):
+            fail(f"{call} {error} changed {differing(game, ORIGINAL)}")
+
 if failures:
     print(f"{len(failures)} failures")
     sys.exit(1)

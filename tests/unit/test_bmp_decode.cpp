@@ -16,9 +16,10 @@ namespace vokra {
 namespace {
 
 // Colours every depth keeps exactly, 5-bit channels included.
-const std::vector<Rgb> kColours = {
-    {0xFF, 0x00, 0x00}, {0x00, 0xFF, 0x00}, {0x00, 0x00, 0xFF},
-    {0xFF, 0xFF, 0xFF}};
+const std::vector<Rgb> kColours = {{0xFF, 0x00, 0x00},
+                                   {0x00, 0xFF, 0x00},
+                                   {0x00, 0x00, 0xFF},
+                                   {0xFF, 0xFF, 0xFF}};
 
 constexpr int kW = 7, kH = 3;
 
@@ -39,7 +40,7 @@ struct Layout {
   uint32_t compression = kBiRgb;
   uint32_t headerSize = 40;
   bool topDown = false;
-  uint32_t clrUsed = 0;  // 0: the whole table of the depth
+  uint32_t clrUsed = 0;                // 0: the whole table of the depth
   std::array<uint32_t, 3> masks = {};  // for bit fields
   Rle rle = Rle::kNone;
 };
@@ -95,8 +96,7 @@ std::vector<uint8_t> RleRow(const uint8_t* row, bool four, Rle rle) {
            (rle != Rle::kDelta || row[x + n] != 0))
       ++n;
     out.push_back(static_cast<uint8_t>(n));
-    out.push_back(four ? static_cast<uint8_t>(row[x] << 4 | row[x])
-                       : row[x]);
+    out.push_back(four ? static_cast<uint8_t>(row[x] << 4 | row[x]) : row[x]);
     x += n;
   }
   return out;
@@ -150,10 +150,10 @@ std::vector<uint8_t> Build(const Layout& l, const std::vector<uint8_t>& image) {
           break;
         case 16:
         case 32: {
-          const auto masks = l.compression == kBiBitfields ? l.masks
-                             : l.bits == 16
-                                 ? std::array<uint32_t, 3>{0x7C00, 0x3E0, 0x1F}
-                                 : std::array<uint32_t, 3>{0xFF0000, 0xFF00, 0xFF};
+          const auto masks =
+              l.compression == kBiBitfields ? l.masks
+              : l.bits == 16 ? std::array<uint32_t, 3>{0x7C00, 0x3E0, 0x1F}
+                             : std::array<uint32_t, 3>{0xFF0000, 0xFF00, 0xFF};
           const uint32_t v = Pack(c, masks);
           for (int i = 0; i < l.bits / 8; ++i)
             line.push_back(static_cast<uint8_t>(v >> 8 * i));
@@ -188,22 +188,36 @@ TEST(BmpDecode, EveryLayoutGivesTheSameImage) {
       {.what = "RLE8 runs", .compression = kBiRle8, .rle = Rle::kRuns},
       {.what = "RLE8 literals", .compression = kBiRle8, .rle = Rle::kLiterals},
       {.what = "RLE8 deltas", .compression = kBiRle8, .rle = Rle::kDelta},
-      {.what = "RLE4 runs", .bits = 4, .compression = kBiRle4,
+      {.what = "RLE4 runs",
+       .bits = 4,
+       .compression = kBiRle4,
        .rle = Rle::kRuns},
-      {.what = "RLE4 literals", .bits = 4, .compression = kBiRle4,
+      {.what = "RLE4 literals",
+       .bits = 4,
+       .compression = kBiRle4,
        .rle = Rle::kLiterals},
-      {.what = "RLE4 deltas", .bits = 4, .compression = kBiRle4,
+      {.what = "RLE4 deltas",
+       .bits = 4,
+       .compression = kBiRle4,
        .rle = Rle::kDelta},
       {.what = "16-bit 555", .bits = 16},
-      {.what = "16-bit 565 fields after a 40-byte header", .bits = 16,
-       .compression = kBiBitfields, .masks = k565},
-      {.what = "16-bit 565 fields in a 108-byte header", .bits = 16,
-       .compression = kBiBitfields, .headerSize = 108, .masks = k565},
+      {.what = "16-bit 565 fields after a 40-byte header",
+       .bits = 16,
+       .compression = kBiBitfields,
+       .masks = k565},
+      {.what = "16-bit 565 fields in a 108-byte header",
+       .bits = 16,
+       .compression = kBiBitfields,
+       .headerSize = 108,
+       .masks = k565},
       {.what = "24-bit", .bits = 24},
       {.what = "24-bit top-down", .bits = 24, .topDown = true},
       {.what = "32-bit", .bits = 32},
-      {.what = "32-bit fields, 124-byte header", .bits = 32,
-       .compression = kBiBitfields, .headerSize = 124, .masks = kRgba},
+      {.what = "32-bit fields, 124-byte header",
+       .bits = 32,
+       .compression = kBiBitfields,
+       .headerSize = 124,
+       .masks = kRgba},
   };
   for (const Layout& l : layouts) {
     const std::vector<uint8_t>& image = l.bits == 1 ? kTwo : kFour;
@@ -264,10 +278,11 @@ std::vector<uint8_t> WithRle(std::vector<uint8_t> codes) {
 
 TEST(BmpDecode, DamagedFilesAreRefusedWithAReason) {
   const auto good = Build({.what = ""}, kFour);
-  const auto fields =
-      Build({.what = "", .bits = 16, .compression = kBiBitfields,
-             .masks = {0xF800, 0x7E0, 0x1F}},
-            kFour);
+  const auto fields = Build({.what = "",
+                             .bits = 16,
+                             .compression = kBiBitfields,
+                             .masks = {0xF800, 0x7E0, 0x1F}},
+                            kFour);
   struct Case {
     const char* what;
     std::vector<uint8_t> file;
@@ -290,8 +305,8 @@ TEST(BmpDecode, DamagedFilesAreRefusedWithAReason) {
        "compression 4: save uncompressed"},
       {"RLE4 at 8 bits", Patched(good, 30, 2, 4), BmpFault::kUnsupported,
        "compression 2 at 8 bits: save uncompressed"},
-      {"bit fields at 8 bits", Patched(good, 30, 3, 4),
-       BmpFault::kUnsupported, "compression 3 at 8 bits: save uncompressed"},
+      {"bit fields at 8 bits", Patched(good, 30, 3, 4), BmpFault::kUnsupported,
+       "compression 3 at 8 bits: save uncompressed"},
       {"width 0", Patched(good, 18, 0, 4), BmpFault::kSize,
        "no pixels in the bitmap"},
       {"negative width", Patched(good, 18, static_cast<uint32_t>(-7), 4),
@@ -302,8 +317,8 @@ TEST(BmpDecode, DamagedFilesAreRefusedWithAReason) {
        "7x2147483648: at most 16384x16384"},
       {"16385 wide", Patched(good, 18, 16385, 4), BmpFault::kSize,
        "16385x3: at most 16384x16384"},
-      {"masks overlap", Patched(fields, 58, 0xFC00, 4),
-       BmpFault::kUnsupported, "bad colour masks"},
+      {"masks overlap", Patched(fields, 58, 0xFC00, 4), BmpFault::kUnsupported,
+       "bad colour masks"},
       {"mask with a hole", Patched(fields, 54, 0xA800, 4),
        BmpFault::kUnsupported, "bad colour masks"},
       {"16-bit mask past 16 bits", Patched(fields, 54, 0x1F0000, 4),
@@ -352,8 +367,8 @@ TEST(BmpDecode, RleThatRunsPastTheImageDropsThosePixels) {
 
 TEST(BmpDecode, HeaderInfoNamesTheSizeEvenWhenTheFormatIsRefused) {
   const auto good = Build({.what = ""}, kFour);
-  const BmpInfo info =
-      ReadBmpInfo(Patched(Patched(good, 28, 2, 2), 22, static_cast<uint32_t>(-400), 4));
+  const BmpInfo info = ReadBmpInfo(
+      Patched(Patched(good, 28, 2, 2), 22, static_cast<uint32_t>(-400), 4));
   EXPECT_EQ(info.fault, BmpFault::kUnsupported);
   EXPECT_EQ(info.width, kW);
   EXPECT_EQ(info.height, 400);
@@ -389,8 +404,8 @@ constexpr Rgb A{0x10, 0x20, 0x30}, B{0x40, 0x50, 0x60}, C{0x70, 0x80, 0x90},
 TEST(BmpColours, TheExportsOwnTableKeepsEveryIndex) {
   const std::vector<Rgb> table = {A, B, C, A};  // 0 and 3 share a colour
   // Index 5 lies past the file's table and is kept too.
-  const auto m = MapToExportColours(Indexed({A, B, C, A}, {3, 0, 2, 5}),
-                                    table, {});
+  const auto m =
+      MapToExportColours(Indexed({A, B, C, A}, {3, 0, 2, 5}), table, {});
   ASSERT_TRUE(m.ok);
   EXPECT_EQ(m.indices, (std::vector<uint8_t>{3, 0, 2, 5}));
 }
@@ -407,9 +422,13 @@ TEST(BmpColours, OtherTablesAreMappedByColour) {
       {"reordered", Indexed({C, A, B}, {0, 1, 2}), {}, {2, 0, 1}},
       // File index 3 is A as the table's 3 is; index 1 is A too but the
       // table's 1 is B: the pixel takes what the item holds there, else 0.
-      {"own index first", Indexed({D, A, C, A}, {3, 1, 1, 0}), {9, 3, 7, 0},
+      {"own index first",
+       Indexed({D, A, C, A}, {3, 1, 1, 0}),
+       {9, 3, 7, 0},
        {3, 3, 0, 4}},
-      {"24-bit, current first", Direct({A, A, B, D}), {3, 0, 3, 4},
+      {"24-bit, current first",
+       Direct({A, A, B, D}),
+       {3, 0, 3, 4},
        {3, 0, 1, 4}},
       {"24-bit, no current: lowest", Direct({A, C}), {}, {0, 2}},
       {"current of another size is not used", Direct({A}), {3, 3}, {0}},

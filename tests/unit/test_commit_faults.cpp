@@ -5,6 +5,7 @@
 // commit is left.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -211,6 +212,62 @@ TEST_F(CommitFaults, DyingAtAnyStepIsFinishedOrUndoneAtTheNextStart) {
     again.Key(win::VK_ESCAPE);
     EXPECT_FALSE(again.running());
     EXPECT_EQ(State(ReadAll()), state);
+  }
+}
+
+// A disk whose first step of one kind fails the way a system's does, with
+// an error number.
+class FailingDisk : public CommitDisk {
+ public:
+  FailingDisk(bool failWrite, int error)
+      : failWrite_(failWrite), error_(error) {}
+  bool WriteFile(const std::string& name,
+                 std::span<const uint8_t> data) override {
+    if (failWrite_) return Fail();
+    return CommitDisk::WriteFile(name, data);
+  }
+  bool Rename(const std::string& from, const std::string& to) override {
+    if (!failWrite_) return Fail();
+    return CommitDisk::Rename(from, to);
+  }
+
+ private:
+  bool Fail() {
+    errno = error_;
+    return false;
+  }
+  bool failWrite_;
+  int error_;
+};
+
+// A failed save says under the file's name why, in words, whichever step
+// failed.
+TEST(CommitFailure, TheMessageSaysWhyInWords) {
+  struct Case {
+    bool failWrite;
+    int error;
+    const char* words;
+  };
+  const Case cases[] = {{true, ENOSPC, "no space left on the disk"},
+                        {true, EFBIG, "the file is too large for the system"},
+                        {true, EIO, "the disk failed (input/output error)"},
+                        {false, EACCES, "permission denied"},
+                        {false, EROFS, "the disk is read-only"},
+                        {false, EBUSY, "the file is in use"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words);
+    GameDir dir;
+    dir.WriteSprites();
+    Program program;
+    ASSERT_TRUE(program.Start());
+    FailingDisk disk(c.failWrite, c.error);
+    SetCommitDisk(&disk);
+    EditAndSave(program);
+    SetCommitDisk(nullptr);
+    EXPECT_TRUE(program.running());
+    const std::string& text = Messages().text;
+    EXPECT_EQ(text.substr(text.find('\n') + 1), c.words) << text;
+    EXPECT_EQ(text.rfind("Failed to save ", 0), 0u) << text;
   }
 }
 

@@ -543,13 +543,14 @@ TEST_F(GameText, DrawingAgainLeavesTheFrameAsDrawingDoes) {
     SCOPED_TRACE(step.what);
     if (step.change) step.change();
     GuardedFrame drawn = Patterned(), again = Patterned();
-    DrawGameText(step.text.c_str(), step.x, step.y, drawn.data(),
-                 drawn.pitch(), step.big, step.colour, step.placement);
+    DrawGameText(step.text.c_str(), step.x, step.y, drawn.data(), drawn.pitch(),
+                 step.big, step.colour, step.placement);
     DrawGameTextAgain(step.text, step.x, step.y, again.data(), again.pitch(),
                       step.big, step.colour, step.placement);
     int differing = 0;
     for (int y = 0; y < 200; ++y)
-      for (int x = 0; x < 320; ++x) differing += drawn.At(x, y) != again.At(x, y);
+      for (int x = 0; x < 320; ++x)
+        differing += drawn.At(x, y) != again.At(x, y);
     EXPECT_EQ(differing, 0);
     EXPECT_TRUE(again.GuardIntact());
   }

@@ -815,7 +815,9 @@ TEST_F(PictureTest, AFailedWriteLeavesTheOldFileWholeAndReloadsIt) {
   setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, previousHandler);
 
-  EXPECT_EQ(Messages().text, "Error writing data to extra.256");
+  EXPECT_EQ(
+      Messages().text,
+      "Error writing data to extra.256\nthe file is too large for the system");
   EXPECT_EQ(Messages().placement, 0x64);
   EXPECT_EQ(ReadFile(dir.path() / "extra.256"), original);
   const Picture& p = *CurrentPicture();

@@ -279,7 +279,8 @@ TEST_F(PitchDataTest, AFailureAnywhereReplacesNothing) {
   program.Key(win::VK_ESCAPE);
   program.Key('Y');
   EXPECT_TRUE(program.running());
-  EXPECT_EQ(Messages().text, "Failed to save pitch2.blk");
+  EXPECT_EQ(Messages().text,
+            "Failed to save pitch2.blk\nthe file is read-only");
   EXPECT_EQ(ReadFile("pitch2.dat"), layout);
   EXPECT_EQ(ReadFile("CHARSET.DAT"), charset);
   EXPECT_TRUE(Pitches().layoutsModified);

@@ -234,7 +234,8 @@ TEST_F(ShellTest, FailedSaveReplacesNothingAndKeepsTheQuestion) {
   program.Key(VK_ESCAPE);
   program.Key('Y');
   EXPECT_TRUE(program.running());
-  EXPECT_EQ(Messages().text, "Failed to save SPRITE.DAT");
+  EXPECT_EQ(Messages().text,
+            "Failed to save SPRITE.DAT\nthe file is read-only");
   EXPECT_EQ(ReadFile("TEAM1.DAT"), team1);
   EXPECT_EQ(ReadFile("SPRITE.DAT"), index);
   // No temporary file is left behind.

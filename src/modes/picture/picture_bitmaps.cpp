@@ -250,9 +250,11 @@ void CommitPictureImport(Picture& picture, std::vector<uint8_t> block) {
   // Written beside the old file and renamed over it, so that a failed write
   // leaves the old file whole.
   const PendingWrite write{picture.name, contents};
-  std::string failedName;
-  if (!built || !CommitFiles(std::span(&write, 1), failedName))
+  std::string failedName, reason;
+  if (!built)
     ShowImportMessage("Error writing data to %s", picture.name);
+  else if (!CommitFiles(std::span(&write, 1), failedName, &reason))
+    ShowRefusal("Error writing data to %s", picture.name, reason);
   picture.flags = kPictureLoaded;
   ReloadAfterImport();
 }
