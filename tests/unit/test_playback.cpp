@@ -143,19 +143,27 @@ TEST_F(PlaybackTest, PauseHoldsTheFrameAndNDrawsExactlyOneMore) {
   Play(false);
   program.Key('P');
   const StreamPosition paused = Cursor();
+  const auto atPause = program.Screen();
   program.Wait(300);
   EXPECT_EQ(Cursor(), paused) << "no frame is drawn while paused";
+  // The window repainted (uncovered, restored) shows the paused frame, not
+  // the one after it.
+  Repaint();
+  EXPECT_EQ(program.Screen(), atPause);
+  EXPECT_EQ(Cursor(), paused);
 
   program.Key('N');
   EXPECT_EQ(Cursor().word, paused.word + kFrameWords);
+  EXPECT_NE(program.Screen(), atPause) << "the step shows the next frame";
+  const auto stepped = program.Screen();
   program.Wait(300);
   EXPECT_EQ(Cursor().word, paused.word + kFrameWords);
 
-  // Repaints show the frame at the cursor again and again.
+  // Repaints show the frame on screen again and again.
   Repaint();
-  const auto screen = program.Screen();
+  EXPECT_EQ(program.Screen(), stepped);
   Repaint();
-  EXPECT_EQ(program.Screen(), screen);
+  EXPECT_EQ(program.Screen(), stepped);
   EXPECT_EQ(Cursor().word, paused.word + kFrameWords);
 
   program.Key('P');

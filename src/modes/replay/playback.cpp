@@ -67,6 +67,7 @@ void StartPlayback(const RecordingHeader& header) {
   s.modes[kReplayModeIndex].draw = DrawPlaybackFrame;
   g_playback.flags =
       Recording().kind == RecordingKind::Replay ? kPlaybackReplay : 0;
+  g_playback.frameShown = false;
   SetKeyCapture(PlaybackKey);
 }
 
@@ -84,6 +85,12 @@ uint8_t* DrawPlaybackFrame(uint8_t* frame, int pitch) {
   }
   SampleFrameRate();
 
+  // Paused, and not a step: the frame on screen again, the cursor left on
+  // the one after it.
+  const bool again =
+      (p.flags & kPlaybackPaused) && !(p.flags & kPlaybackStep) && p.frameShown;
+  const StreamPosition next = r.cursor;
+  if (again) r.cursor = p.shownAt;
   const StreamPosition shown = r.cursor;
   const StreamFrame f = ReadStreamFrame(data, r.kind, r.cursor);
   // A stream that ends before any frame start has nothing to draw.
@@ -113,10 +120,14 @@ uint8_t* DrawPlaybackFrame(uint8_t* frame, int pitch) {
     PostStop();
     return frame;
   }
-  // Paused: the next drawing shows this frame again, also when it closed a
+  // Paused, the next drawing shows this frame again, also when it closed a
   // highlight clip.
-  if ((p.flags & kPlaybackPaused) && !(p.flags & kPlaybackStep))
-    r.cursor = shown;
+  if (again) {
+    r.cursor = next;
+  } else {
+    p.shownAt = shown;
+    p.frameShown = true;
+  }
   p.flags &= static_cast<uint8_t>(~kPlaybackStep);
   return frame;
 }

@@ -22,6 +22,10 @@ struct PlaybackState {
   uint32_t lastSample = 0;  // tick count
   uint8_t displayedRate = 0;
   bool teamSpritesLoaded = false;
+  // Where the frame on screen starts in the stream, so that a paused
+  // playback draws that frame again when the window must be repainted.
+  bool frameShown = false;
+  StreamPosition shownAt;
 };
 
 PlaybackState& Playback();
