@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/win_codes.h"
 #include "core/frame.h"
 #include "core/game_text.h"
 #include "core/sprite_table.h"
@@ -572,6 +573,47 @@ TEST(DemoGameProgram, EditorStartsInTheDemoDirectory) {
   for (const std::string& line : program.lines) {
     EXPECT_EQ(line.find("messagebox"), std::string::npos) << line;
   }
+}
+
+// REPLAY MODE draws its menus over the title picture: in SELECT VIEW and in
+// both lists, every pixel a menu covers is sky (or a star, or the faint
+// pitch lines), none of the picture's lettering. The first 14 rows hold
+// the menu's title bar, which covers the picture's whole width.
+TEST(DemoGameProgram, TheTitleLeavesTheMenusBoxesClear) {
+  testing::GameDir dir;
+  std::string error;
+  ASSERT_TRUE(mkgame::WriteDemoGame(dir.path().string(), error)) << error;
+  const std::vector<uint8_t> title = ReadFile(dir.path() / "vokratitle.256");
+  ASSERT_GE(title.size(), 64000u);
+  const auto background = [](uint8_t v) {
+    return (v >= 32 && v < 64) || v == 1 || v == 2;
+  };
+  testing::Program program;
+  ASSERT_TRUE(program.Start());
+  program.Key(win::VK_F9);
+  const auto check = [&](const char* menu) {
+    const auto& screen = program.Screen();
+    int covered = 0, lettering = 0;
+    for (int y = 14; y < 200; ++y)
+      for (int x = 0; x < 320; ++x) {
+        const size_t i = static_cast<size_t>(y) * 320 + x;
+        if (screen[i] == title[i]) continue;
+        ++covered;
+        lettering += !background(title[i]);
+      }
+    EXPECT_GT(covered, 1000) << menu << ": no menu drawn";
+    EXPECT_EQ(lettering, 0) << menu << ": lettering under the menu";
+  };
+  check("SELECT VIEW");
+  program.Key(win::VK_RETURN);
+  check("VIEW HIGHLIGHTS");
+  const auto highlights = program.Screen();
+  program.Key(win::VK_BACK);
+  program.Key(win::VK_DOWN);
+  program.Key(win::VK_RETURN);
+  ASSERT_TRUE(program.running());
+  ASSERT_NE(program.Screen(), highlights) << "the replays' list is shown";
+  check("VIEW REPLAYS");
 }
 
 }  // namespace

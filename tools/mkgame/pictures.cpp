@@ -180,13 +180,15 @@ NamedFile TitlePicture() {
     const int x = rng.Below(W), y = rng.Below(120);
     img.Set(x, y, rng.Below(4) == 0 ? 2 : 1);
   }
+  // REPLAY MODE's menus cover the middle of the picture (rows 72 to 134
+  // for the demo's lists): the lettering keeps above and below them.
   const int scale = 6;
   const int vw = TextWidth("VOKRA", true, scale);
-  BlockText(img, (W - vw) / 2 - 2, 26, "VOKRA", scale, 64, 32);
+  BlockText(img, (W - vw) / 2 - 2, 18, "VOKRA", scale, 64, 32);
   const int ew = TextWidth("EDITOR", true, 3);
-  BlockText(img, (W - ew) / 2 - 1, 84, "EDITOR", 3, 96, 32);
+  BlockText(img, (W - ew) / 2 - 1, 140, "EDITOR", 3, 96, 32);
   const char* sub = "A PICTURE EDITOR FOR THE GAME'S GRAPHICS";
-  DrawText(img, (W - TextWidth(sub, false, 1)) / 2, 122, sub, false, 1, 15, 8);
+  DrawText(img, (W - TextWidth(sub, false, 1)) / 2, 170, sub, false, 1, 15, 8);
   const char* foot = "DEMO GAME DRAWN BY VOKRA-MKGAME";
   DrawText(img, (W - TextWidth(foot, false, 1)) / 2, 186, foot, false, 1, 108,
            3);
