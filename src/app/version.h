@@ -11,7 +11,8 @@
 
 namespace vokra {
 
-// "vokra-editor v0.91" and a line saying which build it is.
+// "vokra-editor v0.91" (the project's version) and a line saying which
+// build it is.
 inline std::string VersionText(const char* program) {
   return std::string(program) + " " + kProgramVersion + "\nbuild " +
          VOKRA_BUILD_INFO;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/program_version.h"
 #include "base/win_codes.h"
 #include "core/frame.h"
 #include "core/mode.h"
@@ -36,7 +37,7 @@ inline constexpr int kWindowWidth = 1280;
 inline constexpr int kWindowHeight = 800;
 
 inline constexpr const char* kProgramTitle = "VOKRA Picture Editor";
-inline constexpr const char* kProgramVersion = "v0.91";
+inline constexpr const char* kProgramVersion = "v" VOKRA_VERSION;
 
 using TimerProc = void (*)();
 

@@ -54,7 +54,7 @@ inline constexpr uint32_t kModWin = 0x8;
 
 // What the handler needs to know, set up before anything can fault.
 struct CrashSettings {
-  const char* version = "v0.91";
+  const char* version = "";  // the core gives its own
   const volatile uint32_t* appFlags = nullptr;  // AF_WINNT, AF_TERMINATING
   uint32_t winNTFlag = 0;
   uint32_t terminatingFlag = 0;

@@ -2,7 +2,8 @@
 # Only on POSIX systems: it installs the Linux build.
 # cmake --install puts the four programs in bin/, the desktop entry and
 # the icon in share/, and a manual page for each program in share/man; the
-# installed editor answers --version, the entry and the pages are valid.
+# installed editor answers --version with the project's version, which the
+# pages name too; the entry and the pages are valid.
 set -euo pipefail
 prefix="$(mktemp -d)"
 trap 'rm -rf "$prefix"' EXIT
@@ -15,10 +16,13 @@ for f in bin/vokra-editor bin/vokra-script bin/vokra-mkgame bin/vokra \
   share/man/man1/vokra-mkgame.1 share/man/man1/vokra.1; do
   [ -f "$prefix/$f" ] || { echo "not installed: $f"; failed=1; }
 done
-[ "$(env -u DISPLAY "$prefix/bin/vokra-editor" --version | head -1)" = "vokra-editor v0.91" ] ||
-  { echo "the installed editor does not answer --version"; failed=1; }
-[ "$("$prefix/bin/vokra" --version | head -1)" = "vokra v0.91" ] ||
-  { echo "the installed vokra does not answer --version"; failed=1; }
+# The version is the CMake project's: the programs and the pages say it.
+version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$VOKRA_BUILD/CMakeCache.txt")"
+[ -n "$version" ] || { echo "the build has no project version"; failed=1; }
+[ "$(env -u DISPLAY "$prefix/bin/vokra-editor" --version | head -1)" = "vokra-editor v$version" ] ||
+  { echo "the installed editor does not answer --version with $version"; failed=1; }
+[ "$("$prefix/bin/vokra" --version | head -1)" = "vokra v$version" ] ||
+  { echo "the installed vokra does not answer --version with $version"; failed=1; }
 desktop-file-validate "$prefix/share/applications/vokra-editor.desktop" ||
   failed=1
 grep -qx 'Exec=vokra-editor %f' "$prefix/share/applications/vokra-editor.desktop" ||
@@ -27,6 +31,8 @@ grep -qx 'Exec=vokra-editor %f' "$prefix/share/applications/vokra-editor.desktop
   "$prefix/share/icons/hicolor/scalable/apps/vokra-editor.svg" ||
   { echo "the icon is not well-formed SVG"; failed=1; }
 for page in "$prefix"/share/man/man1/*.1; do
+  head -1 "$page" | grep -q "\"vokra-editor $version\"" ||
+    { echo "$(basename "$page") does not name version $version"; failed=1; }
   # Warnings of the page formatter are failures here.
   warnings="$(groff -man -ww -z "$page" 2>&1)"
   [ -z "$warnings" ] || { echo "$(basename "$page"): $warnings"; failed=1; }

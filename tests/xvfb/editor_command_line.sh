@@ -11,7 +11,8 @@ make_game "$WORK/game"
 # Without a display, no X server needed.
 out="$(env -u DISPLAY -u WAYLAND_DISPLAY "$editor" --version)" ||
   fail "--version failed"
-[ "$(head -1 <<<"$out")" = "vokra-editor v0.91" ] || fail "--version said: $out"
+version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$VOKRA_BUILD/CMakeCache.txt")"
+[ "$(head -1 <<<"$out")" = "vokra-editor v$version" ] || fail "--version said: $out"
 grep -q '^build ' <<<"$out" || fail "--version names no build: $out"
 help="$(env -u DISPLAY "$editor" --help)" || fail "--help failed"
 grep -q '^usage: vokra-editor \[--png\] \[GAME-DIR\]' <<<"$help" || fail "--help said: $help"
