@@ -55,7 +55,8 @@ void ResetPitchState();
 GamePalette& PitchPalette();
 const GamePalette* PitchPaletteOp();
 
-// PATTERN MODE's init: 1, or 0 with a reason given to ReportInitError.
+// Reads the six pitches once at start-up (the mode table runs it as
+// PATTERN MODE's init): 1, or 0 with a reason given to ReportInitError.
 int LoadPitchFiles();
 // The files of every modified pitch, for the safe save at exit (empty when
 // nothing changed).

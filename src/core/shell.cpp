@@ -148,12 +148,11 @@ bool FrameCallbackActive() {
 
 // --- modes ----------------------------------------------------------------
 
-int BuildModeKeyTable() {
+void BuildModeKeyTable() {
   g_shell.modeKeyTable.fill(kModeCount);
   for (int m = 0; m < kModeCount; ++m)
     g_shell.modeKeyTable[g_shell.modes[m].activationKey & 0xFF] =
         static_cast<uint8_t>(m);
-  return 1;
 }
 
 void SwitchMode(int mode) {
@@ -230,7 +229,8 @@ int CreateWindowContents() {
   if (p.InitKeyboardDevice()) s.appFlags |= AF_KEYBOARD_DEVICE;
   p.SetFastKeyRepeat(true);
   ResetInitErrorText();
-  bool ok = InitStatusMessage() && BuildModeKeyTable() && ChooseBlinkPeriod();
+  BuildModeKeyTable();
+  bool ok = InitStatusMessage() && ChooseBlinkPeriod();
   if (ok) {
     p.SetBusyCursor();
     p.LoadDisplayLibrary();

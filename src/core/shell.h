@@ -102,7 +102,7 @@ void KillAppTimer(int id);
 intptr_t WindowProc(uint32_t msg, uintptr_t wparam, intptr_t lparam);
 
 void SwitchMode(int mode);
-int BuildModeKeyTable();
+void BuildModeKeyTable();
 // The shell's key-down routing (without the default handling).
 void RouteKeyDown(uint32_t vk, uint32_t keyData);
 bool KeyHeld(int vk);
