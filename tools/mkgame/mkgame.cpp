@@ -4,7 +4,6 @@
 #include <fstream>
 
 #include "formats/sprite_format.h"
-#include "mkgame/bench.h"
 #include "mkgame/figures.h"
 #include "mkgame/font.h"
 #include "mkgame/named_file.h"
@@ -12,6 +11,7 @@
 #include "mkgame/pitches.h"
 #include "mkgame/recordings.h"
 #include "mkgame/score.h"
+#include "mkgame/sideline_sprites.h"
 
 namespace vokra::mkgame {
 namespace {

@@ -1,4 +1,4 @@
-#include "mkgame/bench.h"
+#include "mkgame/sideline_sprites.h"
 
 #include <array>
 #include <cmath>

@@ -1,4 +1,5 @@
-// BENCH.DAT: the people and things at the side of the pitch. Sprites
+// BENCH.DAT: the people and things at the side of the pitch (substitutes,
+// coaches, photographers, dug-outs, goals, advertising boards). Sprites
 // 1209..1272 of its run are drawn through the pitch palette (their values
 // 1..15 show as entries 0x71..0x7F), the rest through the standard one.
 #pragma once
