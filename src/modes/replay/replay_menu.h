@@ -1,12 +1,11 @@
 // REPLAY MODE's menus in the style of the game's own (title picture, title
-// bar, boxes shaded from the fill picture), its queue of WARNING notices,
-// and the blinking outline of the selection.
+// bar, boxes shaded from the fill picture) and the blinking outline of the
+// selection; the notices drawn over them are in notices.h.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <span>
 #include <string>
@@ -14,6 +13,7 @@
 
 #include "core/frame.h"
 #include "core/game_text.h"
+#include "modes/replay/notices.h"
 
 namespace vokra {
 
@@ -92,11 +92,6 @@ struct Menu {
   bool HasBack() const { return (state & kMenuHasBack) != 0; }
 };
 
-struct Notice {
-  std::string text;
-  int mode = 0;  // the mode whose draw shows it
-};
-
 struct ReplayMenuState {
   // Most recently built first; the menus live for the whole run.
   std::vector<std::unique_ptr<Menu>> menus;
@@ -106,7 +101,6 @@ struct ReplayMenuState {
   Menu* selectView = nullptr;
   std::vector<std::string> highlightNames;
   std::vector<std::string> replayNames;
-  std::list<Notice> notices;   // first in, first out
   uint32_t returnRequest = 4;  // REPLAY MODE itself: nothing pending
   uint8_t blinkPhase = 0;
 };
@@ -146,17 +140,6 @@ void ActivateMenu(Menu* menu);
 void DeactivateCurrentMenu();
 // The "SELECT VIEW" action: entry 0 opens the highlights, 1 the replays.
 void SelectView(const MenuEntry& entry, uint32_t tag);
-
-// PostNotice with the mode given.
-void QueueNotice(const std::string& text, int mode);
-// False when no notice for the mode is queued.
-bool RemoveFirstNoticeFor(int mode);
-size_t NoticeCount();
-// A copy of the queued notices, first in first out.
-std::vector<Notice> QueuedNotices();
-// Draws the first notice of the current mode; notices too large for the
-// frame are dropped on the way. False when none was drawn.
-bool DrawFirstNotice(uint8_t* frame, int pitch);
 
 // The names (without extension) of at most 45 files matching pattern;
 // one more queues warning for REPLAY MODE.

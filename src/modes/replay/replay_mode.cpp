@@ -39,11 +39,7 @@ void OpenRecordingEntry(const MenuEntry& entry, uint32_t tag) {
 // Drops the no-files notice once Enter has acknowledged it, so that going
 // back and forth does not pile up copies of it.
 void ReleaseNoRecordingsNotice() {
-  auto& q = ReplayMenu().notices;
-  const auto it = std::find_if(q.begin(), q.end(), [](const Notice& n) {
-    return n.mode == kReplayModeIndex && n.text == kNoRecordingsText;
-  });
-  if (it != q.end()) q.erase(it);
+  RemoveNotice(kReplayModeIndex, kNoRecordingsText);
 }
 
 }  // namespace
