@@ -8,12 +8,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "formats/deflate_encoder.h"
+#include "fuzz_game.h"
 
 using namespace vokra;
 
@@ -66,16 +65,7 @@ std::vector<Bytes> Seeds() {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (const char* out = std::getenv("VOKRA_FUZZ_SEEDS")) {
     const std::vector<Bytes> seeds = Seeds();
-    std::filesystem::create_directories(out);
-    for (size_t i = 0; i < seeds.size(); ++i) {
-      std::ofstream file(
-          std::filesystem::path(out) / ("seed-" + std::to_string(i)),
-          std::ios::binary);
-      file.write(reinterpret_cast<const char*>(seeds[i].data()),
-                 static_cast<std::streamsize>(seeds[i].size()));
-      if (!file) Fail("can't write a seed");
-    }
-    std::exit(0);
+    fuzz::WriteSeedsAndExit(out, seeds);
   }
   return 0;
 }

@@ -75,6 +75,20 @@ void RemoveGameDir() {
 
 }  // namespace
 
+void WriteSeedsAndExit(const std::string& dir,
+                       const std::vector<Bytes>& seeds) {
+  std::filesystem::create_directories(dir);
+  for (size_t i = 0; i < seeds.size(); ++i) {
+    std::ofstream file(
+        std::filesystem::path(dir) / ("seed-" + std::to_string(i)),
+        std::ios::binary);
+    file.write(reinterpret_cast<const char*>(seeds[i].data()),
+               static_cast<std::streamsize>(seeds[i].size()));
+    if (!file) Fail("can't write a seed");
+  }
+  std::exit(0);
+}
+
 void StartGame(const std::function<std::vector<Bytes>()>& seeds) {
   g_dir = MakeGameDir();
   std::atexit(RemoveGameDir);
@@ -89,17 +103,7 @@ void StartGame(const std::function<std::vector<Bytes>()>& seeds) {
     g_platform->output = [](const std::string&) {};
     g_running = ProgramStart(*g_platform) && ProgramPump();
     if (!g_running) Fail("the program did not start in the demo game");
-    const std::vector<Bytes> list = seeds();
-    std::filesystem::create_directories(out);
-    for (size_t i = 0; i < list.size(); ++i) {
-      std::ofstream file(
-          std::filesystem::path(out) / ("seed-" + std::to_string(i)),
-          std::ios::binary);
-      file.write(reinterpret_cast<const char*>(list[i].data()),
-                 static_cast<std::streamsize>(list[i].size()));
-      if (!file) Fail("can't write a seed");
-    }
-    std::exit(0);
+    WriteSeedsAndExit(out, seeds());
   }
 
   g_platform =

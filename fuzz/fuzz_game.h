@@ -24,6 +24,11 @@ using Bytes = std::vector<uint8_t>;
 // output instead of committing them.
 void StartGame(const std::function<std::vector<Bytes>()>& seeds);
 
+// Writes the seeds into dir, one file each ("seed-N"), and ends the
+// process: what VOKRA_FUZZ_SEEDS asks of every harness.
+[[noreturn]] void WriteSeedsAndExit(const std::string& dir,
+                                    const std::vector<Bytes>& seeds);
+
 // Enters a mode as its function key does (0 = F5 ... 5 = F10).
 void EnterMode(int index);
 // Dispatches what the reader posted: messages, paints, due timers.

@@ -4,6 +4,8 @@
 // would write are whole game files again) or refused in words. The seeds
 // are packages of a few changed demo items, with the manifest alone as the
 // JSON reader's seeds.
+#include "mods/mod_package.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +15,6 @@
 #include "formats/mod_manifest.h"
 #include "fuzz_game.h"
 #include "mods/mod_apply.h"
-#include "mods/mod_package.h"
 #include "mods/mod_record.h"
 
 using namespace vokra;

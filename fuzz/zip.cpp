@@ -8,12 +8,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "base/little_endian.h"
+#include "fuzz_game.h"
 
 using namespace vokra;
 
@@ -111,17 +110,9 @@ void Check(std::span<const uint8_t> archive) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (const char* out = std::getenv("VOKRA_FUZZ_SEEDS")) {
     const std::vector<Bytes> seeds = Seeds();
-    std::filesystem::create_directories(out);
-    for (size_t i = 0; i < seeds.size(); ++i) {
+    for (size_t i = 0; i < seeds.size(); ++i)
       if (!ReadZip(seeds[i], kLimits).ok()) Fail("a seed does not read");
-      std::ofstream file(
-          std::filesystem::path(out) / ("seed-" + std::to_string(i)),
-          std::ios::binary);
-      file.write(reinterpret_cast<const char*>(seeds[i].data()),
-                 static_cast<std::streamsize>(seeds[i].size()));
-      if (!file) Fail("can't write a seed");
-    }
-    std::exit(0);
+    fuzz::WriteSeedsAndExit(out, seeds);
   }
   return 0;
 }
