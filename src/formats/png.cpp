@@ -662,6 +662,33 @@ DecodedBmp DecodePng(std::span<const uint8_t> file) {
   return out;
 }
 
+namespace {
+
+// A file's start: the signature and the header of an 8-bit image of the
+// colour type.
+std::vector<uint8_t> StartPngFile(size_t width, size_t height,
+                                  uint8_t colourType, size_t expected) {
+  std::vector<uint8_t> out(kPngSignature.begin(), kPngSignature.end());
+  out.reserve(expected);
+  std::vector<uint8_t> header;
+  AppendBe32(header, static_cast<uint32_t>(width));
+  AppendBe32(header, static_cast<uint32_t>(height));
+  header.insert(header.end(), {8, colourType, 0, 0, 0});
+  AppendPngChunk(out, kIhdr, header);
+  return out;
+}
+
+// The filtered rows compressed as the file's one IDAT, and its end.
+void FinishPngFile(std::vector<uint8_t>& out, std::span<const uint8_t> raw) {
+  PngDeflater deflater(6, DeflateStrategy::kDefault);
+  const size_t idat = BeginPngChunk(out, kIdat);
+  deflater.Compress(raw, out);
+  EndPngChunk(out, idat);
+  AppendPngChunk(out, kIend, {});
+}
+
+}  // namespace
+
 std::vector<uint8_t> EncodePng(int width, int height,
                                std::span<const uint8_t> topDownPixels,
                                int pixelStride,
@@ -679,13 +706,7 @@ std::vector<uint8_t> EncodePng(int width, int height,
     std::copy_n(topDownPixels.data() + y * static_cast<size_t>(pixelStride), w,
                 raw.begin() + static_cast<std::ptrdiff_t>(y * (w + 1) + 1));
 
-  std::vector<uint8_t> out(kPngSignature.begin(), kPngSignature.end());
-  out.reserve(raw.size() / 4 + 1024);
-  std::vector<uint8_t> header;
-  AppendBe32(header, static_cast<uint32_t>(w));
-  AppendBe32(header, static_cast<uint32_t>(h));
-  header.insert(header.end(), {8, 3, 0, 0, 0});
-  AppendPngChunk(out, kIhdr, header);
+  std::vector<uint8_t> out = StartPngFile(w, h, 3, raw.size() / 4 + 1024);
 
   const size_t count = std::clamp<size_t>(colours.size(), 1, 256);
   std::vector<uint8_t> table(3 * count, 0);
@@ -700,12 +721,7 @@ std::vector<uint8_t> EncodePng(int width, int height,
     alpha.back() = 0;
     AppendPngChunk(out, kTrns, alpha);
   }
-
-  PngDeflater deflater(6, DeflateStrategy::kDefault);
-  const size_t idat = BeginPngChunk(out, kIdat);
-  deflater.Compress(raw, out);
-  EndPngChunk(out, idat);
-  AppendPngChunk(out, kIend, {});
+  FinishPngFile(out, raw);
   return out;
 }
 
@@ -729,17 +745,8 @@ std::vector<uint8_t> EncodeRgbPng(int width, int height,
       left = c;
     }
   }
-  std::vector<uint8_t> out(kPngSignature.begin(), kPngSignature.end());
-  std::vector<uint8_t> header;
-  AppendBe32(header, static_cast<uint32_t>(w));
-  AppendBe32(header, static_cast<uint32_t>(h));
-  header.insert(header.end(), {8, 2, 0, 0, 0});
-  AppendPngChunk(out, kIhdr, header);
-  PngDeflater deflater(6, DeflateStrategy::kDefault);
-  const size_t idat = BeginPngChunk(out, kIdat);
-  deflater.Compress(raw, out);
-  EndPngChunk(out, idat);
-  AppendPngChunk(out, kIend, {});
+  std::vector<uint8_t> out = StartPngFile(w, h, 2, raw.size() / 4 + 1024);
+  FinishPngFile(out, raw);
   return out;
 }
 
