@@ -12,35 +12,18 @@ import subprocess
 import sys
 import zipfile
 
-BUILD = os.environ["VOKRA_BUILD"]
+from vokra_run import BUILD, VOKRA, fail, finish, vokra_in
+import vokra_run
+
 WORK = sys.argv[1]
 ORIGINAL = os.path.join(WORK, "original")
-VOKRA = os.path.join(BUILD, "vokra")
 HAS_STRACE = shutil.which("strace") is not None and \
     os.environ.get("VOKRA_WINDOWS") != "1"
-
-failures = []
-
-
-def fail(msg):
-    failures.append(msg)
-    print("FAIL:", msg)
-
-
-def vokra(*args, game=None, status=0):
-    cmd = [VOKRA] + (["--game", game] if game else []) + list(args)
-    out = subprocess.run(cmd, capture_output=True, text=True, cwd=WORK)
-    if out.returncode != status:
-        fail(f"{' '.join(args)}: exit {out.returncode}, not {status}: "
-             f"{out.stdout}{out.stderr}")
-    return out
+vokra = vokra_in(WORK)
 
 
 def copy_game(name, source=ORIGINAL):
-    game = os.path.join(WORK, name)
-    shutil.rmtree(game, ignore_errors=True)
-    shutil.copytree(source, game)
-    return game
+    return vokra_run.copy_game(WORK, name, source)
 
 
 def files_of(game):
@@ -374,7 +357,4 @@ if HAS_STRACE:
         if differing(game, ORIGINAL):
             fail(f"{call} {error} changed {differing(game, ORIGINAL)}")
 
-if failures:
-    print(f"{len(failures)} failures")
-    sys.exit(1)
-print("vokra mod: every check passed")
+finish("vokra mod")

@@ -12,33 +12,16 @@ import sys
 
 from PIL import Image
 
-BUILD = os.environ["VOKRA_BUILD"]
+from vokra_run import BUILD, VOKRA, fail, failures, vokra_in
+import vokra_run
+
 WORK = sys.argv[1]
 ORIGINAL = os.path.join(WORK, "original")
-VOKRA = os.path.join(BUILD, "vokra")
-
-failures = []
-
-
-def fail(msg):
-    failures.append(msg)
-    print("FAIL:", msg)
-
-
-def vokra(*args, game=None, status=0):
-    cmd = [VOKRA] + (["--game", game] if game else []) + list(args)
-    out = subprocess.run(cmd, capture_output=True, text=True, cwd=WORK)
-    if out.returncode != status:
-        fail(f"{' '.join(args)}: exit {out.returncode}, not {status}: "
-             f"{out.stdout}{out.stderr}")
-    return out
+vokra = vokra_in(WORK)
 
 
 def fresh_game(name):
-    game = os.path.join(WORK, name)
-    shutil.rmtree(game, ignore_errors=True)
-    shutil.copytree(ORIGINAL, game)
-    return game
+    return vokra_run.copy_game(WORK, name, ORIGINAL)
 
 
 def files_of(game):

@@ -1,0 +1,46 @@
+"""What the end-to-end scripts of vokra share: failures kept and counted,
+vokra run on a game with the exit status it must end with, and fresh
+copies of the demo game to work on."""
+import os
+import shutil
+import subprocess
+import sys
+
+BUILD = os.environ["VOKRA_BUILD"]
+VOKRA = os.path.join(BUILD, "vokra")
+
+failures = []
+
+
+def fail(msg):
+    failures.append(msg)
+    print("FAIL:", msg)
+
+
+def vokra_in(work):
+    """vokra(*ARGS, game=DIR, status=N), run in work: its output, a failure
+    noted when it ends other than with status."""
+    def vokra(*args, game=None, status=0):
+        cmd = [VOKRA] + (["--game", game] if game else []) + list(args)
+        out = subprocess.run(cmd, capture_output=True, text=True, cwd=work)
+        if out.returncode != status:
+            fail(f"{' '.join(args)}: exit {out.returncode}, not {status}: "
+                 f"{out.stdout}{out.stderr}")
+        return out
+    return vokra
+
+
+def copy_game(work, name, source):
+    """A fresh copy of the game in source as work/name."""
+    game = os.path.join(work, name)
+    shutil.rmtree(game, ignore_errors=True)
+    shutil.copytree(source, game)
+    return game
+
+
+def finish(what):
+    """Ends the script: 1 with the count of failures, else 0."""
+    if failures:
+        print(f"{len(failures)} failures")
+        sys.exit(1)
+    print(f"{what}: every check passed")
