@@ -465,7 +465,7 @@ bool ProgramStart(platform::Platform& platform) {
   crash.terminatingFlag = AF_TERMINATING;
   crash.mainAddress = reinterpret_cast<uint64_t>(&RunProgram);
   platform.InstallCrashHandler(crash);
-  if (platform.IsWinNT()) s.appFlags |= AF_WINNT;
+  if (!platform.IsWin9x()) s.appFlags |= AF_WINNT;
   auto& clock = FrameClock();
   int64_t frequency = 0;
   if (platform.HighResFrequency(frequency) && frequency > 0) {

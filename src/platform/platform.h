@@ -54,7 +54,7 @@ inline constexpr uint32_t kModWin = 0x8;
 
 // What the handler needs to know, set up before anything can fault.
 struct CrashSettings {
-  const char* version = "";  // the core gives its own
+  const char* version = "";                     // the core gives its own
   const volatile uint32_t* appFlags = nullptr;  // AF_WINNT, AF_TERMINATING
   uint32_t winNTFlag = 0;
   uint32_t terminatingFlag = 0;
@@ -72,8 +72,10 @@ class Platform {
   // Takes the named single-instance lock. False when another running
   // instance holds it (the caller then ends at once with exit code 0).
   virtual bool AcquireSingleInstance(const std::string& name) = 0;
-  // True on the NT family (Windows) and on every system that is not 9x.
-  virtual bool IsWinNT() = 0;
+  // True only where the program runs as on Windows 95, 98 or Me (the
+  // headless back end can pretend to); the core treats every other system
+  // as the NT family.
+  virtual bool IsWin9x() = 0;
   // Ends the process at once with the given code. Never returns.
   [[noreturn]] virtual void ExitProcess(int code) = 0;
   // The crash report for faults anywhere in the program: installed first

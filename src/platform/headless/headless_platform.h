@@ -55,7 +55,7 @@ class HeadlessPlatform : public Platform {
 
   // --- Platform ---------------------------------------------------------
   bool AcquireSingleInstance(const std::string& name) override;
-  bool IsWinNT() override { return !options_.win9x; }
+  bool IsWin9x() override { return options_.win9x; }
   [[noreturn]] void ExitProcess(int code) override;
   void InstallCrashHandler(const CrashSettings& settings) override;
   bool SyncFileToDisk(std::FILE* file) override;

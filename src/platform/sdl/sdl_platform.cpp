@@ -136,7 +136,7 @@ class SdlPlatform final : public Platform {
     return instanceLock_.Acquire(os::DesktopInstanceName(name));
   }
 
-  bool IsWinNT() override { return true; }
+  bool IsWin9x() override { return false; }
 
   [[noreturn]] void ExitProcess(int code) override {
     std::fflush(stdout);
@@ -212,7 +212,7 @@ class SdlPlatform final : public Platform {
     desktop_.reset();
     image_.reset();
     drawnGeneration_ = 0;
-    imageBehind_ = false;
+    partMovedByServer_ = false;
     shownOrigin_.reset();
     shadow_.reset();
     window_.reset();
@@ -579,7 +579,7 @@ class SdlPlatform final : public Platform {
 
   // The frame could not be shown now: it is kept for the next show, which
   // draws everything.
-  void Unshown(const uint8_t* frame, int pitch) {
+  void KeepForNextShow(const uint8_t* frame, int pitch) {
     if (frame != drawn_.data()) CopyToDrawn(frame, pitch);
     drawnSurface_ = nullptr;
   }
@@ -672,7 +672,7 @@ class SdlPlatform final : public Platform {
     // A move that found parts of the window missing (under another window,
     // without a compositor) was wrong there for a frame; the window is
     // drawn whole, and not moved for a while.
-    const bool lost = image.TakeLost();
+    const bool lost = image.TakeMissingPicture();
     if (lost) noMovesUntil_ = NowMicros() + 2'000'000;
     const bool all =
         whole || newColours || lost || image.generation() != drawnGeneration_;
@@ -687,21 +687,22 @@ class SdlPlatform final : public Platform {
       if (move.moved()) {
         MoveDrawn(drawn_.data(), frame, pitch, move);
         image.Copy(MovedPart(area, move));
-        imageBehind_ = true;
+        partMovedByServer_ = true;
       }
     }
-    if (all) imageBehind_ = false;
+    if (all) partMovedByServer_ = false;
     DrawInto(frame, pitch, pixels->data, pixels->pitch, area, all,
-             imageBehind_ ? &exact_ : nullptr);
+             partMovedByServer_ ? &exact_ : nullptr);
     // So many small pieces cost the server more than the whole window.
-    if (imageBehind_ && exact_.size() > kMostExactRects) {
-      imageBehind_ = false;
+    if (partMovedByServer_ && exact_.size() > kMostExactRects) {
+      partMovedByServer_ = false;
       DrawInto(frame, pitch, pixels->data, pixels->pitch, area, true);
     }
     shownOrigin_ = origin;
     if (runs_.empty()) return true;  // the window shows this frame already
     drawnGeneration_ = 0;            // until it is shown
-    if (!image.Show(imageBehind_ ? exact_ : RectsOfRuns(area))) return false;
+    if (!image.Show(partMovedByServer_ ? exact_ : RectsOfRuns(area)))
+      return false;
     drawnGeneration_ = image.generation();
     return true;
   }
@@ -749,14 +750,14 @@ class SdlPlatform final : public Platform {
     }
     SDL_Surface* surface =
         window_ ? SDL_GetWindowSurface(window_.get()) : nullptr;
-    if (surface == nullptr) return Unshown(frame, pitch);
+    if (surface == nullptr) return KeepForNextShow(frame, pitch);
     const Size area{surface->w, surface->h};
     SDL_Surface* target = surface;
     if (surface->format->BytesPerPixel != 4) {
       if (!shadow_ || shadow_->w != area.width || shadow_->h != area.height) {
         shadow_.reset(SDL_CreateRGBSurfaceWithFormat(
             0, area.width, area.height, 32, SDL_PIXELFORMAT_XRGB8888));
-        if (!shadow_) return Unshown(frame, pitch);
+        if (!shadow_) return KeepForNextShow(frame, pitch);
       }
       target = shadow_.get();
     }
@@ -769,7 +770,7 @@ class SdlPlatform final : public Platform {
         whole || newColours || target != surface || surface != drawnSurface_ ||
         area.width != drawnArea_.width || area.height != drawnArea_.height;
     if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0)
-      return Unshown(frame, pitch);
+      return KeepForNextShow(frame, pitch);
     DrawInto(frame, pitch, target->pixels, target->pitch, area, all);
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
     if (runs_.empty()) return;  // the window shows this frame already
@@ -1097,7 +1098,7 @@ class SdlPlatform final : public Platform {
   std::optional<FrameOrigin> shownOrigin_, hintedOrigin_;
   // Our window image holds only part of what the window shows: the server
   // moved the rest.
-  bool imageBehind_ = false;
+  bool partMovedByServer_ = false;
   int64_t noMovesUntil_ = 0;  // NowMicros before which nothing is moved
   static constexpr size_t kMostExactRects = 512;
   std::vector<AreaRect> exact_;

@@ -184,7 +184,7 @@ class Image final : public X11WindowImage {
                   static_cast<uint16_t>(copy.from.height));
   }
 
-  bool TakeLost() override { return std::exchange(lost_, false); }
+  bool TakeMissingPicture() override { return std::exchange(lost_, false); }
 
  private:
   // The rectangle cut to the picture; of no width when nothing is left.

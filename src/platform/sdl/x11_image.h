@@ -56,7 +56,7 @@ class X11WindowImage {
   // True, once, when a copy found parts of the window's picture missing
   // (covered by another window, off the screen): the window must then be
   // drawn whole.
-  virtual bool TakeLost() = 0;
+  virtual bool TakeMissingPicture() = 0;
 };
 
 }  // namespace vokra::platform

@@ -166,7 +166,7 @@ class Win32Platform final : public Platform {
     return instanceLock_.Acquire(name);
   }
 
-  bool IsWinNT() override { return true; }
+  bool IsWin9x() override { return false; }
 
   [[noreturn]] void ExitProcess(int code) override {
     std::fflush(stdout);
