@@ -8,7 +8,6 @@
 
 #include "app/version.h"
 #include "app/vokra_cli.h"
-#include "base/little_endian.h"
 #include "base/strings.h"
 #include "core/commit_files.h"
 #include "core/pitch_data.h"
@@ -16,7 +15,7 @@
 #include "formats/picture_format.h"
 #include "formats/pitch_format.h"
 #include "formats/png.h"
-#include "formats/sprite_format.h"
+#include "formats/sprite_record.h"
 #include "modes/sprite/sprite_bitmaps.h"
 #include "modes/sprite/sprite_mode.h"
 #include "mods/mod_apply.h"
@@ -57,14 +56,8 @@ constexpr const char kHelp[] =
 // item's bytes; false when they are no sprite.
 bool SpritePicture(std::span<const uint8_t> bytes, int& width, int& height,
                    std::vector<Rgb>& pixels) {
-  if (bytes.size() < kSpriteHeaderSize) return false;
   SpriteRecord r;
-  ReadSpriteHeader(bytes.first(kSpriteHeaderSize), r);
-  r.pixels.assign(bytes.begin() + kSpriteHeaderSize, bytes.end());
-  r.dataSize = static_cast<int16_t>(r.pixels.size());
-  if (r.width < 0 || r.height < 0 || r.width > r.units * 16 ||
-      r.pixels.size() != static_cast<size_t>(r.height) * r.units * 8)
-    return false;
+  if (!SpriteOfItem(bytes, r)) return false;
   PlanarToChunky(&r);
   const std::vector<RgbQuad> colours =
       SpriteColours(SpriteModeState{}.background);
@@ -98,30 +91,19 @@ bool PicturePicture(std::span<const uint8_t> bytes, int& width, int& height,
 // The whole pitch image in the type the editor starts with.
 bool PitchPicture(std::span<const uint8_t> bytes, int& width, int& height,
                   std::vector<Rgb>& pixels) {
-  if (bytes.size() < 4) return false;
-  const uint32_t layoutBytes = GetLe32(bytes, 0);
-  if (layoutBytes > bytes.size() - 4) return false;
+  std::span<const uint8_t> layout, block;
+  if (!SplitPitchItem(bytes, layout, block)) return false;
   PitchSet pitch;
-  for (uint32_t i = 0; i + 4 <= layoutBytes; i += 4)
-    pitch.layout.push_back(GetLe32(bytes, 4 + i));
-  pitch.block.assign(bytes.begin() + 4 + layoutBytes, bytes.end());
+  pitch.layout = ParsePitchLayout(layout);
+  pitch.block.assign(block.begin(), block.end());
   pitch.entryCount = static_cast<int32_t>(pitch.layout.size());
   pitch.patternCount = static_cast<int32_t>(pitch.block.size() / kPatternBytes);
   const GamePalette palette = PitchTypePalette(0);
   width = kPitchImageWidth;
   height = kPitchImageHeight;
-  pixels.assign(static_cast<size_t>(width) * height, Rgb{});
-  for (int e = kFirstImageEntry; e < kEndImageEntry; ++e) {
-    const uint8_t* tile = pitch.TileOfEntry(static_cast<size_t>(e));
-    const int tx = (e % kLayoutColumns) * kPatternSize;
-    const int ty = (e / kLayoutColumns - 1) * kPatternSize;
-    for (int y = 0; y < kPatternSize; ++y)
-      for (int x = 0; x < kPatternSize; ++x) {
-        const uint8_t v = tile ? tile[y * kPatternSize + x] : 0;
-        pixels[static_cast<size_t>(ty + y) * width + tx + x] = {
-            palette[3 * v], palette[3 * v + 1], palette[3 * v + 2]};
-      }
-  }
+  pixels.clear();
+  for (uint8_t v : PitchImage(pitch))
+    pixels.push_back({palette[3 * v], palette[3 * v + 1], palette[3 * v + 2]});
   return true;
 }
 

@@ -390,7 +390,10 @@ bool ReadPitchPaletteBitmap(GameFile& file, int width, int height,
 }
 
 std::vector<uint8_t> PitchImage(int pitchIndex) {
-  const PitchSet& pitch = g_pitches.pitches[pitchIndex];
+  return PitchImage(g_pitches.pitches[pitchIndex]);
+}
+
+std::vector<uint8_t> PitchImage(const PitchSet& pitch) {
   std::vector<uint8_t> image(
       static_cast<size_t>(kPitchImageWidth) * kPitchImageHeight, 0);
   for (int k = 0; k < kImageTileRows; ++k) {

@@ -92,7 +92,9 @@ bool ReadPitchPaletteBitmap(GameFile& file, int width, int height,
                             std::span<const uint8_t> current,
                             std::vector<uint8_t>& image, std::string& reason);
 
-// The whole 672 x 848 image of a pitch, top-down.
+// The whole 672 x 848 image of a pitch, top-down: of one that is loaded, or
+// of any set of layout and patterns.
 std::vector<uint8_t> PitchImage(int pitchIndex);
+std::vector<uint8_t> PitchImage(const PitchSet& pitch);
 
 }  // namespace vokra

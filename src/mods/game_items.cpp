@@ -6,33 +6,42 @@
 #include "base/little_endian.h"
 #include "base/strings.h"
 #include "formats/picture_format.h"
+#include "formats/pitch_format.h"
 #include "formats/sprite_format.h"
 
 namespace vokra::mods {
 
 namespace {
 
-constexpr std::array<SpriteDataFile, 7> kDataFiles = {{
-    {"CHARSET.DAT", 227, 0},
-    {"SCORE.DAT", 114, 227},
-    {"TEAM1.DAT", 303, 341},
-    {"TEAM2.DAT", 303, 644},
-    {"TEAM3.DAT", 303, 644},
-    {"GOAL1.DAT", 116, 947},
-    {"BENCH.DAT", 155, 1179},
-}};
+constexpr const char* kOtherTeamFile = "TEAM2.DAT";
 
-// The files in the order of the editor's table, the team file and GOAL1.DAT
-// as its entries 3 to 5 name them (TEAM2.DAT stands in for TEAM3.DAT when
-// it is the one written).
-constexpr std::array<const char*, 7> kTableOrder = {
-    "CHARSET.DAT", "SCORE.DAT", "TEAM1.DAT", "TEAM3.DAT",
-    "GOAL1.DAT",   "GOAL1.DAT", "BENCH.DAT"};
+// The editor's table of files with GOAL1.DAT once (its second run is the
+// same file's sprites) and the other team file beside the one it loads,
+// which takes the same run of numbers.
+const std::vector<SpriteDataFile>& DataFiles() {
+  static const std::vector<SpriteDataFile> files = [] {
+    std::vector<SpriteDataFile> out;
+    for (int e = 0; e < kSpriteFileCount; ++e) {
+      const SpriteFileLayout& f = kSpriteFileLayout[static_cast<size_t>(e)];
+      if (e == kTeamFileEntry)
+        out.push_back({kOtherTeamFile, static_cast<int>(f.count),
+                       static_cast<int>(f.first)});
+      if (e > 0 && std::string(f.name) == kSpriteFileLayout[e - 1].name)
+        continue;
+      out.push_back(
+          {f.name, static_cast<int>(f.count), static_cast<int>(f.first)});
+    }
+    return out;
+  }();
+  return files;
+}
 
-std::string Lower(const std::string& s) { return AsciiLower(s); }
-
-std::string PitchName(int n, const char* extension) {
-  return "pitch" + std::to_string(n) + "." + extension;
+// The file of an entry of the editor's table when TEAM2.DAT stands in for
+// the team file (it is the one written).
+const char* TableFile(int entry, bool team2) {
+  return entry == kTeamFileEntry && team2
+             ? kOtherTeamFile
+             : kSpriteFileLayout[static_cast<size_t>(entry)].name;
 }
 
 std::vector<uint8_t> SpriteItemBytes(const SpriteRecord& r) {
@@ -43,8 +52,18 @@ std::vector<uint8_t> SpriteItemBytes(const SpriteRecord& r) {
   return bytes;
 }
 
-// A sprite's record from an item's bytes; false unless the header's size
-// is the size of the pixels that follow it.
+std::vector<uint8_t> PitchItemBytes(std::span<const uint8_t> layout,
+                                    std::span<const uint8_t> block) {
+  std::vector<uint8_t> bytes(4 + layout.size() + block.size());
+  PutLe32(bytes, 0, static_cast<uint32_t>(layout.size()));
+  std::copy(layout.begin(), layout.end(), bytes.begin() + 4);
+  std::copy(block.begin(), block.end(),
+            bytes.begin() + 4 + static_cast<std::ptrdiff_t>(layout.size()));
+  return bytes;
+}
+
+}  // namespace
+
 bool SpriteOfItem(std::span<const uint8_t> bytes, SpriteRecord& r) {
   if (bytes.size() < kSpriteHeaderSize) return false;
   ReadSpriteHeader(bytes.first(kSpriteHeaderSize), r);
@@ -60,20 +79,19 @@ bool SpriteOfItem(std::span<const uint8_t> bytes, SpriteRecord& r) {
   return true;
 }
 
-std::vector<uint8_t> PitchItemBytes(std::span<const uint8_t> layout,
-                                    std::span<const uint8_t> block) {
-  std::vector<uint8_t> bytes(4 + layout.size() + block.size());
-  PutLe32(bytes, 0, static_cast<uint32_t>(layout.size()));
-  std::copy(layout.begin(), layout.end(), bytes.begin() + 4);
-  std::copy(block.begin(), block.end(),
-            bytes.begin() + 4 + static_cast<std::ptrdiff_t>(layout.size()));
-  return bytes;
+bool SplitPitchItem(std::span<const uint8_t> bytes,
+                    std::span<const uint8_t>& layout,
+                    std::span<const uint8_t>& block) {
+  if (bytes.size() < 4) return false;
+  const uint32_t layoutBytes = GetLe32(bytes, 0);
+  if (layoutBytes > bytes.size() - 4) return false;
+  layout = bytes.subspan(4, layoutBytes);
+  block = bytes.subspan(4 + layoutBytes);
+  return true;
 }
 
-}  // namespace
-
 std::string ItemId::Key() const {
-  return std::string(KindName()) + ":" + Lower(file) + ":" +
+  return std::string(KindName()) + ":" + AsciiLower(file) + ":" +
          std::to_string(place);
 }
 
@@ -87,15 +105,6 @@ const char* ItemId::KindName() const {
       return "pitch";
   }
   return "";
-}
-
-bool ItemId::KindOfName(const std::string& name, ItemKind& kind) {
-  for (ItemKind k : {ItemKind::kSprite, ItemKind::kPicture, ItemKind::kPitch})
-    if (name == ItemId{k, "", 0}.KindName()) {
-      kind = k;
-      return true;
-    }
-  return false;
 }
 
 std::string ItemId::Words() const {
@@ -150,7 +159,7 @@ bool ItemId::FromEntryName(const std::string& entry, ItemId& id) {
   if (entry.compare(0, pictures.size(), pictures) == 0) {
     const std::string name = entry.substr(pictures.size());
     if (name.size() <= 4 || name.find('/') != std::string::npos ||
-        Lower(name.substr(name.size() - 4)) != ".256")
+        AsciiLower(name.substr(name.size() - 4)) != ".256")
       return false;
     id = {ItemKind::kPicture, name.substr(0, name.size() - 4), 0};
     return true;
@@ -162,10 +171,8 @@ bool ItemId::FromEntryName(const std::string& entry, ItemId& id) {
   return false;
 }
 
-std::span<const SpriteDataFile> SpriteDataFiles() { return kDataFiles; }
-
 const SpriteDataFile* FindSpriteDataFile(const std::string& name) {
-  for (const SpriteDataFile& f : kDataFiles)
+  for (const SpriteDataFile& f : DataFiles())
     if (CompareNoCase(f.name, name.c_str()) == 0) return &f;
   return nullptr;
 }
@@ -190,12 +197,12 @@ bool GameItems::Read(const GameDirectory& dir, std::string& error) {
     error = "the game has no SPRITE.DAT";
     return false;
   }
-  for (const SpriteDataFile& f : kDataFiles) {
+  for (const SpriteDataFile& f : DataFiles()) {
     SpriteFileImage image;
     image.listedName = dir.Find(f.name);
     if (image.listedName.empty()) {
       // The other team file is not needed to play.
-      if (std::string(f.name) == "TEAM2.DAT") continue;
+      if (std::string(f.name) == kOtherTeamFile) continue;
       error = std::string("the game has no ") + f.name;
       return false;
     }
@@ -231,11 +238,11 @@ bool GameItems::Read(const GameDirectory& dir, std::string& error) {
     pictureFiles_[items_.back().id.Key()] = name;
   }
   for (int n = 1; n <= 6; ++n) {
-    const std::string layoutName = dir.Find(PitchName(n, "dat"));
-    const std::string blockName = dir.Find(PitchName(n, "blk"));
+    const std::string layoutName = dir.Find(PitchFileName(n - 1, "dat"));
+    const std::string blockName = dir.Find(PitchFileName(n - 1, "blk"));
     if (layoutName.empty() || blockName.empty()) {
-      error =
-          "the game has no " + PitchName(n, layoutName.empty() ? "dat" : "blk");
+      error = "the game has no " +
+              PitchFileName(n - 1, layoutName.empty() ? "dat" : "blk");
       return false;
     }
     std::vector<uint8_t> layout, block;
@@ -265,7 +272,7 @@ std::string GameItems::FileOf(const ItemId& id) const {
     }
     case ItemKind::kPitch: {
       const auto it = pitchFiles_.find(id.place);
-      return it == pitchFiles_.end() ? PitchName(id.place, "dat")
+      return it == pitchFiles_.end() ? PitchFileName(id.place - 1, "dat")
                                      : it->second.first;
     }
   }
@@ -301,19 +308,14 @@ bool GameItems::Rebuild(std::span<const Item> changes,
         writes.push_back({pictureFiles_.at(change.id.Key()), change.bytes});
         break;
       case ItemKind::kPitch: {
-        const std::span<const uint8_t> bytes = change.bytes;
-        const uint32_t layout = bytes.size() < 4 ? 0 : GetLe32(bytes, 0);
-        if (bytes.size() < 4 || layout > bytes.size() - 4) {
+        std::span<const uint8_t> layout, block;
+        if (!SplitPitchItem(change.bytes, layout, block)) {
           error = change.id.Words() + " is not a pitch";
           return false;
         }
         const auto& [layoutName, blockName] = pitchFiles_.at(change.id.place);
-        writes.push_back(
-            {layoutName, std::vector<uint8_t>(bytes.begin() + 4,
-                                              bytes.begin() + 4 + layout)});
-        writes.push_back(
-            {blockName,
-             std::vector<uint8_t>(bytes.begin() + 4 + layout, bytes.end())});
+        writes.push_back({layoutName, {layout.begin(), layout.end()}});
+        writes.push_back({blockName, {block.begin(), block.end()}});
         break;
       }
     }
@@ -335,10 +337,11 @@ bool GameItems::Rebuild(std::span<const Item> changes,
   };
   // The editor holds one team file at a time: when only TEAM2.DAT changes,
   // it was the one held.
-  const bool team2 = sprites.count("TEAM2.DAT") && !sprites.count("TEAM3.DAT");
+  const bool team2 = sprites.count(kOtherTeamFile) &&
+                     !sprites.count(kSpriteFileLayout[kTeamFileEntry].name);
   uint32_t benchBase = 0;
   for (int entry = 1; entry <= 5; ++entry)
-    benchBase += sizeOf(entry == 3 && team2 ? "TEAM2.DAT" : kTableOrder[entry]);
+    benchBase += sizeOf(TableFile(entry, team2));
   for (const auto& [name, records] : sprites) {
     const SpriteFileImage& f = spriteFiles_.at(name);
     const uint32_t size = sizeOf(name);
@@ -352,8 +355,7 @@ bool GameItems::Rebuild(std::span<const Item> changes,
   std::vector<SpriteRecord> table;
   table.reserve(kSpriteCount);
   for (int entry = 0; entry < 7; ++entry) {
-    const auto* records =
-        recordsOf(entry == 3 && team2 ? "TEAM2.DAT" : kTableOrder[entry]);
+    const auto* records = recordsOf(TableFile(entry, team2));
     table.insert(table.end(), records->begin(), records->end());
   }
   writes.push_back({indexName_, BuildSpriteIndex(table)});

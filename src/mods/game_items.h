@@ -37,7 +37,6 @@ struct ItemId {
   static bool FromEntryName(const std::string& entry, ItemId& id);
   // "sprite", "picture", "pitch".
   const char* KindName() const;
-  static bool KindOfName(const std::string& name, ItemKind& kind);
 };
 
 // The sprite data files a game has (TEAM2.DAT, the other team file, as
@@ -49,7 +48,6 @@ struct SpriteDataFile {
   int count;
   int first;
 };
-std::span<const SpriteDataFile> SpriteDataFiles();
 // The data file a name refers to (any case), or nullptr.
 const SpriteDataFile* FindSpriteDataFile(const std::string& name);
 
@@ -98,6 +96,15 @@ class GameItems {
   std::map<std::string, std::string> pictureFiles_;  // key -> listed name
   std::string indexName_;
 };
+
+// A sprite item's record (planar pixels); false unless its header's size is
+// the size of the pixels that follow it and its width fits its lines.
+bool SpriteOfItem(std::span<const uint8_t> bytes, SpriteRecord& record);
+// A pitch item's layout file and pattern block file; false when its bytes
+// are not one.
+bool SplitPitchItem(std::span<const uint8_t> bytes,
+                    std::span<const uint8_t>& layout,
+                    std::span<const uint8_t>& block);
 
 // "303 sprites in TEAM1.DAT, picture vokratitle, pitch 2": items counted
 // by kind and file, in the order first met.

@@ -58,6 +58,26 @@ bool AnotherVersion(const GameItems& game, const Package& package) {
   return compared > 0 && differ * 2 > compared;
 }
 
+// Why items are not what a package was made from: the game lacks them, the
+// game is another version, or they were changed (cause: by whom).
+enum class Why { kLacking, kOtherVersion, kChanged };
+
+std::string WrongBase(Why why, const std::string& cause,
+                      const std::vector<ItemId>& ids) {
+  const bool one = ids.size() == 1;
+  if (why == Why::kLacking)
+    return "this mod changes " + Listed(ids) + ", which this game lacks";
+  const std::string start = "this mod was made for a game whose " +
+                            Listed(ids) + (one ? " is" : " are") +
+                            " different: ";
+  if (why == Why::kOtherVersion)
+    return start + "the game files are another version";
+  return start +
+         (one ? std::string("that ") + KindWord(ids[0], 1) + " was "
+              : std::string("those items were ")) +
+         cause;
+}
+
 std::string EditWords(const GameDirectory& dir, const GameItems& game,
                       const ItemId& id) {
   const std::string day = dir.WrittenOn(game.FileOf(id));
@@ -76,23 +96,29 @@ bool PlanApply(const GameDirectory& dir, const GameItems& game,
   }
   const bool otherVersion = AnotherVersion(game, package);
   // Each reason with the items it holds for, in the order first met.
-  std::vector<std::pair<std::string, std::vector<ItemId>>> wrong;
+  struct Wrong {
+    Why why;
+    std::string cause;
+    std::vector<ItemId> ids;
+  };
+  std::vector<Wrong> wrong;
   std::map<int, std::vector<ItemId>> conflicts;  // by the mod on top
-  auto refuse = [&](const std::string& why, const ItemId& id) {
-    auto it = std::find_if(wrong.begin(), wrong.end(),
-                           [&](const auto& w) { return w.first == why; });
+  auto refuse = [&](Why why, const std::string& cause, const ItemId& id) {
+    auto it = std::find_if(wrong.begin(), wrong.end(), [&](const Wrong& w) {
+      return w.why == why && w.cause == cause;
+    });
     if (it == wrong.end()) {
-      wrong.push_back({why, {}});
+      wrong.push_back({why, cause, {}});
       it = wrong.end() - 1;
     }
-    it->second.push_back(id);
+    it->ids.push_back(id);
   };
   std::vector<std::string> overNames;
   for (size_t i = 0; i < package.items.size(); ++i) {
     const ItemId& id = package.items[i].id;
     const Item* current = game.Find(id);
     if (current == nullptr) {
-      refuse("the game has no such item", id);
+      refuse(Why::kLacking, "", id);
       continue;
     }
     const ItemHash now = HashOf(current->bytes);
@@ -102,13 +128,14 @@ bool PlanApply(const GameDirectory& dir, const GameItems& game,
       const AppliedMod& other = record.mods()[static_cast<size_t>(top)];
       const ManifestItem& theirs = other.manifest.items[at];
       if (now != theirs.after) {
-        refuse("changed since the mod '" + other.entry.name + "' " +
+        refuse(Why::kChanged,
+               "changed since the mod '" + other.entry.name + "' " +
                    EditWords(dir, game, id),
                id);
       } else if (!over) {
         conflicts[top].push_back(id);
       } else if (theirs.before != m.items[i].before) {
-        refuse("the game files are another version", id);
+        refuse(Why::kOtherVersion, "", id);
       } else if (std::find(overNames.begin(), overNames.end(),
                            other.entry.name) == overNames.end()) {
         overNames.push_back(other.entry.name);
@@ -116,45 +143,27 @@ bool PlanApply(const GameDirectory& dir, const GameItems& game,
       continue;
     }
     if (now == m.items[i].before) continue;
-    refuse(otherVersion ? "the game files are another version"
-                        : EditWords(dir, game, id),
-           id);
+    if (otherVersion)
+      refuse(Why::kOtherVersion, "", id);
+    else
+      refuse(Why::kChanged, "changed " + EditWords(dir, game, id), id);
   }
   if (!wrong.empty() || !conflicts.empty()) {
     std::string text;
-    for (const auto& [why, ids] : wrong) {
+    for (const Wrong& w : wrong) {
       if (!text.empty()) text += "\n";
-      const std::string that = ids.size() == 1
-                                   ? std::string("that ") + KindWord(ids[0], 1)
-                                   : "those items";
-      const std::string is = ids.size() == 1 ? " is" : " are";
-      if (why == "the game has no such item")
-        text += "this mod changes " + Listed(ids) + ", which this game lacks";
-      else if (why == "the game files are another version")
-        text += "this mod was made for a game whose " + Listed(ids) + is +
-                " different: the game files are another version";
-      else if (why.rfind("changed since", 0) == 0)
-        text += "this mod was made for a game whose " + Listed(ids) + is +
-                " different: " + that + (ids.size() == 1 ? " was " : " were ") +
-                why;
-      else
-        text += "this mod was made for a game whose " + Listed(ids) + is +
-                " different: " + that + (ids.size() == 1 ? " was" : " were") +
-                " changed " + why;
+      text += WrongBase(w.why, w.cause, w.ids);
     }
     for (const auto& [top, ids] : conflicts) {
       const std::string& other =
           record.mods()[static_cast<size_t>(top)].entry.name;
       if (!text.empty()) text += "\n";
-      text +=
-          "this mod was made for a game whose " + Listed(ids) +
-          (ids.size() == 1 ? " is" : " are") + " different: " +
-          (ids.size() == 1 ? std::string("that ") + KindWord(ids[0], 1) + " was"
-                           : std::string("those items were")) +
-          " changed by the mod '" + other + "' (vokra mod list)\n'" + m.name +
-          "' and '" + other + "' both change " + Listed(ids) +
-          ": --over puts '" + m.name + "' on top of '" + other + "' for " +
-          (ids.size() == 1 ? "it" : "them");
+      text += WrongBase(Why::kChanged,
+                        "changed by the mod '" + other + "' (vokra mod list)",
+                        ids) +
+              "\n'" + m.name + "' and '" + other + "' both change " +
+              Listed(ids) + ": --over puts '" + m.name + "' on top of '" +
+              other + "' for " + (ids.size() == 1 ? "it" : "them");
     }
     error = text;
     return false;

@@ -5,10 +5,12 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "core/commit_files.h"
 #include "formats/mod_manifest.h"
 #include "mods/game_directory.h"
 #include "mods/game_items.h"
@@ -16,8 +18,11 @@
 
 namespace vokra::mods {
 
-inline constexpr const char* kRecordDirectory = "vokra-mods";
+// The record lives where the commit may write besides the game directory.
+inline constexpr const char* kRecordDirectory = kCommitSubdirectories[0];
 inline constexpr const char* kAppliedListName = "vokra-mods/applied.json";
+static_assert(std::string_view(kAppliedListName)
+                  .starts_with(std::string_view(kRecordDirectory)));
 
 struct AppliedMod {
   AppliedEntry entry;
