@@ -22,8 +22,8 @@ frames="$(dirname "${BASH_SOURCE[0]}")/frames.py"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/game" "$work/shots"
-"$VOKRA_BUILD/vokra-mkgame" "$work/game" >/dev/null
+mkdir -p "$work/shots"
+cp -r "$VOKRA_TEST_GAME" "$work/game"
 cp -r "$work/game" "$work/original"
 
 options=()

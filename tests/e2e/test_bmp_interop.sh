@@ -22,7 +22,7 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 game="$work/game"
 mkdir -p "$work/shots" "$work/exports" "$work/made" "$work/orig"
-"$VOKRA_BUILD/vokra-mkgame" "$game" >/dev/null
+cp -r "$VOKRA_TEST_GAME" "$game"
 cp "$game"/*.256 "$work/orig/"
 cp -r "$game" "$work/all"
 cp -r "$game" "$work/gone"

@@ -5,7 +5,7 @@
 set -euo pipefail
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-"$VOKRA_BUILD/vokra-mkgame" "$work/game" >/dev/null
+cp -r "$VOKRA_TEST_GAME" "$work/game"
 fail=0
 for run in 1 2; do
   set +e

@@ -8,7 +8,7 @@
 set -euo pipefail
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-"$VOKRA_BUILD/vokra-mkgame" "$work/game" >/dev/null
+cp -r "$VOKRA_TEST_GAME" "$work/game"
 cd "$work"
 
 run() { "$VOKRA_BUILD/vokra-script" --dir "$work/game" "$@"; }

@@ -9,5 +9,5 @@
 set -euo pipefail
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-"$VOKRA_BUILD/vokra-mkgame" "$work/original" >/dev/null
+cp -r "$VOKRA_TEST_GAME" "$work/original"
 /usr/bin/python3 "$VOKRA_SOURCE/tests/e2e/paint_programs.py" "$work" png

@@ -10,7 +10,7 @@ py=/usr/bin/python3
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 game="$work/game"
-"$VOKRA_BUILD/vokra-mkgame" "$game" >/dev/null
+cp -r "$VOKRA_TEST_GAME" "$game"
 cp -r "$game" "$work/original"
 
 run() {

@@ -10,7 +10,7 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 game="$work/game"
 mkdir -p "$work/shots"
-"$VOKRA_BUILD/vokra-mkgame" "$game" >/dev/null
+cp -r "$VOKRA_TEST_GAME" "$game"
 
 # Pitch 2 in the type "normal".
 printf 'key F7\nkey Space\nkey Add\nkey Add\nkey Add\nkey Add\nkey F2\n' |

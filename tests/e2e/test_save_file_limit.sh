@@ -6,7 +6,7 @@
 set -euo pipefail
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-"$VOKRA_BUILD/vokra-mkgame" "$work/game" >/dev/null
+cp -r "$VOKRA_TEST_GAME" "$work/game"
 cp -r "$work/game" "$work/old"
 # Neither the changed pitch's layout (9240 bytes) nor its pattern block
 # fits 4 KiB.

@@ -12,7 +12,7 @@ trap 'rm -rf "$work"' EXIT
 # The bitmap F2 wrote, changed before Insert reads it back.
 script="$work/save.vks"
 printf '%s\n' 'key G' 'key 3' 'key 4' 'key 2' 'key Enter' 'key F2' >"$work/export.vks"
-"$VOKRA_BUILD/vokra-mkgame" "$work/base" >/dev/null
+cp -r "$VOKRA_TEST_GAME" "$work/base"
 "$VOKRA_BUILD/vokra-script" --dir "$work/base" "$work/export.vks" >/dev/null
 /usr/bin/python3 - "$work/base/spr0342.bmp" <<'PY'
 import sys

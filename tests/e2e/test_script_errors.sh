@@ -4,7 +4,7 @@
 set -euo pipefail
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-"$VOKRA_BUILD/vokra-mkgame" "$work/game" >/dev/null
+cp -r "$VOKRA_TEST_GAME" "$work/game"
 mkdir "$work/a-directory"
 # A shot under a plain file cannot be written, even by root.
 touch "$work/plain-file"

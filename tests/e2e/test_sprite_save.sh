@@ -5,7 +5,7 @@
 set -euo pipefail
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-"$VOKRA_BUILD/vokra-mkgame" "$work/before" >/dev/null
+cp -r "$VOKRA_TEST_GAME" "$work/before"
 cp -r "$work/before" "$work/game"
 
 # A 21 x 13 bitmap of our own (odd width, different size), written here.

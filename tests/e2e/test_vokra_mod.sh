@@ -10,5 +10,5 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 # The editor's lock is per desktop: a desktop of this test's own.
 export DISPLAY=":vokra-mod-$$"
-"$VOKRA_BUILD/vokra-mkgame" "$work/original" >/dev/null
+cp -r "$VOKRA_TEST_GAME" "$work/original"
 /usr/bin/python3 "$VOKRA_SOURCE/tests/e2e/vokra_mod.py" "$work"
