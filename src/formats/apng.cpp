@@ -164,8 +164,9 @@ void ApngWriter::WriteFrame(std::span<const uint8_t> frame, const Rect& r,
     if (clear_ < 0)
       std::memcpy(row, frame.data() + at, w);
     else
-      ConvertRow(frame.data() + at, previous_.data() + at, row, w,
-                 static_cast<uint8_t>(clear_), twin_, over);
+      // Before the first frame there is nothing to blend over.
+      ConvertRow(frame.data() + at, over ? previous_.data() + at : nullptr, row,
+                 w, static_cast<uint8_t>(clear_), twin_, over);
     // No filter: indices of a few colours compress best as they are.
     *to = 0;
     if (s > 1)
