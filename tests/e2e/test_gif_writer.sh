@@ -5,6 +5,8 @@
 # can last, and the plain file the size comparison starts from; then our
 # size against gifsicle -O3's, which must stay within a tenth above it.
 # Only on POSIX systems: the clips come from a test program built natively.
+# Not under the sanitizers: the time goes to the readers; the writer runs
+# under them in the unit tests.
 set -euo pipefail
 py=/usr/bin/python3
 check="$VOKRA_SOURCE/tests/e2e/gif_check.py"

@@ -4,6 +4,7 @@
 # the icon in share/, and a manual page for each program in share/man; the
 # installed editor answers --version with the project's version, which the
 # pages name too; the entry and the pages are valid.
+# Not under the sanitizers: it checks the installed files.
 set -euo pipefail
 prefix="$(mktemp -d)"
 trap 'rm -rf "$prefix"' EXIT

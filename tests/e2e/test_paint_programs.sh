@@ -3,6 +3,8 @@
 # and saved by ImageMagick, GraphicsMagick, GIMP (batch mode) and Pillow in
 # their usual settings, and imported back: each edit lands exactly and no
 # other byte of the game changes (tests/e2e/paint_programs.py).
+# Not under the sanitizers: the time goes to the paint programs; the
+# importers run under them in the unit tests and the fuzz harnesses.
 set -euo pipefail
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

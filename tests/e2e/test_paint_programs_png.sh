@@ -6,6 +6,8 @@
 # the game changes (tests/e2e/paint_programs.py png).
 # Only on POSIX systems: under Wine the same programs are tried on BMP files
 # (test_paint_programs), and the PNG reader itself by the unit tests.
+# Not under the sanitizers: the time goes to the paint programs; the
+# importers run under them in the unit tests and the fuzz harnesses.
 set -euo pipefail
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

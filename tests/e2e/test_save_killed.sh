@@ -5,6 +5,8 @@
 # or all new, and nothing of the save is left in the directory; a save that
 # failed left them all old.
 # Only on POSIX systems: it needs strace.
+# Not under the sanitizers: each run is killed or failed at one call, and
+# the recovery the next start makes runs under them in the unit tests.
 set -euo pipefail
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
