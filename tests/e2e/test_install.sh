@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Only on POSIX systems: it installs the Linux build.
 # cmake --install puts the four programs in bin/, the desktop entry and
-# the icon in share/, and a manual page for each program in share/man; the
-# installed editor answers --version with the project's version, which the
-# pages name too; the entry and the pages are valid.
+# the icon in share/, a manual page for each program in share/man and the
+# licence where Debian keeps it; the installed editor answers --version
+# with the project's version, which the pages name too; the entry and the
+# pages are valid.
 # Not under the sanitizers: it checks the installed files.
 set -euo pipefail
 prefix="$(mktemp -d)"
@@ -14,7 +15,8 @@ for f in bin/vokra-editor bin/vokra-script bin/vokra-mkgame bin/vokra \
   share/applications/vokra-editor.desktop \
   share/icons/hicolor/scalable/apps/vokra-editor.svg \
   share/man/man1/vokra-editor.1 share/man/man1/vokra-script.1 \
-  share/man/man1/vokra-mkgame.1 share/man/man1/vokra.1; do
+  share/man/man1/vokra-mkgame.1 share/man/man1/vokra.1 \
+  share/doc/vokra-editor/copyright; do
   [ -f "$prefix/$f" ] || { echo "not installed: $f"; failed=1; }
 done
 # The version is the CMake project's: the programs and the pages say it.
