@@ -20,6 +20,7 @@ With "png" the exports are PNG files (vokra-script --png) and the programs
 save PNG, in the ways listed in PNG_VARIANTS; INSERT reads NAME.png, there
 being no NAME.bmp.
 """
+import hashlib
 import os
 import shutil
 import struct
@@ -36,6 +37,10 @@ SOURCE = os.environ["VOKRA_SOURCE"]
 ORIGINAL = os.path.join(WORK, "original")
 EXPORTS = os.path.join(WORK, "exports")
 MADE = os.path.join(WORK, "made")
+# What the programs made of each export, kept between runs by the file's
+# bytes, the variant and this script (the Linux and the Windows runs export
+# the same bytes, and the paint programs are the slow part of either).
+CACHE = os.environ.get("VOKRA_PAINT_CACHE")
 
 # name: export file, import file, keys to the item, edited pixel.
 ITEMS = {
@@ -406,14 +411,37 @@ def main():
 
     edits = {item: pick_colour(item) for item in ITEMS}
     plan = []
+    fresh = []
+    script = read(os.path.abspath(__file__))
     for n, (variant, make) in enumerate(VARIANTS):
         made = {}
         for item, k in edits.items():
             src = os.path.join(EXPORTS, ITEMS[item]["export"])
             dst = os.path.join(MADE, f"{item}-{n}{EXT}")
-            made[item] = (dst, make(src, dst, item, k))
+            key = hashlib.sha256(script + read(src) +
+                                 f"|{variant}|{item}|{k}".encode()).hexdigest()
+            kept = os.path.join(CACHE, key) if CACHE else None
+            if kept and os.path.exists(kept + EXT):
+                shutil.copy(kept + EXT, dst)
+                made[item] = (dst, None)
+            elif kept and os.path.exists(kept + ".skipped"):
+                made[item] = (dst, open(kept + ".skipped").read())
+            else:
+                made[item] = (dst, make(src, dst, item, k))
+                fresh.append((kept, dst, made[item][1]))
         plan.append((variant, made))
     run_gimp()
+    if CACHE:
+        os.makedirs(CACHE, exist_ok=True)
+        for kept, dst, skipped in fresh:
+            # Written aside and renamed, for a run beside this one.
+            part = f"{kept}.{os.getpid()}"
+            if skipped:
+                open(part, "w").write(skipped)
+                os.replace(part, kept + ".skipped")
+            elif os.path.exists(dst):
+                shutil.copy(dst, part)
+                os.replace(part, kept + EXT)
 
     matrix = []
     for variant, made in plan:
