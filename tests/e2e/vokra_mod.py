@@ -319,16 +319,24 @@ if HAS_STRACE:
         "remove": (applied_game, ["mod", "remove", "Red Kits"],
                    (files_of(applied_game), ["Red Kits"]), (files_of(ORIGINAL), [])),
     }
+    trace = os.path.join(WORK, "trace")
     for what, (source, args, old, new) in steps.items():
         for call in ("rename", "fsync", "unlink"):
             for mode in ("error=EIO", "signal=KILL"):
-                for when in range(1, 17):
+                # strace counts each call apart: the n-th call of each in
+                # turn, until the step makes no n-th one.
+                reached = 0
+                for when in range(1, 64):
                     game = copy_game("fault", source)
-                    cmd = ["strace", "-f", "-o", "/dev/null", "-e",
+                    cmd = ["strace", "-f", "-qq", "-o", trace, "-e",
                            f"trace={call}", "-e",
                            f"inject={call}:{mode}:when={when}", VOKRA,
                            "--game", game] + args
                     subprocess.run(cmd, capture_output=True, cwd=WORK)
+                    made = open(trace).read()
+                    if "INJECTED" not in made and "killed by SIGKILL" not in made:
+                        break
+                    reached += 1
                     # The next start, of vokra or of the editor, finishes
                     # or undoes what was left.
                     if when % 2:
@@ -340,6 +348,8 @@ if HAS_STRACE:
                     if s == "mixed" or leftovers(game):
                         fail(f"{what}, {call} {mode} at {when}: {s}, "
                              f"left {leftovers(game)}")
+                if not reached:
+                    fail(f"{what} made no {call} call to stop at")
 
 # The real system's refusals, said in words.
 if HAS_STRACE:
