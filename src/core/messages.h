@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/game_text.h"
+
 namespace vokra {
 
 using KeyCaptureProc = int (*)(uint32_t vk, uint32_t keyData);
@@ -23,6 +25,12 @@ struct MessageState {
   std::string digits;
   NumberAction numberAction = nullptr;
 };
+
+// How long an ordinary status message shows, and where most of them do.
+inline constexpr uint32_t kMessageMs = 1000;
+inline constexpr int kCentredMessage = TEXT_HCENTRE | TEXT_VCENTRE;
+// A message that shows until the next one replaces it.
+inline constexpr uint32_t kUntilReplaced = 0;
 
 MessageState& Messages();
 void ResetMessageState();
