@@ -26,12 +26,12 @@ void MessageTimerProc() {
 
 void ShowPrompt(std::string text) {
   if (text.size() > kPromptLimit) text.resize(kPromptLimit);
-  ShowMessage(text, 0, 0x24);
+  ShowMessage(text, kUntilReplaced, kCentredMessage);
 }
 
 int YesNoHandler(uint32_t vk, uint32_t) {
   if (vk != VK_ESCAPE && vk != 'N' && vk != 'Y') return 0;
-  ShowMessage("", 0, 0);
+  ShowMessage("", kUntilReplaced, 0);
   YesAction action = g_messages.yesAction;
   // The action may open a prompt of its own, so the capture goes first.
   g_messages.keyCapture = nullptr;
@@ -68,14 +68,14 @@ int NumberHandler(uint32_t vk, uint32_t) {
     m.keyCapture = nullptr;
     m.numberAction = nullptr;
     const int r = action ? action(static_cast<int>(value)) : 1;
-    if (r != 0) ShowMessage("", 0, 0);
+    if (r != 0) ShowMessage("", kUntilReplaced, 0);
     return 1;
   }
   if (vk == VK_ESCAPE) {
     m.keyCapture = nullptr;
     m.numberAction = nullptr;
     m.digits.clear();
-    ShowMessage("", 0, 0);
+    ShowMessage("", kUntilReplaced, 0);
     return 1;
   }
   if (vk >= '0' && vk <= '9') {
@@ -140,7 +140,7 @@ int HandleExitKey(uint32_t vk) {
   switch (vk) {
     case VK_ESCAPE:
       if (Shell().appFlags & AF_UNSAVED)
-        ShowMessage("Save changes? (Y/N)", 0, 0x24);
+        ShowMessage("Save changes? (Y/N)", kUntilReplaced, kCentredMessage);
       else
         PostAppMessage(WM_DESTROY, 0, 0);
       return 1;

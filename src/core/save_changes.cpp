@@ -18,7 +18,7 @@ int SaveAllChanges() {
   if (!CommitWithSpriteFilesClosed(writes, failed, &reason)) {
     // What failed, and under it why, in words.
     ShowMessage(Format("Failed to save %s\n%s", failed.c_str(), reason.c_str()),
-                1000, 0x24);
+                kMessageMs, kCentredMessage);
     return 0;
   }
   PitchFilesSaved();

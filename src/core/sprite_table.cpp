@@ -203,7 +203,7 @@ int SaveSpriteFiles() {
   std::string failed, reason;
   if (!CommitWithSpriteFilesClosed(writes, failed, &reason)) {
     ShowMessage(Format("Failed to save %s\n%s", failed.c_str(), reason.c_str()),
-                1000, 0x24);
+                kMessageMs, kCentredMessage);
     return 0;
   }
   return 1;

@@ -27,7 +27,6 @@ namespace {
 
 PatternModeState g_state;
 
-constexpr int kMessagePlacement = TEXT_HCENTRE | TEXT_VCENTRE;
 constexpr int kPatternX = (kFrameWidth - kPatternSize) / 2;   // 152
 constexpr int kPatternY = (kFrameHeight - kPatternSize) / 2;  // 92
 constexpr uint8_t kBackground = 3;
@@ -46,7 +45,7 @@ const char kOnlyPatternText[] = "Can't delete the only pattern";
 const char kOutOfRangeText[] = "Pattern number out of range";
 
 void ShowNotice(const std::string& text) {
-  ShowMessage(text, 1000, kMessagePlacement);
+  ShowMessage(text, kMessageMs, kCentredMessage);
 }
 
 PitchSet& CurrentPitch() { return Pitches().pitches[g_state.pitchIndex]; }
@@ -287,7 +286,7 @@ int PatternModeKey(uint32_t vk, uint32_t) {
       return 1;
     case VK_F2:
       if (!ExportPatternBitmap(g_state.pitchIndex, g_state.patternNumber))
-        ShowMessage("Save failed", 1000, kMessagePlacement);
+        ShowMessage("Save failed", kMessageMs, kCentredMessage);
       return 1;
     default:
       return 0;

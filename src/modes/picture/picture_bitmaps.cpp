@@ -31,13 +31,14 @@ constexpr int kImportMessagePlacement =
 constexpr size_t kNameLimit = 259;
 
 void ShowImportMessage(const char* pattern, const std::string& name) {
-  ShowMessage(Format(pattern, name.c_str()), 1000, kImportMessagePlacement);
+  ShowMessage(Format(pattern, name.c_str()), kMessageMs,
+              kImportMessagePlacement);
 }
 
 // A refused bitmap: the message, and under it why.
 void ShowRefusal(const char* pattern, const std::string& name,
                  const std::string& reason) {
-  ShowMessage(Format(pattern, name.c_str()) + "\n" + reason, 1000,
+  ShowMessage(Format(pattern, name.c_str()) + "\n" + reason, kMessageMs,
               kImportMessagePlacement);
 }
 
@@ -102,8 +103,7 @@ int SavePictureBitmap(const Picture& picture) {
       }) ||
       !written)
     return 0;
-  ShowMessage(Format("Saved %s OK", name.c_str()), 1000,
-              TEXT_HCENTRE | TEXT_VCENTRE);
+  ShowMessage(Format("Saved %s OK", name.c_str()), kMessageMs, kCentredMessage);
   return 1;
 }
 

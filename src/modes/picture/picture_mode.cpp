@@ -63,7 +63,7 @@ void ChangeBrightness(int delta) {
   st.framePaletteCurrent = st.gamma == st.appliedGamma;
   ApplyPictureGamma();
   ShowWorkPalette();
-  ShowMessage(Format("GAMMA: %d", st.gamma), 1000, TEXT_RIGHT | TEXT_TOP);
+  ShowMessage(Format("GAMMA: %d", st.gamma), kMessageMs, TEXT_RIGHT | TEXT_TOP);
 }
 
 void Reload() {
@@ -103,7 +103,7 @@ int PictureModeKey(uint32_t vk, uint32_t) {
     case VK_F2:
       if (const Picture* picture = CurrentPicture();
           picture && picture->ErrorCode() == 0 && !SavePictureBitmap(*picture))
-        ShowMessage("Save failed", 1000, TEXT_HCENTRE | TEXT_VCENTRE);
+        ShowMessage("Save failed", kMessageMs, kCentredMessage);
       return 1;
     case VK_F3:
       Reload();

@@ -266,7 +266,7 @@ int PitchModeKey(uint32_t vk, uint32_t keyData) {
       return 1;
     case VK_F2:
       if (!ExportPitchBitmap(s.pitchIndex, p.currentPitchType))
-        ShowMessage("Save failed", 1000, TEXT_HCENTRE | TEXT_VCENTRE);
+        ShowMessage("Save failed", kMessageMs, kCentredMessage);
       return 1;
     default:
       return 0;

@@ -21,6 +21,11 @@ namespace vokra {
 
 namespace {
 
+// A batch that failed says so a little longer than an ordinary message;
+// one that worked clears the "Please wait" message almost at once.
+constexpr uint32_t kBatchFailedMs = 1200;
+constexpr uint32_t kBatchDoneMs = 10;
+
 // Puts the picture on screen before a long operation, so that its "Please
 // wait..." text is seen.
 void ShowFrameNow() {
@@ -164,7 +169,9 @@ int ExportSpriteBitmap(int n, uint8_t background, const SpriteRecord* record,
   if (!WriteIndexedImageFile(name, width, height, buffer, stride, colours,
                              kSpriteTransparentIndex))
     return 0;
-  if (!quiet) ShowMessage(Format("Saved %s OK", name.c_str()), 1000, 0x24);
+  if (!quiet)
+    ShowMessage(Format("Saved %s OK", name.c_str()), kMessageMs,
+                kCentredMessage);
   return 1;
 }
 
@@ -175,10 +182,11 @@ void ExportAllSpriteBitmaps() {
   for (int n = 0; n < kSpriteCount && ok; ++n)
     ok = ExportSpriteBitmap(n, SpriteMode().background, &table[n], true) != 0;
   if (!ok) {
-    ShowMessage("Error: not all sprites saved", 1200, 0x24);
+    ShowMessage("Error: not all sprites saved", kBatchFailedMs,
+                kCentredMessage);
     RequestRedraw();
   } else {
-    ShowMessage("", 10, 0);
+    ShowMessage("", kBatchDoneMs, 0);
   }
 }
 
@@ -187,7 +195,9 @@ int ImportSpriteBitmap(int n, bool quiet) {
   const std::string name = ImportImageName(SpriteBitmapName(n));
   GameFile file = OpenGameFile(name, GF_READ | GF_SEQUENTIAL | GF_SHARE_READ);
   if (!file.Valid()) {
-    if (!quiet) ShowMessage(Format("%s not found.", name.c_str()), 1000, 0x24);
+    if (!quiet)
+      ShowMessage(Format("%s not found.", name.c_str()), kMessageMs,
+                  kCentredMessage);
     return 0;
   }
   int width = 0, height = 0;
@@ -203,16 +213,16 @@ int ImportSpriteBitmap(int n, bool quiet) {
           (tooBig ? std::string("Sprite too big")
                   : Format("Error replacing sprite with %s", name.c_str())) +
               "\n" + reason,
-          1000, 0x24);
+          kMessageMs, kCentredMessage);
     }
     return 0;
   }
   file.Close();
   if (!ReplaceSpritePixels(n, width, height, values)) {
-    if (!quiet) ShowMessage("Out of memory", 1000, 0x24);
+    if (!quiet) ShowMessage("Out of memory", kMessageMs, kCentredMessage);
     return 0;
   }
-  if (!quiet) ShowMessage("Sprite replaced OK", 1000, 0x24);
+  if (!quiet) ShowMessage("Sprite replaced OK", kMessageMs, kCentredMessage);
   return 1;
 }
 
@@ -232,7 +242,7 @@ void ImportAllSpriteBitmaps() {
       ImportSpriteBitmap(n, true);
     }
   }
-  ShowMessage("", 10, 0);
+  ShowMessage("", kBatchDoneMs, 0);
 }
 
 void SwitchTeamFile() {
@@ -243,19 +253,21 @@ void SwitchTeamFile() {
   GameFile file = OpenGameFile(name, GF_READ | GF_WRITE | GF_SEQUENTIAL |
                                          GF_SHARE_READ | GF_SHARE_WRITE);
   if (!file.Valid()) {
-    ShowMessage(Format("Can't open %s", name.c_str()), 1000, 0x24);
+    ShowMessage(Format("Can't open %s", name.c_str()), kMessageMs,
+                kCentredMessage);
     return;
   }
   const uint64_t length = file.Size();
   std::vector<uint8_t> image;
   if (length > UINT32_MAX ||
       !TryAllocate([&] { image.assign(static_cast<size_t>(length), 0); })) {
-    ShowMessage(Format("Not enough memory to load file %s", name.c_str()), 1000,
-                0x24);
+    ShowMessage(Format("Not enough memory to load file %s", name.c_str()),
+                kMessageMs, kCentredMessage);
     return;
   }
   if (file.Read(image) != static_cast<int64_t>(length)) {
-    ShowMessage(Format("Can't read file %s", name.c_str()), 1000, 0x24);
+    ShowMessage(Format("Can't read file %s", name.c_str()), kMessageMs,
+                kCentredMessage);
     return;
   }
   // Take the file over only when its sprites are all there, so that a
@@ -267,7 +279,8 @@ void SwitchTeamFile() {
   if (!ParseSpriteFile(kTeamFileEntry, false)) {
     entry.image = std::move(oldImage);
     entry.size = oldSize;
-    ShowMessage(Format("%s is damaged", name.c_str()), 1000, 0x24);
+    ShowMessage(Format("%s is damaged", name.c_str()), kMessageMs,
+                kCentredMessage);
     return;
   }
   entry.name = name;
@@ -275,7 +288,8 @@ void SwitchTeamFile() {
   entry.capacity = entry.size;
   for (uint32_t i = 0; i < entry.count; ++i)
     PlanarToChunky(&s.table[entry.first + i]);
-  ShowMessage(Format("Loaded %s OK", name.c_str()), 1000, 0x24);
+  ShowMessage(Format("Loaded %s OK", name.c_str()), kMessageMs,
+              kCentredMessage);
   entry.modified = false;
   RecomputeUnsaved();
 }

@@ -52,7 +52,7 @@ const GamePalette* SpriteModePalette() {
 
 int GoToSprite(int n) {
   if (static_cast<uint32_t>(n) > kSpriteCount - 1) {
-    ShowMessage("Invalid sprite number", 1000, 0x24);
+    ShowMessage("Invalid sprite number", kMessageMs, kCentredMessage);
     return 0;
   }
   g_state.currentSprite = static_cast<int16_t>(n);
@@ -161,7 +161,8 @@ int SpriteModeKey(uint32_t vk, uint32_t) {
       return 1;
     case VK_INSERT:
       if (shift) {
-        ShowMessage("Please wait... Inserting all sprites", 0, 0x24);
+        ShowMessage("Please wait... Inserting all sprites", kUntilReplaced,
+                    kCentredMessage);
         RequestRedraw();
         PostAppMessage(MSG_INSERT_ALL_SPRITES, 0, 0);
       } else {
@@ -170,12 +171,13 @@ int SpriteModeKey(uint32_t vk, uint32_t) {
       return 1;
     case VK_F2:
       if (shift) {
-        ShowMessage("Please wait... Saving all sprites", 0, 0x24);
+        ShowMessage("Please wait... Saving all sprites", kUntilReplaced,
+                    kCentredMessage);
         RequestRedraw();
         PostAppMessage(MSG_SAVE_ALL_SPRITES, 0, 0);
       } else if (!ExportSpriteBitmap(g_state.currentSprite, g_state.background,
                                      CurrentRecord(), false)) {
-        ShowMessage("Save failed", 1000, 0x24);
+        ShowMessage("Save failed", kMessageMs, kCentredMessage);
       }
       return 1;
     case VK_ADD:
