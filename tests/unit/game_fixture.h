@@ -10,6 +10,7 @@
 
 #include "base/win_codes.h"
 #include "core/program.h"
+#include "core/shell.h"
 #include "core/sprite_table.h"
 #include "formats/bitplanes.h"
 #include "platform/headless/headless_platform.h"
@@ -204,6 +205,20 @@ class Program {
     input_.Key({vk, std::move(modifiers)});
   }
   platform::InputSynth& input() { return input_; }
+
+  // Alt+Enter, which goes into full screen and back out of it.
+  void ToggleFullScreen() { Key(win::VK_RETURN, {win::VK_MENU}); }
+  // What a mode's record draws into a frame of the caller's. In the window
+  // a draw that changes the palette moves to the window's new bitmap; in
+  // full screen it keeps the frame it gets. So the program goes into full
+  // screen for the draw, and out again, by Alt+Enter.
+  uint8_t* DrawInFullScreen(int mode, uint8_t* frame, int pitch) {
+    ToggleFullScreen();
+    EXPECT_TRUE(Shell().appFlags & AF_FULLSCREEN) << "full screen refused";
+    uint8_t* drawn = Shell().modes[mode].draw(frame, pitch);
+    ToggleFullScreen();
+    return drawn;
+  }
   void Wait(int ms) {
     for (int i = 0; i < ms && running_; ++i) {
       platform_.AdvanceClock(1);

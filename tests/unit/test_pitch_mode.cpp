@@ -98,13 +98,11 @@ class PitchModeTest : public ::testing::Test {
   // The mode's picture, drawn through its record, is the pitch at the
   // current view in the given state; outside edit mode with the title over
   // its top rows.
-  static ::testing::AssertionResult Shows(int pitchIndex, bool editMode,
-                                          bool showNumbers) {
+  ::testing::AssertionResult Shows(int pitchIndex, bool editMode,
+                                   bool showNumbers) {
     std::vector<uint8_t> drawn(64000), want(64000);
-    Shell().appFlags |= AF_FULLSCREEN;  // the draw keeps the frame it gets
     const uint8_t* frame =
-        Shell().modes[kPitchModeIndex].draw(drawn.data(), 320);
-    Shell().appFlags &= ~AF_FULLSCREEN;
+        program.DrawInFullScreen(kPitchModeIndex, drawn.data(), 320);
     if (frame != drawn.data())
       return ::testing::AssertionFailure() << "another frame";
     RenderPitch(want.data(), static_cast<uint32_t>(ViewX()),
@@ -480,8 +478,9 @@ TEST_F(PitchModeTest, TheTitleIsDrawnOnlyOutsideEditMode) {
   std::vector<uint8_t> plain(64000);
   RenderPitch(plain.data(), 37, 90, 320, 0, false, false);
   testing::GuardedFrame wide;
-  Shell().appFlags |= AF_FULLSCREEN;  // the draw keeps the frame it gets
-  ASSERT_EQ(PitchModeDraw(wide.data(), wide.pitch()), wide.data());
+  ASSERT_EQ(
+      program.DrawInFullScreen(kPitchModeIndex, wide.data(), wide.pitch()),
+      wide.data());
   EXPECT_TRUE(wide.GuardIntact());
   int titlePixels = 0;
   for (int y = 0; y < 200; ++y)
@@ -495,13 +494,12 @@ TEST_F(PitchModeTest, TheTitleIsDrawnOnlyOutsideEditMode) {
     }
   EXPECT_GT(titlePixels, 50);
 
-  Shell().appFlags &= ~AF_FULLSCREEN;
   program.Key('E', {VK_CONTROL});  // edit mode: the view rounded to tiles
-  Shell().appFlags |= AF_FULLSCREEN;
   RenderPitch(plain.data(), static_cast<uint32_t>(ViewX()),
               static_cast<uint32_t>(ViewY()), 320, 0, true, false);
-  ASSERT_EQ(PitchModeDraw(wide.data(), wide.pitch()), wide.data());
-  Shell().appFlags &= ~AF_FULLSCREEN;
+  ASSERT_EQ(
+      program.DrawInFullScreen(kPitchModeIndex, wide.data(), wide.pitch()),
+      wide.data());
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 320; ++x)
       ASSERT_EQ(wide.At(x, y), plain[static_cast<size_t>(y) * 320 + x]);

@@ -30,24 +30,23 @@ class SpriteModeTest : public ::testing::Test {
     ASSERT_EQ(Messages().keyCapture, nullptr) << n;
   }
   // The mode's picture as its record draws it into a plain frame.
-  static std::vector<uint8_t> Drawn() {
-    Shell().appFlags |= AF_FULLSCREEN;  // the draw keeps the frame it gets
+  std::vector<uint8_t> Drawn() {
     std::vector<uint8_t> buffer(64000, 0xEE);
     const uint8_t* frame =
-        Shell().modes[kSpriteModeIndex].draw(buffer.data(), 320);
-    Shell().appFlags &= ~AF_FULLSCREEN;
+        program.DrawInFullScreen(kSpriteModeIndex, buffer.data(), 320);
     return std::vector<uint8_t>(frame, frame + 64000);
   }
   // The draw into a frame of pitch 352 (a full-screen back surface) must
   // give the same picture as into one of pitch 320 and must not touch the
   // bytes past column 319.
   void ExpectSameAtBothPitches() {
-    Shell().appFlags |= AF_FULLSCREEN;  // the draw keeps the frame it gets
     std::vector<uint8_t> plain(64000, 0xEE);
-    ASSERT_EQ(SpriteModeDraw(plain.data(), 320), plain.data());
+    ASSERT_EQ(program.DrawInFullScreen(kSpriteModeIndex, plain.data(), 320),
+              plain.data());
     GuardedFrame wide;
-    ASSERT_EQ(SpriteModeDraw(wide.data(), wide.pitch()), wide.data());
-    Shell().appFlags &= ~AF_FULLSCREEN;
+    ASSERT_EQ(
+        program.DrawInFullScreen(kSpriteModeIndex, wide.data(), wide.pitch()),
+        wide.data());
     EXPECT_TRUE(wide.GuardIntact());
     for (int y = 0; y < 200; ++y)
       for (int x = 0; x < 320; ++x)
