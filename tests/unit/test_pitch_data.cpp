@@ -7,6 +7,7 @@
 #include "core/shell.h"
 #include "game_fixture.h"
 #include "guarded_frame.h"
+#include "modes/pitch/pitch_mode.h"
 
 namespace vokra {
 namespace {
@@ -29,6 +30,30 @@ class PitchDataTest : public ::testing::Test {
     RenderPitch(frame.data(), x, y, 320, pitch, grid, numbers);
     return frame;
   }
+  // The edit cursor where PITCH MODE's arrows put it in edit mode, at (x, y)
+  // of the frame.
+  void EditCursorAt(int x, int y) {
+    using namespace win;
+    if (Shell().currentMode != kPitchModeIndex) {
+      program.Key(VK_F7);
+      program.Key('E', {VK_CONTROL});
+    }
+    while (Pitches().cursorX > x) program.Key(VK_LEFT);
+    while (Pitches().cursorX < x) program.Key(VK_RIGHT);
+    while (Pitches().cursorY > y) program.Key(VK_UP);
+    while (Pitches().cursorY < y) program.Key(VK_DOWN);
+    ASSERT_EQ(Pitches().cursorX, x);
+    ASSERT_EQ(Pitches().cursorY, y);
+  }
+  // The cursor's blink phase, reached by waiting for its timer.
+  void BlinkPhase(int phase) {
+    for (int i = 0; i < 8 && Pitches().cursorPhase != phase; ++i)
+      program.Wait(kCursorBlinkMs);
+    ASSERT_EQ(Pitches().cursorPhase, phase);
+  }
+  // A cursor off the frame, where no key can move it: the view drawn
+  // without the box.
+  static void CursorOffTheFrame() { Pitches().cursorX = 400; }
   GameDir dir;
   Program program;
 };
@@ -107,16 +132,15 @@ TEST_F(PitchDataTest, CacheIsRebuiltOnlyWhenTheViewCrossesATile) {
 }
 
 TEST_F(PitchDataTest, GridAndCursorLieOverTheTiles) {
-  Pitches().cursorX = 32;
-  Pitches().cursorY = 16;
-  Pitches().cursorPhase = 3;
+  EditCursorAt(32, 16);
+  BlinkPhase(3);
   const auto frame = View(0, 0, 0, true, false);
   EXPECT_EQ(frame[0], 254);                 // grid corner
   EXPECT_EQ(frame[5 * 320 + 16], 254);      // grid column
   EXPECT_EQ(frame[16 * 320 + 32], 52 + 3);  // cursor corner
   EXPECT_EQ(frame[32 * 320 + 48], 52 + 3);  // its far corner
   // The cache keeps the tiles without the box.
-  Pitches().cursorX = 400;  // off the view: no box
+  CursorOffTheFrame();
   const auto moved = View(0, 0, 0, true, false);
   EXPECT_EQ(moved[16 * 320 + 32], 254);
 }
@@ -133,12 +157,12 @@ TEST_F(PitchDataTest, CursorIsCutAtTheFrameEdges) {
     SCOPED_TRACE("view " + std::to_string(c.x) + "," + std::to_string(c.y) +
                  " cursor " + std::to_string(c.cursorX) + "," +
                  std::to_string(c.cursorY));
-    Pitches().cursorPhase = 5;
-    Pitches().cursorX = 400;  // no box
+    EditCursorAt(0, 0);
+    BlinkPhase(5);
+    CursorOffTheFrame();
     testing::GuardedFrame plain;
     RenderPitch(plain.data(), c.x, c.y, plain.pitch(), 0, true, false);
-    Pitches().cursorX = c.cursorX;
-    Pitches().cursorY = c.cursorY;
+    EditCursorAt(c.cursorX, c.cursorY);  // from off the frame, a tile a key
     testing::GuardedFrame boxed;
     RenderPitch(boxed.data(), c.x, c.y, boxed.pitch(), 0, true, false);
     EXPECT_TRUE(boxed.GuardIntact());

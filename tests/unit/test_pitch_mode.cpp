@@ -77,6 +77,16 @@ class PitchModeTest : public ::testing::Test {
     ASSERT_EQ(ViewX(), x);
     ASSERT_EQ(ViewY(), y);
   }
+  // In edit mode: the cursor at (x, y) of the frame, moved by the arrows,
+  // which inside the frame move it a tile without pushing the view.
+  void CursorTo(int x, int y) {
+    while (Pitches().cursorX > x) program.Key(VK_LEFT);
+    while (Pitches().cursorX < x) program.Key(VK_RIGHT);
+    while (Pitches().cursorY > y) program.Key(VK_UP);
+    while (Pitches().cursorY < y) program.Key(VK_DOWN);
+    ASSERT_EQ(Pitches().cursorX, x);
+    ASSERT_EQ(Pitches().cursorY, y);
+  }
   // In edit mode: the view at (x, y). A view on the tile grid is scrolled
   // to outside edit mode; one 8 pixels off it (from the bottom that End
   // reaches) is pushed there by the cursor.
@@ -87,8 +97,7 @@ class PitchModeTest : public ::testing::Test {
       program.Key('E', {VK_CONTROL});
     } else {
       program.Key(VK_END);
-      Pitches().cursorX = 0;
-      Pitches().cursorY = 0;
+      CursorTo(0, 0);
       while (ViewY() > y) program.Key(VK_UP);
       while (ViewX() > x) program.Key(VK_LEFT);
     }
@@ -263,6 +272,8 @@ TEST_F(PitchModeTest, EnterAppliesTheTypeAndLeaveStopsTheClock) {
   EXPECT_EQ(ViewX(), 32);
   program.Key(VK_F5);
   EXPECT_EQ(FrameClock().callback, nullptr);
+  // A type the pitch palette does not show yet: the type keys apply it at
+  // once, so only the state itself can be set so.
   Pitches().currentPitchType = 6;
   program.Key(VK_F7);
   EXPECT_EQ(Shell().currentPalette, &PitchPalette());
@@ -298,15 +309,19 @@ TEST_F(PitchModeTest, ScrollingStopsAtTheEdges) {
 }
 
 TEST_F(PitchModeTest, EditModeRoundsTheViewAndBlinksTheCursor) {
+  // The cursor left away from the corner by an earlier edit.
+  program.Key('E', {VK_CONTROL});
+  CursorTo(48, 0);
+  program.Key('E', {VK_CONTROL});
+  const int beeps = Beeps();
   ScrollTo(37, 90);
-  Pitches().cursorX = 48;
   program.Key('E', {VK_CONTROL});
   EXPECT_EQ(ViewX(), 32);
   EXPECT_EQ(ViewY(), 80);
   EXPECT_EQ(Pitches().cursorX, 0);
   EXPECT_EQ(Pitches().cursorY, 0);
   EXPECT_TRUE(Shows(0, true, false));
-  EXPECT_EQ(Beeps(), 1);
+  EXPECT_EQ(Beeps(), beeps + 1);
   EXPECT_TRUE(CursorTimerRunning());
   EXPECT_EQ(Pitches().cursorPhase, 0);
   program.Wait(99);
@@ -321,7 +336,7 @@ TEST_F(PitchModeTest, EditModeRoundsTheViewAndBlinksTheCursor) {
   program.Key('E', {VK_CONTROL});
   EXPECT_TRUE(Shows(0, false, false));
   EXPECT_FALSE(CursorTimerRunning());
-  EXPECT_EQ(Beeps(), 2);
+  EXPECT_EQ(Beeps(), beeps + 2);
   program.Wait(500);
   EXPECT_EQ(Pitches().cursorPhase, 1);
 }
@@ -353,8 +368,7 @@ TEST_F(PitchModeTest, TheCursorMovesByTilesAndPushesTheView) {
   };
   for (const Case& c : cases) {
     EditViewAt(c.viewX, c.viewY);
-    Pitches().cursorX = c.cursorX;
-    Pitches().cursorY = c.cursorY;
+    CursorTo(c.cursorX, c.cursorY);
     program.platform().SetKeyHeld(VK_CONTROL, c.ctrl);
     EXPECT_EQ(PitchModeKey(c.vk, 1), 1);
     program.platform().SetKeyHeld(VK_CONTROL, false);
@@ -371,8 +385,7 @@ TEST_F(PitchModeTest, TheCursorMovesByTilesAndPushesTheView) {
 TEST_F(PitchModeTest, CtrlUpAndDownStepTheTilesPatternWithinTheBlock) {
   program.Key('E', {VK_CONTROL});
   PitchSet& pitch = Pitches().pitches[0];
-  Pitches().cursorX = 16;
-  Pitches().cursorY = 32;
+  CursorTo(16, 32);
   const uint32_t original = pitch.layout[127];
   ASSERT_EQ(original, static_cast<uint32_t>(FixtureTilePattern(0, 127)) * 256);
   const std::vector<uint32_t> layoutBefore = pitch.layout;
@@ -389,6 +402,7 @@ TEST_F(PitchModeTest, CtrlUpAndDownStepTheTilesPatternWithinTheBlock) {
 
   // At the last pattern and at pattern 0 nothing changes, but the key is
   // handled and the view drawn again.
+  // Only the exit question's save clears these, and it ends the program.
   Shell().appFlags &= ~AF_UNSAVED;
   Pitches().layoutsModified = false;
   pitch.modified = false;
@@ -408,8 +422,7 @@ TEST_F(PitchModeTest, CtrlUpAndDownStepTheTilesPatternWithinTheBlock) {
 
   // The tile under the cursor counts the view too.
   EditViewAt(32, 16);
-  Pitches().cursorX = 0;
-  Pitches().cursorY = 0;
+  CursorTo(0, 0);
   const uint32_t entry = (16 / 16 + 1) * 42 + 32 / 16;
   const uint32_t before = pitch.layout[entry];
   program.Key(VK_UP, {VK_CONTROL});
@@ -423,8 +436,7 @@ TEST_F(PitchModeTest, CtrlUpAndDownLeaveTheTileOfAPitchWithoutPatterns) {
   PitchSet& pitch = Pitches().pitches[0];
   pitch.block.clear();
   pitch.patternCount = 0;
-  Pitches().cursorX = 16;
-  Pitches().cursorY = 32;
+  CursorTo(16, 32);
   pitch.layout[127] = 3 * 256;
   const std::vector<uint32_t> before = pitch.layout;
   const int beeps = Beeps();
