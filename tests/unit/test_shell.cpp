@@ -37,8 +37,7 @@ TEST_F(ShellTest, ModeKeysLeaveAndReenterAndShowTheName) {
   EXPECT_EQ(Shell().currentMode, 1);
   EXPECT_TRUE(Messages().visible);
   // F10 arrives as a system key and still switches.
-  program.platform().PushEvent({WM_SYSKEYDOWN, VK_F10, 1});
-  program.Pump();
+  program.Key(VK_F10);
   EXPECT_EQ(Shell().currentMode, 5);
   EXPECT_EQ(Messages().text, "TEST MODE");
 }
@@ -102,7 +101,8 @@ void CountYes() { ++g_yes; }
 
 TEST_F(ShellTest, YesNoQuestionSwallowsOtherKeysAndClearsHelp) {
   g_yes = 0;
-  Shell().appFlags |= AF_HELP;
+  program.Key(VK_F1);
+  ASSERT_TRUE(Shell().appFlags & AF_HELP);
   AskYesNo("Revert to saved", CountYes);
   EXPECT_EQ(Messages().text, "Revert to saved? (y/n)");
   EXPECT_FALSE(Shell().appFlags & AF_HELP);
@@ -131,8 +131,11 @@ TEST_F(ShellTest, CloseWhilePromptAnswersItAndASecondCloseStartsTheExit) {
 }
 
 TEST_F(ShellTest, ExitQuestionTakesEveryKeyAndNLeavesFilesAlone) {
-  Shell().appFlags |= AF_UNSAVED;
-  Sprites().files[0].modified = true;
+  // Sprite 0 of CHARSET.DAT saved as a bitmap and inserted again.
+  program.Key(VK_F2);
+  program.Key(VK_INSERT);
+  ASSERT_TRUE(Sprites().files[0].modified);
+  ASSERT_TRUE(Shell().appFlags & AF_UNSAVED);
   const auto before = ReadFile("CHARSET.DAT");
   program.Key(VK_ESCAPE);
   EXPECT_EQ(Messages().text, "Save changes? (Y/N)");
@@ -261,43 +264,37 @@ TEST_F(ShellTest, NothingChangedMeansNothingWritten) {
 
 TEST_F(ShellTest, DragSnapsToEdgesAndRightClickCentres) {
   auto& p = program.platform();
-  auto at = [&](int x, int y) { return MakeLParam(x, y); };
+  auto& mouse = program.input();
+  using platform::MouseAction;
   const int startLeft = Shell().windowRect.left;  // (1920 - 1280) / 2
   EXPECT_EQ(startLeft, 320);
-  p.PushEvent({WM_LBUTTONDOWN, MK_LBUTTON, at(100, 100)});
-  p.PushEvent({WM_MOUSEMOVE, MK_LBUTTON, at(100 - 315, 100)});  // left 5
-  program.Pump();
+  mouse.Mouse(MouseAction::kDown, 100, 100);
+  mouse.Mouse(MouseAction::kMove, 100 - 315, 100);  // left 5
   EXPECT_EQ(p.Window().left, 0);
-  p.PushEvent({WM_MOUSEMOVE, MK_LBUTTON, at(100 + 635, 100 + 137)});
-  program.Pump();
+  mouse.Mouse(MouseAction::kMove, 100 + 635, 100 + 137);
   // Each move shifts the window by the pointer's offset from the grab
   // point: left 0 + 635 is within 9 of 1920 - 1280 = 640; top 140 + 137 is
   // within 9 of 1080 - 800.
   EXPECT_EQ(p.Window().left, 640);
   EXPECT_EQ(p.Window().top, 280);
-  p.PushEvent({WM_LBUTTONUP, 0, at(0, 0)});
-  p.PushEvent({WM_RBUTTONDOWN, 0, at(0, 0)});
-  program.Pump();
+  mouse.Mouse(MouseAction::kUp, 0, 0);
+  mouse.Mouse(MouseAction::kRight, 0, 0);
   EXPECT_EQ(p.Window().left, 320);
   EXPECT_EQ(p.Window().top, 140);
 }
 
 TEST_F(ShellTest, HotKeyAndCtrlDoubleClickMinimise) {
   auto& p = program.platform();
-  p.PushEvent({WM_HOTKEY, HOTKEY_MINIMIZE, 0});
-  program.Pump();
+  program.Key('S', {VK_LWIN});  // the hot key the program registered
   EXPECT_EQ(p.GetShowState(), platform::ShowState::Minimized);
   EXPECT_TRUE(Shell().appFlags & AF_MINIMIZED);
-  p.PushEvent({WM_HOTKEY, HOTKEY_MINIMIZE, 0});
-  program.Pump();
+  program.Key('S', {VK_LWIN});
   EXPECT_EQ(p.GetShowState(), platform::ShowState::Normal);
   EXPECT_FALSE(Shell().appFlags & AF_MINIMIZED);
   p.PushEvent({WM_LBUTTONDBLCLK, MK_LBUTTON, 0});  // no Ctrl: nothing
   program.Pump();
   EXPECT_EQ(p.GetShowState(), platform::ShowState::Normal);
-  p.SetKeyHeld(VK_CONTROL, true);
-  p.PushEvent({WM_LBUTTONDBLCLK, MK_LBUTTON | MK_CONTROL, 0});
-  program.Pump();
+  program.input().Mouse(platform::MouseAction::kCtrlDoubleClick, 0, 0);
   EXPECT_EQ(p.GetShowState(), platform::ShowState::Minimized);
 }
 
