@@ -33,7 +33,7 @@ int CreateWindowContents() {
   if (ok) {
     p.SetBusyCursor();
     p.LoadDisplayLibrary();
-    for (int m = 0; m < kModeCount && ok; ++m) ok = s.modes[m].init() != 0;
+    for (int m = 0; m < kModeCount && ok; ++m) ok = s.modes[m].init();
   }
   if (!ok) {
     // Where it looked: a user who started it elsewhere sees why at once.

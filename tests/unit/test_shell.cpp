@@ -64,9 +64,9 @@ TEST_F(ShellTest, LongMessagesAreCut) {
 }
 
 int g_number = -1;
-int TakeNumber(int n) {
+bool TakeNumber(int n) {
   g_number = n;
-  return 1;
+  return true;
 }
 
 TEST_F(ShellTest, NumberPromptTakesMainRowDigitsUpToItsLimit) {

@@ -89,8 +89,8 @@ std::string PictureBitmapName(const std::string& pictureName) {
   return name;
 }
 
-int SavePictureBitmap(const Picture& picture) {
-  if (picture.ErrorCode() != 0 || !picture.Loaded()) return 0;
+bool SavePictureBitmap(const Picture& picture) {
+  if (picture.ErrorCode() != 0 || !picture.Loaded()) return false;
   GamePalette palette{};
   const auto source = picture.Palette();
   std::copy(source.begin(), source.end(), palette.begin());
@@ -102,9 +102,9 @@ int SavePictureBitmap(const Picture& picture) {
                                         PaletteToBmpColours(palette, 256));
       }) ||
       !written)
-    return 0;
+    return false;
   ShowMessage(Format("Saved %s OK", name.c_str()), kMessageMs, kCentredMessage);
-  return 1;
+  return true;
 }
 
 namespace {

@@ -159,7 +159,7 @@ PitchPatterns BuildPitchPatterns(std::span<const uint8_t> image,
   return result;
 }
 
-int ExportPitchBitmap(int pitchIndex, int pitchType) {
+bool ExportPitchBitmap(int pitchIndex, int pitchType) {
   const std::string name =
       ExportImageName(PitchExportName(pitchIndex, pitchType));
   bool written = false;
@@ -170,9 +170,9 @@ int ExportPitchBitmap(int pitchIndex, int pitchType) {
             PaletteToBmpColours(PitchPalette(), 256));
       }) ||
       !written)
-    return 0;
+    return false;
   ShowMessage(Format("Saved %s OK", name.c_str()), kMessageMs, kCentredMessage);
-  return 1;
+  return true;
 }
 
 void ImportPitchBitmap(int pitchIndex) {

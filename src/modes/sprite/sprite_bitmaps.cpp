@@ -154,12 +154,12 @@ bool ReplaceSpritePixels(int n, int width, int height,
 
 std::string SpriteBitmapName(int n) { return Format("spr%04d.bmp", n); }
 
-int ExportSpriteBitmap(int n, uint8_t background, const SpriteRecord* record,
-                       bool quiet) {
-  if (!record || static_cast<uint32_t>(n) > kSpriteCount - 1) return 0;
+bool ExportSpriteBitmap(int n, uint8_t background, const SpriteRecord* record,
+                        bool quiet) {
+  if (!record || static_cast<uint32_t>(n) > kSpriteCount - 1) return false;
   if (static_cast<uint16_t>(record->width) > kMaxSpriteWidth ||
       static_cast<uint16_t>(record->height) > kMaxSpriteHeight)
-    return 0;
+    return false;
   const int width = record->width;
   const int height = record->height;
   const int stride = BmpStride(width);
@@ -168,11 +168,11 @@ int ExportSpriteBitmap(int n, uint8_t background, const SpriteRecord* record,
   const std::string name = ExportImageName(SpriteBitmapName(n));
   if (!WriteIndexedImageFile(name, width, height, buffer, stride, colours,
                              kSpriteTransparentIndex))
-    return 0;
+    return false;
   if (!quiet)
     ShowMessage(Format("Saved %s OK", name.c_str()), kMessageMs,
                 kCentredMessage);
-  return 1;
+  return true;
 }
 
 void ExportAllSpriteBitmaps() {
@@ -180,7 +180,7 @@ void ExportAllSpriteBitmaps() {
   auto& table = Sprites().table;
   bool ok = true;
   for (int n = 0; n < kSpriteCount && ok; ++n)
-    ok = ExportSpriteBitmap(n, SpriteMode().background, &table[n], true) != 0;
+    ok = ExportSpriteBitmap(n, SpriteMode().background, &table[n], true);
   if (!ok) {
     ShowMessage("Error: not all sprites saved", kBatchFailedMs,
                 kCentredMessage);
@@ -190,15 +190,15 @@ void ExportAllSpriteBitmaps() {
   }
 }
 
-int ImportSpriteBitmap(int n, bool quiet) {
-  if (static_cast<uint32_t>(n) >= kSpriteCount) return 0;
+bool ImportSpriteBitmap(int n, bool quiet) {
+  if (static_cast<uint32_t>(n) >= kSpriteCount) return false;
   const std::string name = ImportImageName(SpriteBitmapName(n));
   GameFile file = OpenGameFile(name, GF_READ | GF_SEQUENTIAL | GF_SHARE_READ);
   if (!file.Valid()) {
     if (!quiet)
       ShowMessage(Format("%s not found.", name.c_str()), kMessageMs,
                   kCentredMessage);
-    return 0;
+    return false;
   }
   int width = 0, height = 0;
   std::vector<uint8_t> values;
@@ -215,15 +215,15 @@ int ImportSpriteBitmap(int n, bool quiet) {
               "\n" + reason,
           kMessageMs, kCentredMessage);
     }
-    return 0;
+    return false;
   }
   file.Close();
   if (!ReplaceSpritePixels(n, width, height, values)) {
     if (!quiet) ShowMessage("Out of memory", kMessageMs, kCentredMessage);
-    return 0;
+    return false;
   }
   if (!quiet) ShowMessage("Sprite replaced OK", kMessageMs, kCentredMessage);
-  return 1;
+  return true;
 }
 
 void ImportAllSpriteBitmaps() {
