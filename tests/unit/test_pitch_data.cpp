@@ -8,6 +8,7 @@
 #include "game_fixture.h"
 #include "guarded_frame.h"
 #include "modes/pitch/pitch_mode.h"
+#include "pitch_cursor.h"
 
 namespace vokra {
 namespace {
@@ -38,12 +39,7 @@ class PitchDataTest : public ::testing::Test {
       program.Key(VK_F7);
       program.Key('E', {VK_CONTROL});
     }
-    while (Pitches().cursorX > x) program.Key(VK_LEFT);
-    while (Pitches().cursorX < x) program.Key(VK_RIGHT);
-    while (Pitches().cursorY > y) program.Key(VK_UP);
-    while (Pitches().cursorY < y) program.Key(VK_DOWN);
-    ASSERT_EQ(Pitches().cursorX, x);
-    ASSERT_EQ(Pitches().cursorY, y);
+    testing::MoveEditCursorTo(program, x, y);
   }
   // The cursor's blink phase, reached by waiting for its timer.
   void BlinkPhase(int phase) {

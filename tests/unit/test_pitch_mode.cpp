@@ -13,6 +13,7 @@
 #include "game_fixture.h"
 #include "guarded_frame.h"
 #include "modes/pitch/pitch_mode.h"
+#include "pitch_cursor.h"
 
 namespace vokra {
 namespace {
@@ -77,16 +78,7 @@ class PitchModeTest : public ::testing::Test {
     ASSERT_EQ(ViewX(), x);
     ASSERT_EQ(ViewY(), y);
   }
-  // In edit mode: the cursor at (x, y) of the frame, moved by the arrows,
-  // which inside the frame move it a tile without pushing the view.
-  void CursorTo(int x, int y) {
-    while (Pitches().cursorX > x) program.Key(VK_LEFT);
-    while (Pitches().cursorX < x) program.Key(VK_RIGHT);
-    while (Pitches().cursorY > y) program.Key(VK_UP);
-    while (Pitches().cursorY < y) program.Key(VK_DOWN);
-    ASSERT_EQ(Pitches().cursorX, x);
-    ASSERT_EQ(Pitches().cursorY, y);
-  }
+  void CursorTo(int x, int y) { testing::MoveEditCursorTo(program, x, y); }
   // In edit mode: the view at (x, y). A view on the tile grid is scrolled
   // to outside edit mode; one 8 pixels off it (from the bottom that End
   // reaches) is pushed there by the cursor.
