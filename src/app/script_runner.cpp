@@ -36,6 +36,14 @@ constexpr const char kUsage[] =
     "[--os 9x]\n                    [--no-fullscreen] [--no-keyboard-device] "
     "[--png] SCRIPT|-\n";
 
+// A shot's colour table is the whole palette on screen.
+constexpr int kShotColours = 256;
+// The exit status a process can report: the low byte of the program's
+// code, so that -1 is 255.
+constexpr int kExitStatusMask = 0xFF;
+// A script that is wrong or cannot be carried out.
+constexpr int kScriptErrorStatus = 2;
+
 struct Options {
   std::string dir = ".";
   std::string script;
@@ -121,9 +129,9 @@ class Runner {
     GamePalette palette;
     std::copy(rgb.begin(), rgb.end(), palette.begin());
     // A .png name gets a PNG, any other a BMP.
-    const std::vector<uint8_t> bmp =
-        EncodeIndexedImage(ImageKindOfName(file), 320, 200, pixels, 320,
-                           PaletteToBmpColours(palette, 256));
+    const std::vector<uint8_t> bmp = EncodeIndexedImage(
+        ImageKindOfName(file), kFrameWidth, kFrameHeight, pixels, kFrameWidth,
+        PaletteToBmpColours(palette, kShotColours));
     std::filesystem::path path(file);
     if (path.is_relative()) path = std::filesystem::path(launchDir_) / path;
     std::ofstream out(path, std::ios::binary);
@@ -202,7 +210,7 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
 
 int ScriptError(int line, const std::string& message) {
   std::fprintf(stderr, "vokra-script: line %d: %s\n", line, message.c_str());
-  return 2;
+  return kScriptErrorStatus;
 }
 
 }  // namespace
@@ -213,7 +221,7 @@ int RunScript(int argc, char** argv) {
   std::string error;
   if (!ParseOptions(argc, argv, o, error)) {
     std::fprintf(stderr, "vokra-script: %s\n%s", error.c_str(), kUsage);
-    return 2;
+    return kScriptErrorStatus;
   }
   std::error_code ec;
   const std::string launchDir = std::filesystem::current_path(ec).string();
@@ -227,14 +235,14 @@ int RunScript(int argc, char** argv) {
     if (std::filesystem::is_directory(o.script, ec)) {
       std::fprintf(stderr, "vokra-script: cannot read %s: it is a directory\n",
                    o.script.c_str());
-      return 2;
+      return kScriptErrorStatus;
     }
     file.open(o.script);
     std::ostringstream whole;
     if (file) whole << file.rdbuf();
     if (!file || file.bad()) {
       std::fprintf(stderr, "vokra-script: cannot read %s\n", o.script.c_str());
-      return 2;
+      return kScriptErrorStatus;
     }
     checked.str(whole.str());
     script::Command c;
@@ -252,13 +260,13 @@ int RunScript(int argc, char** argv) {
   std::filesystem::current_path(o.dir, cd);
   if (cd) {
     std::fprintf(stderr, "vokra-script: cannot enter %s\n", o.dir.c_str());
-    return 2;
+    return kScriptErrorStatus;
   }
   HeadlessPlatform platform(o.headless);
   platform.output = Runner::Print;
   auto finish = [&] {
     Runner::Print("exit " + std::to_string(ProgramExitCode()));
-    return ProgramExitCode() & 0xFF;
+    return ProgramExitCode() & kExitStatusMask;
   };
   RegisterEditorModes();
   if (!ProgramStart(platform) || !ProgramPump()) return finish();
