@@ -6,6 +6,7 @@
 #include "core/shell.h"
 #include "game_fixture.h"
 #include "modes/sprite/sprite_mode.h"
+#include "sprite_insert.h"
 
 namespace vokra {
 namespace {
@@ -21,6 +22,10 @@ class ShellTest : public ::testing::Test {
     dir.WriteSprites();
     ASSERT_TRUE(program.Start());
     program.lines.clear();
+  }
+  // Sprite n replaced by a bitmap of another size in sprite colour 7.
+  void ReplaceSprite(int n, int width, int height) {
+    testing::InsertSpriteBitmap(program, n, width, height, 7);
   }
   GameDir dir;
   Program program;
@@ -147,24 +152,6 @@ TEST_F(ShellTest, ExitQuestionTakesEveryKeyAndNLeavesFilesAlone) {
   program.Key('N');
   EXPECT_FALSE(program.running());
   EXPECT_EQ(ReadFile("CHARSET.DAT"), before);
-}
-
-// A sprite of TEAM1.DAT (entry 2) gets other pixels and another size, as a
-// bitmap import would make it.
-void ReplaceSprite(int n, int width, int height) {
-  SpriteRecord& r = Sprites().table[n];
-  auto& entry = Sprites().files[r.fileIndex];
-  const int oldSize = r.dataSize;
-  r.width = static_cast<int16_t>(width);
-  r.height = static_cast<int16_t>(height);
-  r.units = static_cast<int16_t>((width + 15) / 16);
-  r.dataSize = static_cast<int16_t>(r.height * r.units * 8);
-  r.pixels.assign(static_cast<size_t>(r.dataSize), 0x77);
-  r.replaced = 1;
-  entry.size = static_cast<uint32_t>(static_cast<int>(entry.size) + r.dataSize -
-                                     oldSize);
-  entry.modified = true;
-  Shell().appFlags |= AF_UNSAVED;
 }
 
 uint32_t Le32(const std::vector<uint8_t>& d, size_t at) {

@@ -8,6 +8,7 @@
 #include "game_fixture.h"
 #include "guarded_frame.h"
 #include "modes/sprite/sprite_mode.h"
+#include "sprite_insert.h"
 
 namespace vokra {
 namespace {
@@ -116,13 +117,11 @@ TEST_F(SpriteModeTest, RevertReloadsOnlyModifiedFilesAndRecomputesUnsaved) {
   SpriteRecord& r = Sprites().table[341];
   const auto original = r.pixels;
   const uint32_t size = team1.size;
-  r.width = 20;
-  r.units = 2;
-  r.dataSize = static_cast<int16_t>(r.height * 16);
-  r.pixels.assign(static_cast<size_t>(r.dataSize), 0x11);
-  team1.size += 100;
-  team1.modified = true;
-  Shell().appFlags |= AF_UNSAVED;
+  testing::InsertSpriteBitmap(program, 341, 40, r.height, 1);
+  ASSERT_NE(r.pixels, original);
+  ASSERT_NE(team1.size, size);
+  ASSERT_TRUE(team1.modified);
+  ASSERT_TRUE(Shell().appFlags & AF_UNSAVED);
   program.Key('R', {win::VK_CONTROL});
   program.Key('Y');
   EXPECT_EQ(r.pixels, original);
