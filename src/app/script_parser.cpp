@@ -97,13 +97,13 @@ bool ParseMouse(Command& c, std::string& error) {
 bool NoArguments(Command&, std::string&) { return true; }
 
 // Every verb: its name, how many words follow it, and what they must be.
-struct VerbSpec {
+struct VerbRule {
   std::string_view name;
   Verb verb;
   size_t arguments;
   bool (*parse)(Command& command, std::string& error);
 };
-constexpr VerbSpec kVerbs[] = {
+constexpr VerbRule kVerbs[] = {
     {"key", Verb::kKey, 1, ParseChord},
     {"down", Verb::kDown, 1, ParseChord},
     {"up", Verb::kUp, 1, ParseChord},
@@ -132,15 +132,15 @@ bool ParseLine(const std::string& raw, int lineNumber, Command& command,
   command.line = lineNumber;
   if (w.empty()) return true;
   command.args.assign(w.begin() + 1, w.end());
-  for (const VerbSpec& spec : kVerbs) {
-    if (spec.name != w[0]) continue;
-    if (command.args.size() != spec.arguments) {
-      error = "'" + w[0] + "' takes " + std::to_string(spec.arguments) +
-              " argument" + (spec.arguments == 1 ? "" : "s");
+  for (const VerbRule& rule : kVerbs) {
+    if (rule.name != w[0]) continue;
+    if (command.args.size() != rule.arguments) {
+      error = "'" + w[0] + "' takes " + std::to_string(rule.arguments) +
+              " argument" + (rule.arguments == 1 ? "" : "s");
       return false;
     }
-    command.verb = spec.verb;
-    return spec.parse(command, error);
+    command.verb = rule.verb;
+    return rule.parse(command, error);
   }
   error = "unknown command '" + w[0] + "'";
   return false;
