@@ -10,6 +10,7 @@
 
 #include "base/win_codes.h"
 #include "core/messages.h"
+#include "core/shell.h"
 #include "formats/image_file.h"
 #include "game_fixture.h"
 #include "modes/sprite/sprite_bitmaps.h"
@@ -21,6 +22,7 @@ namespace vokra::testing {
 inline void InsertSpriteBitmap(Program& program, int n, int width, int height,
                                uint8_t colour) {
   using namespace win;
+  if (Shell().currentMode != kSpriteModeIndex) program.Key(VK_F5);
   const std::vector<uint8_t> pixels(static_cast<size_t>(width * height),
                                     colour);
   WriteFile(SpriteBitmapName(n),

@@ -9,6 +9,7 @@
 #include "guarded_frame.h"
 #include "modes/pitch/pitch_mode.h"
 #include "pitch_cursor.h"
+#include "sprite_insert.h"
 
 namespace vokra {
 namespace {
@@ -40,6 +41,14 @@ class PitchDataTest : public ::testing::Test {
       program.Key('E', {VK_CONTROL});
     }
     testing::MoveEditCursorTo(program, x, y);
+  }
+  // Layout entry 500 of pitch 2 (row 10, column 38) steps from its pattern
+  // 2 to 5 by Ctrl+Up in PITCH MODE.
+  void SetEntry500OfPitch2ToPattern5() {
+    testing::EditTileOf(program, 1, 38, 10);
+    ASSERT_EQ(Pitches().pitches[1].layout[500], 2u * 256);
+    for (int i = 0; i < 3; ++i) program.Key(win::VK_UP, {win::VK_CONTROL});
+    ASSERT_EQ(Pitches().pitches[1].layout[500], 1280u);
   }
   // The cursor's blink phase, reached by waiting for its timer.
   void BlinkPhase(int phase) {
@@ -269,9 +278,12 @@ TEST_F(PitchDataTest, ExitWritesTheChangedPitchAndTheSpritesTogether) {
   const auto pitch3blk = ReadFile("pitch3.blk");
   PitchSet& p = Pitches().pitches[1];
   ASSERT_NE(p.layout[500], 1280u);
-  p.layout[500] = 1280;  // pattern 5
-  MarkLayoutChanged(1);
-  Sprites().files[0].modified = true;
+  SetEntry500OfPitch2ToPattern5();
+  // Sprite 0 of CHARSET.DAT saved as a bitmap and inserted again.
+  program.Key(win::VK_F5);
+  program.Key(win::VK_F2);
+  program.Key(win::VK_INSERT);
+  ASSERT_TRUE(Sprites().files[0].modified);
   program.Key(win::VK_ESCAPE);
   EXPECT_EQ(Messages().text, "Save changes? (Y/N)");
   program.Key('Y');
@@ -290,10 +302,8 @@ TEST_F(PitchDataTest, AFailureAnywhereReplacesNothing) {
   const auto layout = ReadFile("pitch2.dat");
   const auto charset = ReadFile("CHARSET.DAT");
   ASSERT_NE(Pitches().pitches[1].layout[500], 1280u);
-  Pitches().pitches[1].layout[500] = 1280;
-  MarkLayoutChanged(1);
-  Sprites().files[0].modified = true;
-  Sprites().table[5].pixels.assign(Sprites().table[5].pixels.size(), 0x11);
+  SetEntry500OfPitch2ToPattern5();
+  testing::InsertSpriteBitmap(program, 5, 5, 6, 1);
   std::filesystem::permissions("pitch2.blk", std::filesystem::perms::owner_read,
                                std::filesystem::perm_options::replace);
   program.Key(win::VK_ESCAPE);
