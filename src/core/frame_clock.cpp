@@ -50,17 +50,15 @@ FrameProc StartFrameClock(FrameProc onFrame) {
 }
 
 namespace {
-int FrameDueOn(int64_t (*read)()) {
-  return FrameDueAt(g_clock, read(), read) ? 1 : 0;
-}
+bool FrameDueOn(int64_t (*read)()) { return FrameDueAt(g_clock, read(), read); }
 int64_t ReadHighRes() { return Platform().HighResCounter(); }
 int64_t ReadTicks() { return static_cast<int64_t>(Platform().TickCount()); }
 }  // namespace
 
 void StopFrameClock(int) { StartFrameClock(nullptr); }
 
-int FrameDueHighRes() { return FrameDueOn(ReadHighRes); }
-int FrameDueTicks() { return FrameDueOn(ReadTicks); }
+bool FrameDueHighRes() { return FrameDueOn(ReadHighRes); }
+bool FrameDueTicks() { return FrameDueOn(ReadTicks); }
 
 int GetFrameRate() { return g_clock.frameRate; }
 
@@ -74,9 +72,9 @@ void SetFrameRate(int n) {
 
 void ResetFrameRate() { g_clock.frameRate = 70; }
 
-int ChooseBlinkPeriod() {
+bool ChooseBlinkPeriod() {
   g_clock.blinkPeriod = (Shell().appFlags & AF_WINNT) ? 70 : 30;
-  return 1;
+  return true;
 }
 
 }  // namespace vokra

@@ -33,11 +33,11 @@ int64_t FrameClockReading();
 FrameProc StartFrameClock(FrameProc onFrame);
 // The leave operation of the modes that run on the clock.
 void StopFrameClock(int nextMode);
-int FrameDueHighRes();
-int FrameDueTicks();
+bool FrameDueHighRes();
+bool FrameDueTicks();
 int GetFrameRate();
 void SetFrameRate(int n);
 void ResetFrameRate();
-int ChooseBlinkPeriod();
+bool ChooseBlinkPeriod();
 
 }  // namespace vokra

@@ -26,18 +26,18 @@ void MessageTimerProc() {
 
 void ShowPrompt(std::string text) {
   if (text.size() > kPromptLimit) text.resize(kPromptLimit);
-  ShowMessage(text, 0, 0x24);
+  ShowMessage(text, kUntilReplaced, kCentredMessage);
 }
 
-int YesNoHandler(uint32_t vk, uint32_t) {
-  if (vk != VK_ESCAPE && vk != 'N' && vk != 'Y') return 0;
-  ShowMessage("", 0, 0);
+bool YesNoHandler(uint32_t vk, uint32_t) {
+  if (vk != VK_ESCAPE && vk != 'N' && vk != 'Y') return false;
+  ShowMessage("", kUntilReplaced, 0);
   YesAction action = g_messages.yesAction;
   // The action may open a prompt of its own, so the capture goes first.
   g_messages.keyCapture = nullptr;
   g_messages.yesAction = nullptr;
   if (vk == 'Y' && action) action();
-  return 1;
+  return true;
 }
 
 void ShowNumberPrompt() {
@@ -45,17 +45,17 @@ void ShowNumberPrompt() {
              kCursorChar);
 }
 
-int NumberHandler(uint32_t vk, uint32_t) {
+bool NumberHandler(uint32_t vk, uint32_t) {
   auto& m = g_messages;
   if (vk == VK_BACK) {
     if (!m.digits.empty()) m.digits.pop_back();
     ShowNumberPrompt();
-    return 1;
+    return true;
   }
   if (vk == VK_RETURN) {
     if (m.digits.empty()) {
       ShowNumberPrompt();
-      return 1;
+      return true;
     }
     uint32_t value = 0;
     uint32_t power = 1;
@@ -67,24 +67,25 @@ int NumberHandler(uint32_t vk, uint32_t) {
     NumberAction action = m.numberAction;
     m.keyCapture = nullptr;
     m.numberAction = nullptr;
-    const int r = action ? action(static_cast<int>(value)) : 1;
-    if (r != 0) ShowMessage("", 0, 0);
-    return 1;
+    // An action that showed a message of its own answers false to keep it.
+    const bool clearPrompt = action ? action(static_cast<int>(value)) : true;
+    if (clearPrompt) ShowMessage("", kUntilReplaced, 0);
+    return true;
   }
   if (vk == VK_ESCAPE) {
     m.keyCapture = nullptr;
     m.numberAction = nullptr;
     m.digits.clear();
-    ShowMessage("", 0, 0);
-    return 1;
+    ShowMessage("", kUntilReplaced, 0);
+    return true;
   }
   if (vk >= '0' && vk <= '9') {
     if (static_cast<int>(m.digits.size()) < m.maxDigits)
       m.digits += static_cast<char>(vk);
     ShowNumberPrompt();
-    return 1;
+    return true;
   }
-  return 0;
+  return false;
 }
 
 }  // namespace
@@ -92,12 +93,12 @@ int NumberHandler(uint32_t vk, uint32_t) {
 MessageState& Messages() { return g_messages; }
 void ResetMessageState() { g_messages = MessageState{}; }
 
-int InitStatusMessage() {
+bool InitStatusMessage() {
   if (!TryAllocate([] { g_messages.text.reserve(kMessageLimit + 1); })) {
     ReportInitError("Out of memory");
-    return 0;
+    return false;
   }
-  return 1;
+  return true;
 }
 
 void ShowMessage(const std::string& text, uint32_t durationMs, int placement) {
@@ -136,23 +137,23 @@ KeyCaptureProc SetKeyCapture(KeyCaptureProc handler) {
   return previous;
 }
 
-int HandleExitKey(uint32_t vk) {
+bool HandleExitKey(uint32_t vk) {
   switch (vk) {
     case VK_ESCAPE:
       if (Shell().appFlags & AF_UNSAVED)
-        ShowMessage("Save changes? (Y/N)", 0, 0x24);
+        ShowMessage("Save changes? (Y/N)", kUntilReplaced, kCentredMessage);
       else
         PostAppMessage(WM_DESTROY, 0, 0);
-      return 1;
+      return true;
     case 'N':
       PostAppMessage(WM_DESTROY, 0, 0);
-      return 1;
+      return true;
     case 'Y':
-      if (!SaveAllChanges()) return 1;
+      if (!SaveAllChanges()) return true;
       PostAppMessage(WM_DESTROY, 0, 0);
-      return 1;
+      return true;
     default:
-      return 0;
+      return false;
   }
 }
 

@@ -5,11 +5,16 @@
 #include <cstdint>
 #include <string>
 
+#include "core/game_text.h"
+
 namespace vokra {
 
-using KeyCaptureProc = int (*)(uint32_t vk, uint32_t keyData);
+// True when the key was taken and the frame is to be drawn again.
+using KeyCaptureProc = bool (*)(uint32_t vk, uint32_t keyData);
 using YesAction = void (*)();
-using NumberAction = int (*)(int value);
+// False when the number was refused with a message of the action's own,
+// which then stays instead of the prompt's being cleared.
+using NumberAction = bool (*)(int value);
 
 struct MessageState {
   std::string text;  // at most 2047 characters
@@ -24,18 +29,24 @@ struct MessageState {
   NumberAction numberAction = nullptr;
 };
 
+// How long an ordinary status message shows, and where most of them do.
+inline constexpr uint32_t kMessageMs = 1000;
+inline constexpr int kCentredMessage = TEXT_HCENTRE | TEXT_VCENTRE;
+// A message that shows until the next one replaces it.
+inline constexpr uint32_t kUntilReplaced = 0;
+
 MessageState& Messages();
 void ResetMessageState();
 
 // The start-up step that prepares the message text.
-int InitStatusMessage();
+bool InitStatusMessage();
 void ShowMessage(const std::string& text, uint32_t durationMs, int placement);
 void AskYesNo(const char* question, YesAction action);
 void AskNumber(const char* prompt, uint8_t maxDigits, NumberAction action);
 KeyCaptureProc SetKeyCapture(KeyCaptureProc handler);
-int HandleExitKey(uint32_t vk);
-// The Y answer of the exit question: writes every changed file. 0 when a
+bool HandleExitKey(uint32_t vk);
+// The Y answer of the exit question: writes every changed file. False when a
 // write failed (its message is shown and nothing was replaced).
-int SaveAllChanges();
+bool SaveAllChanges();
 
 }  // namespace vokra

@@ -17,10 +17,10 @@ std::array<EditorMode, kModeCount>& Registered() {
 }
 }  // namespace
 
-int NoInit() { return 1; }
+bool NoInit() { return true; }
 void NoEnter(int) {}
 void NoLeave(int) {}
-int NoKey(uint32_t, uint32_t) { return 0; }
+bool NoKey(uint32_t, uint32_t) { return false; }
 void NoKeyUp(uint32_t, uint32_t) {}
 void NoHook() {}
 void NoMessage(uint32_t, uintptr_t, intptr_t) {}

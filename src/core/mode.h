@@ -16,10 +16,10 @@ inline constexpr int kModeCount = 6;
 inline constexpr int kFirstModeIndex = 0;
 
 // Harmless defaults for operations a mode does not need.
-int NoInit();
+bool NoInit();
 void NoEnter(int previousMode);
 void NoLeave(int nextMode);
-int NoKey(uint32_t vk, uint32_t keyData);
+bool NoKey(uint32_t vk, uint32_t keyData);
 void NoKeyUp(uint32_t vk, uint32_t keyData);
 void NoHook();
 void NoMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam);
@@ -31,10 +31,10 @@ const GamePalette* StandardPaletteOp();
 // order; the hooks after them are optional and default to doing nothing, so
 // no slot is ever empty.
 struct EditorMode {
-  int (*init)();
+  bool (*init)();
   void (*enter)(int previousMode);
   void (*leave)(int nextMode);
-  int (*key)(uint32_t vk, uint32_t keyData);
+  bool (*key)(uint32_t vk, uint32_t keyData);
   uint8_t* (*draw)(uint8_t* frame, int pitch);
   const GamePalette* (*palette)();
   const char* helpText;

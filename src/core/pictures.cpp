@@ -160,7 +160,7 @@ PictureRing SortedRing(std::span<const std::string> names) {
   return ring;
 }
 
-int InitPictures() {
+bool InitPictures() {
   auto& st = g_state;
   st.list.clear();
   st.required.fill(PictureState::kNone);
@@ -178,7 +178,7 @@ int InitPictures() {
       LoadPicture(picture);
       if (picture.ErrorCode()) {
         ReportInitError(Format("Error loading %s", kRequiredPictureNames[e]));
-        return 0;
+        return false;
       }
       st.required[e] = st.list.size() - 1;
     }
@@ -195,7 +195,7 @@ int InitPictures() {
     st.list[i].previous = ring.previous[i];
   }
   st.current = ring.head;
-  return ok ? 1 : 0;
+  return ok;
 }
 
 }  // namespace vokra

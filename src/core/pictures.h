@@ -72,7 +72,7 @@ bool IsRequiredPictureName(const std::string& name);
 // The start-up scan: lists "*.256", loads the required pictures and sorts
 // the ring. 0 (with its reasons reported) when a required one is missing or
 // broken.
-int InitPictures();
+bool InitPictures();
 void LoadPicture(Picture& picture);
 void ApplyPictureGamma();
 // Frees the blocks of all but the required pictures.

@@ -148,19 +148,19 @@ void ResetPitchState() { g_pitches = PitchState{}; }
 GamePalette& PitchPalette() { return g_pitches.palette; }
 const GamePalette* PitchPaletteOp() { return &g_pitches.palette; }
 
-int LoadPitchFiles() {
+bool LoadPitchFiles() {
   for (int i = 0; i < kPitchCount; ++i) {
     PitchSet& p = g_pitches.pitches[i];
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(PitchFileName(i, "dat"), bytes)) return 0;
+    if (!ReadWholeFile(PitchFileName(i, "dat"), bytes)) return false;
     p.layout = ParsePitchLayout(bytes);
     p.entryCount = static_cast<int32_t>(p.layout.size());
-    if (!ReadWholeFile(PitchFileName(i, "blk"), p.block)) return 0;
+    if (!ReadWholeFile(PitchFileName(i, "blk"), p.block)) return false;
     p.patternCount = static_cast<int32_t>(p.block.size() / kPatternBytes);
   }
   g_pitches.palette = BasePitchPalette;
   g_pitches.cache = PitchViewCache{};
-  return 1;
+  return true;
 }
 
 std::vector<PendingWrite> PitchFilesToSave() {
@@ -187,13 +187,13 @@ void PitchFilesSaved() {
   g_pitches.layoutsModified = false;
 }
 
-int SavePitchFiles() {
+bool SavePitchFiles() {
   const std::vector<PendingWrite> writes = PitchFilesToSave();
-  if (writes.empty()) return 1;
+  if (writes.empty()) return true;
   std::string failed;
-  if (!CommitFiles(writes, failed)) return 0;
+  if (!CommitFiles(writes, failed)) return false;
   PitchFilesSaved();
-  return 1;
+  return true;
 }
 
 void MarkLayoutChanged(int pitchIndex) {

@@ -57,15 +57,16 @@ const GamePalette* PitchPaletteOp();
 
 // Reads the six pitches once at start-up (the mode table runs it as
 // PATTERN MODE's init): 1, or 0 with a reason given to ReportInitError.
-int LoadPitchFiles();
+bool LoadPitchFiles();
 // The files of every modified pitch, for the safe save at exit (empty when
 // nothing changed).
 std::vector<PendingWrite> PitchFilesToSave();
 // After those files were written.
 void PitchFilesSaved();
-// 1 when nothing needed saving or everything was written; 0 on a failure
+// True when nothing needed saving or everything was written; false on a
+// failure
 // (nothing replaced).
-int SavePitchFiles();
+bool SavePitchFiles();
 
 // The pitch palette as a pitch type shows it (0 .. kPitchTypeCount - 1).
 GamePalette PitchTypePalette(int type);

@@ -9,20 +9,20 @@ namespace vokra {
 
 // Sprites and pitches are committed together: either every changed file is
 // replaced or none is.
-int SaveAllChanges() {
+bool SaveAllChanges() {
   std::vector<PendingWrite> writes = SpriteFilesToSave();
   const std::vector<PendingWrite> pitchWrites = PitchFilesToSave();
   writes.insert(writes.end(), pitchWrites.begin(), pitchWrites.end());
-  if (writes.empty()) return 1;
+  if (writes.empty()) return true;
   std::string failed, reason;
   if (!CommitWithSpriteFilesClosed(writes, failed, &reason)) {
     // What failed, and under it why, in words.
     ShowMessage(Format("Failed to save %s\n%s", failed.c_str(), reason.c_str()),
-                1000, 0x24);
-    return 0;
+                kMessageMs, kCentredMessage);
+    return false;
   }
   PitchFilesSaved();
-  return 1;
+  return true;
 }
 
 }  // namespace vokra

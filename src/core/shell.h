@@ -1,5 +1,6 @@
-// The shell: the process-wide flags and display state, the active mode, the
-// core's own message queue and window timers, and the window procedure.
+// The shell: the process-wide flags and display state, the active mode and
+// the routing of keys to it. The message loop and the window procedure have
+// headers of their own, which come with this one.
 #pragma once
 
 #include <array>
@@ -13,7 +14,9 @@
 #include "base/program_version.h"
 #include "base/win_codes.h"
 #include "core/frame.h"
+#include "core/message_loop.h"
 #include "core/mode.h"
+#include "core/window_proc.h"
 #include "platform/platform.h"
 
 namespace vokra {
@@ -38,8 +41,6 @@ inline constexpr int kWindowHeight = 800;
 
 inline constexpr const char* kProgramTitle = "VOKRA Picture Editor";
 inline constexpr const char* kProgramVersion = "v" VOKRA_VERSION;
-
-using TimerProc = void (*)();
 
 // A display bitmap: 320x200 pixels and the colour table it was made with.
 struct FrameSurface {
@@ -92,16 +93,10 @@ void ResetShellState();
 
 platform::Platform& Platform();
 
-// Messages of the main window.
-void PostAppMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam);
-intptr_t SendAppMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam);
-void PostQuitMessage(int code);
-void SetAppTimer(int id, uint32_t periodMs, TimerProc proc);
-void KillAppTimer(int id);
-// The window procedure.
-intptr_t WindowProc(uint32_t msg, uintptr_t wparam, intptr_t lparam);
-
+// Makes a mode the active one and shows its name.
 void SwitchMode(int mode);
+// The name of a mode, shown briefly when it becomes active.
+void ShowModeName(int mode);
 void BuildModeKeyTable();
 // The shell's key-down routing (without the default handling).
 void RouteKeyDown(uint32_t vk, uint32_t keyData);

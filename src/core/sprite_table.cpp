@@ -91,43 +91,43 @@ uint32_t FirstDamagedSprite(const SpriteFileEntry& f) {
 }
 }  // namespace
 
-int LoadSpriteFiles() {
+bool LoadSpriteFiles() {
   ResetSpriteState();
   auto& s = g_sprites;
   const char* indexName = "SPRITE.DAT";
   s.indexFile = OpenGameFile(indexName, kIndexFlags);
   if (!s.indexFile.Valid()) {
     ReportInitError(Format("Can't open sprites index file, %s", indexName));
-    return 0;
+    return false;
   }
   const uint64_t indexSize = s.indexFile.Size();
   if (indexSize != kSpriteIndexSize) {
     ReportInitError(
         Format("%s has invalid size.\nExpected size: %d, current size :%d",
                indexName, kSpriteIndexSize, static_cast<int>(indexSize)));
-    return 0;
+    return false;
   }
   if (!TryAllocate([&] { s.index.assign(kSpriteIndexSize, 0); })) {
     ReportInitError(Format("Not enough memory to load file %s", indexName));
-    return 0;
+    return false;
   }
   for (auto& f : s.files) {
     f.handle = OpenGameFile(f.name, kDataFileFlags);
     if (!f.handle.Valid()) {
       ReportInitError(Format("Can't open %s", f.name.c_str()));
-      return 0;
+      return false;
     }
     const uint64_t length = f.handle.Size();
     if (length > UINT32_MAX ||
         !TryAllocate([&] { f.image.assign(static_cast<size_t>(length), 0); })) {
       ReportInitError(
           Format("Not enough memory to load file %s", f.name.c_str()));
-      return 0;
+      return false;
     }
     f.size = f.capacity = static_cast<uint32_t>(length);
     if (f.handle.Read(f.image) != static_cast<int64_t>(length)) {
       ReportInitError(Format("Can't read file %s", f.name.c_str()));
-      return 0;
+      return false;
     }
   }
   for (int i = 0; i < kSpriteFileCount; ++i) {
@@ -136,11 +136,11 @@ int LoadSpriteFiles() {
       ReportInitError(
           Format("%s is damaged: sprite %u needs more data than the file holds",
                  f.name.c_str(), FirstDamagedSprite(f)));
-      return 0;
+      return false;
     }
   }
   for (auto& r : s.table) PlanarToChunky(&r);
-  return 1;
+  return true;
 }
 
 uint32_t BuildSpriteFileImage(int entry, uint32_t base) {
@@ -197,16 +197,16 @@ bool CommitWithSpriteFilesClosed(std::span<const PendingWrite> writes,
   return ok;
 }
 
-int SaveSpriteFiles() {
+bool SaveSpriteFiles() {
   const std::vector<PendingWrite> writes = SpriteFilesToSave();
-  if (writes.empty()) return 1;
+  if (writes.empty()) return true;
   std::string failed, reason;
   if (!CommitWithSpriteFilesClosed(writes, failed, &reason)) {
     ShowMessage(Format("Failed to save %s\n%s", failed.c_str(), reason.c_str()),
-                1000, 0x24);
-    return 0;
+                kMessageMs, kCentredMessage);
+    return false;
   }
-  return 1;
+  return true;
 }
 
 namespace {

@@ -42,9 +42,9 @@ void MarkSpriteChanged(int n);
 // Whether any entry is marked modified (the sprite-modified state).
 bool SpriteFilesModified();
 
-// SPRITE MODE's init: 1 when everything loaded, else 0 after one reason was
-// given to ReportInitError.
-int LoadSpriteFiles();
+// SPRITE MODE's init: true when everything loaded, else false after one
+// reason was given to ReportInitError.
+bool LoadSpriteFiles();
 // Builds the records of one entry from its image (pixels left planar). fresh
 // gives every sprite a new buffer. False when the image holds fewer bytes
 // than its sprites need; no record is changed then.
@@ -69,6 +69,6 @@ bool SameSprites(size_t first, size_t count,
                  const std::vector<uint8_t>& snapshot);
 // Writes every modified data file and SPRITE.DAT. 1 = nothing needed saving
 // or everything was written; 0 = a write failed and nothing was replaced.
-int SaveSpriteFiles();
+bool SaveSpriteFiles();
 
 }  // namespace vokra

@@ -10,9 +10,11 @@
 
 #include "base/win_codes.h"
 #include "core/program.h"
+#include "core/shell.h"
 #include "core/sprite_table.h"
 #include "formats/bitplanes.h"
 #include "platform/headless/headless_platform.h"
+#include "platform/headless/input_synth.h"
 
 namespace vokra::testing {
 
@@ -180,7 +182,10 @@ class GameDir {
 class Program {
  public:
   explicit Program(platform::HeadlessOptions options = {})
-      : platform_(options) {
+      : platform_(options), input_(platform_, [this] {
+          Pump();
+          return running_;
+        }) {
     platform_.output = [this](const std::string& line) {
       lines.push_back(line);
     };
@@ -191,24 +196,28 @@ class Program {
   }
   bool running() const { return running_; }
 
-  // A key held down: one key-down message with a real lparam.
-  void Hold(int vk) {
-    platform_.SetKeyHeld(vk, true);
-    platform_.PushEvent({win::WM_KEYDOWN, static_cast<uintptr_t>(vk), 1});
-    Pump();
-  }
-  void Release(int vk) {
-    platform_.SetKeyHeld(vk, false);
-    platform_.PushEvent({win::WM_KEYUP, static_cast<uintptr_t>(vk),
-                         static_cast<intptr_t>(0xC0000001u)});
-    Pump();
-  }
-  // Presses and releases a key with the given modifiers held.
+  // The keys go in as the script runner's do, with the messages Windows
+  // sends: a held key, its release, and a press and release with the given
+  // modifiers held (Alt makes it a system key).
+  void Hold(int vk) { input_.Down({vk, {}}); }
+  void Release(int vk) { input_.Up({vk, {}}); }
   void Key(int vk, std::vector<int> modifiers = {}) {
-    for (int m : modifiers) platform_.SetKeyHeld(m, true);
-    Hold(vk);
-    Release(vk);
-    for (int m : modifiers) platform_.SetKeyHeld(m, false);
+    input_.Key({vk, std::move(modifiers)});
+  }
+  platform::InputSynth& input() { return input_; }
+
+  // Alt+Enter, which goes into full screen and back out of it.
+  void ToggleFullScreen() { Key(win::VK_RETURN, {win::VK_MENU}); }
+  // What a mode's record draws into a frame of the caller's. In the window
+  // a draw that changes the palette moves to the window's new bitmap; in
+  // full screen it keeps the frame it gets. So the program goes into full
+  // screen for the draw, and out again, by Alt+Enter.
+  uint8_t* DrawInFullScreen(int mode, uint8_t* frame, int pitch) {
+    ToggleFullScreen();
+    EXPECT_TRUE(Shell().appFlags & AF_FULLSCREEN) << "full screen refused";
+    uint8_t* drawn = Shell().modes[mode].draw(frame, pitch);
+    ToggleFullScreen();
+    return drawn;
   }
   void Wait(int ms) {
     for (int i = 0; i < ms && running_; ++i) {
@@ -228,6 +237,7 @@ class Program {
 
  private:
   platform::HeadlessPlatform platform_;
+  platform::InputSynth input_;
   bool running_ = false;
 };
 

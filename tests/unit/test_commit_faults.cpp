@@ -17,6 +17,8 @@
 #include "core/shell.h"
 #include "core/sprite_table.h"
 #include "game_fixture.h"
+#include "pitch_cursor.h"
+#include "sprite_insert.h"
 
 namespace vokra {
 namespace {
@@ -101,11 +103,10 @@ std::vector<std::string> Leftovers() {
 // A changed sprite (CHARSET.DAT and SPRITE.DAT) and a changed pitch layout
 // (pitch2.dat and pitch2.blk), saved with Esc and Y.
 void EditAndSave(Program& program) {
-  auto& sprite = Sprites().table[5];
-  sprite.pixels.assign(sprite.pixels.size(), 0x11);
-  Sprites().files[0].modified = true;
-  Pitches().pitches[1].layout[500] = 1280;
-  MarkLayoutChanged(1);
+  testing::InsertSpriteBitmap(program, 5, 5, 6, 1);
+  fs::remove("spr0005.bmp");  // not one of the files the save writes
+  testing::EditTileOf(program, 1, 38, 10);
+  program.Key(win::VK_UP, {win::VK_CONTROL});
   program.Key(win::VK_ESCAPE);
   ASSERT_EQ(Messages().text, "Save changes? (Y/N)");
   program.Key('Y');

@@ -211,8 +211,13 @@ TEST_F(PatternModeTest, ZoomAndPitchTypeStopAtTheirEnds) {
 }
 
 TEST_F(PatternModeTest, EnteringAppliesTheSharedPitchType) {
+  // PITCH MODE leaves the wet type set.
+  program.Key(VK_F7);
+  ASSERT_EQ(Pitches().currentPitchType, 0);
+  program.Key(VK_ADD);
+  program.Key(VK_ADD);
+  ASSERT_EQ(Pitches().currentPitchType, 2);
   program.Key(VK_F5);
-  Pitches().currentPitchType = 2;  // as PITCH MODE leaves it
   program.Key(VK_F8);
   EXPECT_EQ(Shell().currentPalette, &PitchPalette());
   EXPECT_EQ(PitchPalette()[0], 48);  // wet: 24, 72, 0
@@ -400,8 +405,7 @@ TEST_F(PatternModeTest, APitchWithoutPatternsRefusesEverything) {
   Pitch(5).patternCount = 0;
   Show(5, 0);
   GuardedFrame frame;
-  Shell().appFlags |= AF_FULLSCREEN;
-  PatternModeDraw(frame.data(), frame.pitch());
+  program.DrawInFullScreen(kPatternModeIndex, frame.data(), frame.pitch());
   EXPECT_EQ(frame.At(152, 92), 3);
   EXPECT_EQ(frame.At(167, 107), 3);
   program.Key(VK_F2);
@@ -492,11 +496,12 @@ TEST_F(PatternModeTest, DrawShowsThePatternInTheMiddleAtEveryZoom) {
   for (const Case c : {Case{1, 152, 92}, Case{2, 144, 84}, Case{3, 138, 78},
                        Case{10, 80, 20}}) {
     SetZoom(c.zoom);
-    Shell().appFlags |= AF_FULLSCREEN;  // the draw keeps the frame it gets
     GuardedFrame wide;
-    ASSERT_EQ(PatternModeDraw(wide.data(), wide.pitch()), wide.data());
+    ASSERT_EQ(
+        program.DrawInFullScreen(kPatternModeIndex, wide.data(), wide.pitch()),
+        wide.data());
     std::vector<uint8_t> plain(64000, 0xEE);
-    PatternModeDraw(plain.data(), 320);
+    program.DrawInFullScreen(kPatternModeIndex, plain.data(), 320);
     EXPECT_TRUE(wide.GuardIntact()) << c.zoom;
     for (int y = 0; y < 200; ++y)
       for (int x = 0; x < 320; ++x)

@@ -494,12 +494,13 @@ TEST_F(PictureTest, DrawsTheSameIntoAFullScreenPitch) {
   StartInPictureMode();
   for (const char* name : {"fill.256", "broken.256"}) {
     Show(name);
-    Shell().appFlags |= AF_FULLSCREEN;
     std::vector<uint8_t> plain(64000, 0xEE);
-    ASSERT_EQ(PictureModeDraw(plain.data(), 320), plain.data());
+    ASSERT_EQ(program.DrawInFullScreen(kPictureModeIndex, plain.data(), 320),
+              plain.data());
     testing::GuardedFrame wide;
-    ASSERT_EQ(PictureModeDraw(wide.data(), wide.pitch()), wide.data());
-    Shell().appFlags &= ~AF_FULLSCREEN;
+    ASSERT_EQ(
+        program.DrawInFullScreen(kPictureModeIndex, wide.data(), wide.pitch()),
+        wide.data());
     EXPECT_TRUE(wide.GuardIntact()) << name;
     for (int y = 0; y < 200; ++y)
       for (int x = 0; x < 320; ++x)
@@ -511,10 +512,9 @@ TEST_F(PictureTest, DrawsTheSameIntoAFullScreenPitch) {
   Show("fill.256");
   program.Key(VK_ADD);
   program.Key(VK_ADD);
-  Shell().appFlags |= AF_FULLSCREEN;
-  program.platform().PushEvent({WM_SYSKEYDOWN, VK_RETURN, 0x20000000});
-  program.platform().PushEvent({WM_PAINT, 0, 0});
-  program.Pump();
+  program.ToggleFullScreen();
+  ASSERT_TRUE(Shell().appFlags & AF_FULLSCREEN);
+  program.ToggleFullScreen();
   ASSERT_FALSE(Shell().appFlags & AF_FULLSCREEN);
   const auto palette = CurrentPicture()->Palette();
   const auto shown = ShownPalette();

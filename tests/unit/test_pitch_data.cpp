@@ -7,6 +7,9 @@
 #include "core/shell.h"
 #include "game_fixture.h"
 #include "guarded_frame.h"
+#include "modes/pitch/pitch_mode.h"
+#include "pitch_cursor.h"
+#include "sprite_insert.h"
 
 namespace vokra {
 namespace {
@@ -29,6 +32,33 @@ class PitchDataTest : public ::testing::Test {
     RenderPitch(frame.data(), x, y, 320, pitch, grid, numbers);
     return frame;
   }
+  // The edit cursor where PITCH MODE's arrows put it in edit mode, at (x, y)
+  // of the frame.
+  void EditCursorAt(int x, int y) {
+    using namespace win;
+    if (Shell().currentMode != kPitchModeIndex) {
+      program.Key(VK_F7);
+      program.Key('E', {VK_CONTROL});
+    }
+    testing::MoveEditCursorTo(program, x, y);
+  }
+  // Layout entry 500 of pitch 2 (row 10, column 38) steps from its pattern
+  // 2 to 5 by Ctrl+Up in PITCH MODE.
+  void SetEntry500OfPitch2ToPattern5() {
+    testing::EditTileOf(program, 1, 38, 10);
+    ASSERT_EQ(Pitches().pitches[1].layout[500], 2u * 256);
+    for (int i = 0; i < 3; ++i) program.Key(win::VK_UP, {win::VK_CONTROL});
+    ASSERT_EQ(Pitches().pitches[1].layout[500], 1280u);
+  }
+  // The cursor's blink phase, reached by waiting for its timer.
+  void BlinkPhase(int phase) {
+    for (int i = 0; i < 8 && Pitches().cursorPhase != phase; ++i)
+      program.Wait(kCursorBlinkMs);
+    ASSERT_EQ(Pitches().cursorPhase, phase);
+  }
+  // A cursor off the frame, where no key can move it: the view drawn
+  // without the box.
+  static void CursorOffTheFrame() { Pitches().cursorX = 400; }
   GameDir dir;
   Program program;
 };
@@ -107,16 +137,15 @@ TEST_F(PitchDataTest, CacheIsRebuiltOnlyWhenTheViewCrossesATile) {
 }
 
 TEST_F(PitchDataTest, GridAndCursorLieOverTheTiles) {
-  Pitches().cursorX = 32;
-  Pitches().cursorY = 16;
-  Pitches().cursorPhase = 3;
+  EditCursorAt(32, 16);
+  BlinkPhase(3);
   const auto frame = View(0, 0, 0, true, false);
   EXPECT_EQ(frame[0], 254);                 // grid corner
   EXPECT_EQ(frame[5 * 320 + 16], 254);      // grid column
   EXPECT_EQ(frame[16 * 320 + 32], 52 + 3);  // cursor corner
   EXPECT_EQ(frame[32 * 320 + 48], 52 + 3);  // its far corner
   // The cache keeps the tiles without the box.
-  Pitches().cursorX = 400;  // off the view: no box
+  CursorOffTheFrame();
   const auto moved = View(0, 0, 0, true, false);
   EXPECT_EQ(moved[16 * 320 + 32], 254);
 }
@@ -133,12 +162,12 @@ TEST_F(PitchDataTest, CursorIsCutAtTheFrameEdges) {
     SCOPED_TRACE("view " + std::to_string(c.x) + "," + std::to_string(c.y) +
                  " cursor " + std::to_string(c.cursorX) + "," +
                  std::to_string(c.cursorY));
-    Pitches().cursorPhase = 5;
-    Pitches().cursorX = 400;  // no box
+    EditCursorAt(0, 0);
+    BlinkPhase(5);
+    CursorOffTheFrame();
     testing::GuardedFrame plain;
     RenderPitch(plain.data(), c.x, c.y, plain.pitch(), 0, true, false);
-    Pitches().cursorX = c.cursorX;
-    Pitches().cursorY = c.cursorY;
+    EditCursorAt(c.cursorX, c.cursorY);  // from off the frame, a tile a key
     testing::GuardedFrame boxed;
     RenderPitch(boxed.data(), c.x, c.y, boxed.pitch(), 0, true, false);
     EXPECT_TRUE(boxed.GuardIntact());
@@ -249,9 +278,12 @@ TEST_F(PitchDataTest, ExitWritesTheChangedPitchAndTheSpritesTogether) {
   const auto pitch3blk = ReadFile("pitch3.blk");
   PitchSet& p = Pitches().pitches[1];
   ASSERT_NE(p.layout[500], 1280u);
-  p.layout[500] = 1280;  // pattern 5
-  MarkLayoutChanged(1);
-  Sprites().files[0].modified = true;
+  SetEntry500OfPitch2ToPattern5();
+  // Sprite 0 of CHARSET.DAT saved as a bitmap and inserted again.
+  program.Key(win::VK_F5);
+  program.Key(win::VK_F2);
+  program.Key(win::VK_INSERT);
+  ASSERT_TRUE(Sprites().files[0].modified);
   program.Key(win::VK_ESCAPE);
   EXPECT_EQ(Messages().text, "Save changes? (Y/N)");
   program.Key('Y');
@@ -270,10 +302,8 @@ TEST_F(PitchDataTest, AFailureAnywhereReplacesNothing) {
   const auto layout = ReadFile("pitch2.dat");
   const auto charset = ReadFile("CHARSET.DAT");
   ASSERT_NE(Pitches().pitches[1].layout[500], 1280u);
-  Pitches().pitches[1].layout[500] = 1280;
-  MarkLayoutChanged(1);
-  Sprites().files[0].modified = true;
-  Sprites().table[5].pixels.assign(Sprites().table[5].pixels.size(), 0x11);
+  SetEntry500OfPitch2ToPattern5();
+  testing::InsertSpriteBitmap(program, 5, 5, 6, 1);
   std::filesystem::permissions("pitch2.blk", std::filesystem::perms::owner_read,
                                std::filesystem::perm_options::replace);
   program.Key(win::VK_ESCAPE);

@@ -13,6 +13,7 @@
 #include "game_fixture.h"
 #include "guarded_frame.h"
 #include "modes/pitch/pitch_mode.h"
+#include "pitch_cursor.h"
 
 namespace vokra {
 namespace {
@@ -77,6 +78,7 @@ class PitchModeTest : public ::testing::Test {
     ASSERT_EQ(ViewX(), x);
     ASSERT_EQ(ViewY(), y);
   }
+  void CursorTo(int x, int y) { testing::MoveEditCursorTo(program, x, y); }
   // In edit mode: the view at (x, y). A view on the tile grid is scrolled
   // to outside edit mode; one 8 pixels off it (from the bottom that End
   // reaches) is pushed there by the cursor.
@@ -87,8 +89,7 @@ class PitchModeTest : public ::testing::Test {
       program.Key('E', {VK_CONTROL});
     } else {
       program.Key(VK_END);
-      Pitches().cursorX = 0;
-      Pitches().cursorY = 0;
+      CursorTo(0, 0);
       while (ViewY() > y) program.Key(VK_UP);
       while (ViewX() > x) program.Key(VK_LEFT);
     }
@@ -98,13 +99,11 @@ class PitchModeTest : public ::testing::Test {
   // The mode's picture, drawn through its record, is the pitch at the
   // current view in the given state; outside edit mode with the title over
   // its top rows.
-  static ::testing::AssertionResult Shows(int pitchIndex, bool editMode,
-                                          bool showNumbers) {
+  ::testing::AssertionResult Shows(int pitchIndex, bool editMode,
+                                   bool showNumbers) {
     std::vector<uint8_t> drawn(64000), want(64000);
-    Shell().appFlags |= AF_FULLSCREEN;  // the draw keeps the frame it gets
     const uint8_t* frame =
-        Shell().modes[kPitchModeIndex].draw(drawn.data(), 320);
-    Shell().appFlags &= ~AF_FULLSCREEN;
+        program.DrawInFullScreen(kPitchModeIndex, drawn.data(), 320);
     if (frame != drawn.data())
       return ::testing::AssertionFailure() << "another frame";
     RenderPitch(want.data(), static_cast<uint32_t>(ViewX()),
@@ -265,6 +264,8 @@ TEST_F(PitchModeTest, EnterAppliesTheTypeAndLeaveStopsTheClock) {
   EXPECT_EQ(ViewX(), 32);
   program.Key(VK_F5);
   EXPECT_EQ(FrameClock().callback, nullptr);
+  // A type the pitch palette does not show yet: the type keys apply it at
+  // once, so only the state itself can be set so.
   Pitches().currentPitchType = 6;
   program.Key(VK_F7);
   EXPECT_EQ(Shell().currentPalette, &PitchPalette());
@@ -300,15 +301,19 @@ TEST_F(PitchModeTest, ScrollingStopsAtTheEdges) {
 }
 
 TEST_F(PitchModeTest, EditModeRoundsTheViewAndBlinksTheCursor) {
+  // The cursor left away from the corner by an earlier edit.
+  program.Key('E', {VK_CONTROL});
+  CursorTo(48, 0);
+  program.Key('E', {VK_CONTROL});
+  const int beeps = Beeps();
   ScrollTo(37, 90);
-  Pitches().cursorX = 48;
   program.Key('E', {VK_CONTROL});
   EXPECT_EQ(ViewX(), 32);
   EXPECT_EQ(ViewY(), 80);
   EXPECT_EQ(Pitches().cursorX, 0);
   EXPECT_EQ(Pitches().cursorY, 0);
   EXPECT_TRUE(Shows(0, true, false));
-  EXPECT_EQ(Beeps(), 1);
+  EXPECT_EQ(Beeps(), beeps + 1);
   EXPECT_TRUE(CursorTimerRunning());
   EXPECT_EQ(Pitches().cursorPhase, 0);
   program.Wait(99);
@@ -323,7 +328,7 @@ TEST_F(PitchModeTest, EditModeRoundsTheViewAndBlinksTheCursor) {
   program.Key('E', {VK_CONTROL});
   EXPECT_TRUE(Shows(0, false, false));
   EXPECT_FALSE(CursorTimerRunning());
-  EXPECT_EQ(Beeps(), 2);
+  EXPECT_EQ(Beeps(), beeps + 2);
   program.Wait(500);
   EXPECT_EQ(Pitches().cursorPhase, 1);
 }
@@ -355,8 +360,7 @@ TEST_F(PitchModeTest, TheCursorMovesByTilesAndPushesTheView) {
   };
   for (const Case& c : cases) {
     EditViewAt(c.viewX, c.viewY);
-    Pitches().cursorX = c.cursorX;
-    Pitches().cursorY = c.cursorY;
+    CursorTo(c.cursorX, c.cursorY);
     program.platform().SetKeyHeld(VK_CONTROL, c.ctrl);
     EXPECT_EQ(PitchModeKey(c.vk, 1), 1);
     program.platform().SetKeyHeld(VK_CONTROL, false);
@@ -373,8 +377,7 @@ TEST_F(PitchModeTest, TheCursorMovesByTilesAndPushesTheView) {
 TEST_F(PitchModeTest, CtrlUpAndDownStepTheTilesPatternWithinTheBlock) {
   program.Key('E', {VK_CONTROL});
   PitchSet& pitch = Pitches().pitches[0];
-  Pitches().cursorX = 16;
-  Pitches().cursorY = 32;
+  CursorTo(16, 32);
   const uint32_t original = pitch.layout[127];
   ASSERT_EQ(original, static_cast<uint32_t>(FixtureTilePattern(0, 127)) * 256);
   const std::vector<uint32_t> layoutBefore = pitch.layout;
@@ -391,6 +394,7 @@ TEST_F(PitchModeTest, CtrlUpAndDownStepTheTilesPatternWithinTheBlock) {
 
   // At the last pattern and at pattern 0 nothing changes, but the key is
   // handled and the view drawn again.
+  // Only the exit question's save clears these, and it ends the program.
   Shell().appFlags &= ~AF_UNSAVED;
   Pitches().layoutsModified = false;
   pitch.modified = false;
@@ -410,8 +414,7 @@ TEST_F(PitchModeTest, CtrlUpAndDownStepTheTilesPatternWithinTheBlock) {
 
   // The tile under the cursor counts the view too.
   EditViewAt(32, 16);
-  Pitches().cursorX = 0;
-  Pitches().cursorY = 0;
+  CursorTo(0, 0);
   const uint32_t entry = (16 / 16 + 1) * 42 + 32 / 16;
   const uint32_t before = pitch.layout[entry];
   program.Key(VK_UP, {VK_CONTROL});
@@ -425,8 +428,7 @@ TEST_F(PitchModeTest, CtrlUpAndDownLeaveTheTileOfAPitchWithoutPatterns) {
   PitchSet& pitch = Pitches().pitches[0];
   pitch.block.clear();
   pitch.patternCount = 0;
-  Pitches().cursorX = 16;
-  Pitches().cursorY = 32;
+  CursorTo(16, 32);
   pitch.layout[127] = 3 * 256;
   const std::vector<uint32_t> before = pitch.layout;
   const int beeps = Beeps();
@@ -480,8 +482,9 @@ TEST_F(PitchModeTest, TheTitleIsDrawnOnlyOutsideEditMode) {
   std::vector<uint8_t> plain(64000);
   RenderPitch(plain.data(), 37, 90, 320, 0, false, false);
   testing::GuardedFrame wide;
-  Shell().appFlags |= AF_FULLSCREEN;  // the draw keeps the frame it gets
-  ASSERT_EQ(PitchModeDraw(wide.data(), wide.pitch()), wide.data());
+  ASSERT_EQ(
+      program.DrawInFullScreen(kPitchModeIndex, wide.data(), wide.pitch()),
+      wide.data());
   EXPECT_TRUE(wide.GuardIntact());
   int titlePixels = 0;
   for (int y = 0; y < 200; ++y)
@@ -495,13 +498,12 @@ TEST_F(PitchModeTest, TheTitleIsDrawnOnlyOutsideEditMode) {
     }
   EXPECT_GT(titlePixels, 50);
 
-  Shell().appFlags &= ~AF_FULLSCREEN;
   program.Key('E', {VK_CONTROL});  // edit mode: the view rounded to tiles
-  Shell().appFlags |= AF_FULLSCREEN;
   RenderPitch(plain.data(), static_cast<uint32_t>(ViewX()),
               static_cast<uint32_t>(ViewY()), 320, 0, true, false);
-  ASSERT_EQ(PitchModeDraw(wide.data(), wide.pitch()), wide.data());
-  Shell().appFlags &= ~AF_FULLSCREEN;
+  ASSERT_EQ(
+      program.DrawInFullScreen(kPitchModeIndex, wide.data(), wide.pitch()),
+      wide.data());
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 320; ++x)
       ASSERT_EQ(wide.At(x, y), plain[static_cast<size_t>(y) * 320 + x]);

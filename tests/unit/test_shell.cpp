@@ -6,6 +6,7 @@
 #include "core/shell.h"
 #include "game_fixture.h"
 #include "modes/sprite/sprite_mode.h"
+#include "sprite_insert.h"
 
 namespace vokra {
 namespace {
@@ -22,6 +23,10 @@ class ShellTest : public ::testing::Test {
     ASSERT_TRUE(program.Start());
     program.lines.clear();
   }
+  // Sprite n replaced by a bitmap of another size in sprite colour 7.
+  void ReplaceSprite(int n, int width, int height) {
+    testing::InsertSpriteBitmap(program, n, width, height, 7);
+  }
   GameDir dir;
   Program program;
 };
@@ -37,8 +42,7 @@ TEST_F(ShellTest, ModeKeysLeaveAndReenterAndShowTheName) {
   EXPECT_EQ(Shell().currentMode, 1);
   EXPECT_TRUE(Messages().visible);
   // F10 arrives as a system key and still switches.
-  program.platform().PushEvent({WM_SYSKEYDOWN, VK_F10, 1});
-  program.Pump();
+  program.Key(VK_F10);
   EXPECT_EQ(Shell().currentMode, 5);
   EXPECT_EQ(Messages().text, "TEST MODE");
 }
@@ -65,9 +69,9 @@ TEST_F(ShellTest, LongMessagesAreCut) {
 }
 
 int g_number = -1;
-int TakeNumber(int n) {
+bool TakeNumber(int n) {
   g_number = n;
-  return 1;
+  return true;
 }
 
 TEST_F(ShellTest, NumberPromptTakesMainRowDigitsUpToItsLimit) {
@@ -102,7 +106,8 @@ void CountYes() { ++g_yes; }
 
 TEST_F(ShellTest, YesNoQuestionSwallowsOtherKeysAndClearsHelp) {
   g_yes = 0;
-  Shell().appFlags |= AF_HELP;
+  program.Key(VK_F1);
+  ASSERT_TRUE(Shell().appFlags & AF_HELP);
   AskYesNo("Revert to saved", CountYes);
   EXPECT_EQ(Messages().text, "Revert to saved? (y/n)");
   EXPECT_FALSE(Shell().appFlags & AF_HELP);
@@ -131,8 +136,11 @@ TEST_F(ShellTest, CloseWhilePromptAnswersItAndASecondCloseStartsTheExit) {
 }
 
 TEST_F(ShellTest, ExitQuestionTakesEveryKeyAndNLeavesFilesAlone) {
-  Shell().appFlags |= AF_UNSAVED;
-  Sprites().files[0].modified = true;
+  // Sprite 0 of CHARSET.DAT saved as a bitmap and inserted again.
+  program.Key(VK_F2);
+  program.Key(VK_INSERT);
+  ASSERT_TRUE(Sprites().files[0].modified);
+  ASSERT_TRUE(Shell().appFlags & AF_UNSAVED);
   const auto before = ReadFile("CHARSET.DAT");
   program.Key(VK_ESCAPE);
   EXPECT_EQ(Messages().text, "Save changes? (Y/N)");
@@ -144,24 +152,6 @@ TEST_F(ShellTest, ExitQuestionTakesEveryKeyAndNLeavesFilesAlone) {
   program.Key('N');
   EXPECT_FALSE(program.running());
   EXPECT_EQ(ReadFile("CHARSET.DAT"), before);
-}
-
-// A sprite of TEAM1.DAT (entry 2) gets other pixels and another size, as a
-// bitmap import would make it.
-void ReplaceSprite(int n, int width, int height) {
-  SpriteRecord& r = Sprites().table[n];
-  auto& entry = Sprites().files[r.fileIndex];
-  const int oldSize = r.dataSize;
-  r.width = static_cast<int16_t>(width);
-  r.height = static_cast<int16_t>(height);
-  r.units = static_cast<int16_t>((width + 15) / 16);
-  r.dataSize = static_cast<int16_t>(r.height * r.units * 8);
-  r.pixels.assign(static_cast<size_t>(r.dataSize), 0x77);
-  r.replaced = 1;
-  entry.size = static_cast<uint32_t>(static_cast<int>(entry.size) + r.dataSize -
-                                     oldSize);
-  entry.modified = true;
-  Shell().appFlags |= AF_UNSAVED;
 }
 
 uint32_t Le32(const std::vector<uint8_t>& d, size_t at) {
@@ -261,43 +251,37 @@ TEST_F(ShellTest, NothingChangedMeansNothingWritten) {
 
 TEST_F(ShellTest, DragSnapsToEdgesAndRightClickCentres) {
   auto& p = program.platform();
-  auto at = [&](int x, int y) { return MakeLParam(x, y); };
+  auto& mouse = program.input();
+  using platform::MouseAction;
   const int startLeft = Shell().windowRect.left;  // (1920 - 1280) / 2
   EXPECT_EQ(startLeft, 320);
-  p.PushEvent({WM_LBUTTONDOWN, MK_LBUTTON, at(100, 100)});
-  p.PushEvent({WM_MOUSEMOVE, MK_LBUTTON, at(100 - 315, 100)});  // left 5
-  program.Pump();
+  mouse.Mouse(MouseAction::kDown, 100, 100);
+  mouse.Mouse(MouseAction::kMove, 100 - 315, 100);  // left 5
   EXPECT_EQ(p.Window().left, 0);
-  p.PushEvent({WM_MOUSEMOVE, MK_LBUTTON, at(100 + 635, 100 + 137)});
-  program.Pump();
+  mouse.Mouse(MouseAction::kMove, 100 + 635, 100 + 137);
   // Each move shifts the window by the pointer's offset from the grab
   // point: left 0 + 635 is within 9 of 1920 - 1280 = 640; top 140 + 137 is
   // within 9 of 1080 - 800.
   EXPECT_EQ(p.Window().left, 640);
   EXPECT_EQ(p.Window().top, 280);
-  p.PushEvent({WM_LBUTTONUP, 0, at(0, 0)});
-  p.PushEvent({WM_RBUTTONDOWN, 0, at(0, 0)});
-  program.Pump();
+  mouse.Mouse(MouseAction::kUp, 0, 0);
+  mouse.Mouse(MouseAction::kRight, 0, 0);
   EXPECT_EQ(p.Window().left, 320);
   EXPECT_EQ(p.Window().top, 140);
 }
 
 TEST_F(ShellTest, HotKeyAndCtrlDoubleClickMinimise) {
   auto& p = program.platform();
-  p.PushEvent({WM_HOTKEY, HOTKEY_MINIMIZE, 0});
-  program.Pump();
+  program.Key('S', {VK_LWIN});  // the hot key the program registered
   EXPECT_EQ(p.GetShowState(), platform::ShowState::Minimized);
   EXPECT_TRUE(Shell().appFlags & AF_MINIMIZED);
-  p.PushEvent({WM_HOTKEY, HOTKEY_MINIMIZE, 0});
-  program.Pump();
+  program.Key('S', {VK_LWIN});
   EXPECT_EQ(p.GetShowState(), platform::ShowState::Normal);
   EXPECT_FALSE(Shell().appFlags & AF_MINIMIZED);
   p.PushEvent({WM_LBUTTONDBLCLK, MK_LBUTTON, 0});  // no Ctrl: nothing
   program.Pump();
   EXPECT_EQ(p.GetShowState(), platform::ShowState::Normal);
-  p.SetKeyHeld(VK_CONTROL, true);
-  p.PushEvent({WM_LBUTTONDBLCLK, MK_LBUTTON | MK_CONTROL, 0});
-  program.Pump();
+  program.input().Mouse(platform::MouseAction::kCtrlDoubleClick, 0, 0);
   EXPECT_EQ(p.GetShowState(), platform::ShowState::Minimized);
 }
 

@@ -8,6 +8,7 @@
 #include "game_fixture.h"
 #include "guarded_frame.h"
 #include "modes/sprite/sprite_mode.h"
+#include "sprite_insert.h"
 
 namespace vokra {
 namespace {
@@ -30,24 +31,23 @@ class SpriteModeTest : public ::testing::Test {
     ASSERT_EQ(Messages().keyCapture, nullptr) << n;
   }
   // The mode's picture as its record draws it into a plain frame.
-  static std::vector<uint8_t> Drawn() {
-    Shell().appFlags |= AF_FULLSCREEN;  // the draw keeps the frame it gets
+  std::vector<uint8_t> Drawn() {
     std::vector<uint8_t> buffer(64000, 0xEE);
     const uint8_t* frame =
-        Shell().modes[kSpriteModeIndex].draw(buffer.data(), 320);
-    Shell().appFlags &= ~AF_FULLSCREEN;
+        program.DrawInFullScreen(kSpriteModeIndex, buffer.data(), 320);
     return std::vector<uint8_t>(frame, frame + 64000);
   }
   // The draw into a frame of pitch 352 (a full-screen back surface) must
   // give the same picture as into one of pitch 320 and must not touch the
   // bytes past column 319.
   void ExpectSameAtBothPitches() {
-    Shell().appFlags |= AF_FULLSCREEN;  // the draw keeps the frame it gets
     std::vector<uint8_t> plain(64000, 0xEE);
-    ASSERT_EQ(SpriteModeDraw(plain.data(), 320), plain.data());
+    ASSERT_EQ(program.DrawInFullScreen(kSpriteModeIndex, plain.data(), 320),
+              plain.data());
     GuardedFrame wide;
-    ASSERT_EQ(SpriteModeDraw(wide.data(), wide.pitch()), wide.data());
-    Shell().appFlags &= ~AF_FULLSCREEN;
+    ASSERT_EQ(
+        program.DrawInFullScreen(kSpriteModeIndex, wide.data(), wide.pitch()),
+        wide.data());
     EXPECT_TRUE(wide.GuardIntact());
     for (int y = 0; y < 200; ++y)
       for (int x = 0; x < 320; ++x)
@@ -117,13 +117,11 @@ TEST_F(SpriteModeTest, RevertReloadsOnlyModifiedFilesAndRecomputesUnsaved) {
   SpriteRecord& r = Sprites().table[341];
   const auto original = r.pixels;
   const uint32_t size = team1.size;
-  r.width = 20;
-  r.units = 2;
-  r.dataSize = static_cast<int16_t>(r.height * 16);
-  r.pixels.assign(static_cast<size_t>(r.dataSize), 0x11);
-  team1.size += 100;
-  team1.modified = true;
-  Shell().appFlags |= AF_UNSAVED;
+  testing::InsertSpriteBitmap(program, 341, 40, r.height, 1);
+  ASSERT_NE(r.pixels, original);
+  ASSERT_NE(team1.size, size);
+  ASSERT_TRUE(team1.modified);
+  ASSERT_TRUE(Shell().appFlags & AF_UNSAVED);
   program.Key('R', {win::VK_CONTROL});
   program.Key('Y');
   EXPECT_EQ(r.pixels, original);

@@ -536,15 +536,17 @@ TEST_F(TestModeTest, DrawingFollowsTheFrameTheDisplayHands) {
   EXPECT_NE(drawn, old.data());
   EXPECT_EQ(old, std::vector<uint8_t>(64000, 0xEE));
 
-  // In full screen the back surface it gets, with its own row pitch.
+  // In full screen the back surface it gets, with its own row pitch. Going
+  // back to the window makes its bitmap anew: the picture drawn into it is
+  // kept first.
+  const std::vector<uint8_t> windowed(drawn, drawn + 64000);
   testing::GuardedFrame wide;
-  Shell().appFlags |= AF_FULLSCREEN;
-  EXPECT_EQ(Draw(wide.data(), wide.pitch()), wide.data());
-  Shell().appFlags &= ~AF_FULLSCREEN;
+  EXPECT_EQ(program.DrawInFullScreen(kTestModeIndex, wide.data(), wide.pitch()),
+            wide.data());
   EXPECT_TRUE(wide.GuardIntact());
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 320; ++x)
-      ASSERT_EQ(wide.At(x, y), drawn[static_cast<size_t>(y) * 320 + x])
+      ASSERT_EQ(wide.At(x, y), windowed[static_cast<size_t>(y) * 320 + x])
           << x << "," << y;
 }
 

@@ -27,7 +27,6 @@ namespace {
 
 PatternModeState g_state;
 
-constexpr int kMessagePlacement = TEXT_HCENTRE | TEXT_VCENTRE;
 constexpr int kPatternX = (kFrameWidth - kPatternSize) / 2;   // 152
 constexpr int kPatternY = (kFrameHeight - kPatternSize) / 2;  // 92
 constexpr uint8_t kBackground = 3;
@@ -46,7 +45,7 @@ const char kOnlyPatternText[] = "Can't delete the only pattern";
 const char kOutOfRangeText[] = "Pattern number out of range";
 
 void ShowNotice(const std::string& text) {
-  ShowMessage(text, 1000, kMessagePlacement);
+  ShowMessage(text, kMessageMs, kCentredMessage);
 }
 
 PitchSet& CurrentPitch() { return Pitches().pitches[g_state.pitchIndex]; }
@@ -149,14 +148,14 @@ void DeletePattern() {
   LimitPatternModeState();
 }
 
-int SwapPatterns(int value) {
+bool SwapPatterns(int value) {
   LimitPatternModeState();
   PitchSet& pitch = CurrentPitch();
   if (!IsPatternOf(pitch, value)) {
     ShowNotice(kOutOfRangeText);
-    return 0;
+    return false;
   }
-  if (value == g_state.patternNumber) return 1;
+  if (value == g_state.patternNumber) return true;
   uint8_t* a =
       pitch.MutablePattern(static_cast<uint32_t>(g_state.patternNumber));
   uint8_t* b = pitch.MutablePattern(static_cast<uint32_t>(value));
@@ -164,18 +163,18 @@ int SwapPatterns(int value) {
   MarkPatternsChanged(g_state.pitchIndex);
   g_state.patternNumber = static_cast<int16_t>(value);
   InvalidatePitchView();
-  return 1;
+  return true;
 }
 
-int GoToPattern(int value) {
+bool GoToPattern(int value) {
   LimitPatternModeState();
   if (!IsPatternOf(CurrentPitch(), value)) {
     ShowNotice(kOutOfRangeText);
-    return 0;
+    return false;
   }
   g_state.patternNumber = static_cast<int16_t>(value);
   InvalidatePitchView();
-  return 1;
+  return true;
 }
 
 std::string PatternBitmapName(int pitchIndex, int patternNumber) {
@@ -214,9 +213,9 @@ void ImportPatternBitmap(int pitchIndex, int patternNumber) {
   MarkPatternsChanged(pitchIndex);
 }
 
-int ExportPatternBitmap(int pitchIndex, int patternNumber) {
+bool ExportPatternBitmap(int pitchIndex, int patternNumber) {
   const uint8_t* pattern = PatternBytes(pitchIndex, patternNumber);
-  if (!pattern) return 0;
+  if (!pattern) return false;
   const std::string name =
       ExportImageName(PatternBitmapName(pitchIndex, patternNumber));
   // The colours of the pitch type applied last.
@@ -224,73 +223,73 @@ int ExportPatternBitmap(int pitchIndex, int patternNumber) {
                              std::span<const uint8_t>(pattern, kPatternBytes),
                              kPatternSize,
                              PaletteToBmpColours(PitchPalette(), 256)))
-    return 0;
+    return false;
   ShowNotice(Format("Saved %s OK", name.c_str()));
-  return 1;
+  return true;
 }
 
-int PatternModeKey(uint32_t vk, uint32_t) {
+bool PatternModeKey(uint32_t vk, uint32_t) {
   LimitPatternModeState();
   const int pattern = g_state.patternNumber;
   switch (vk) {
     case VK_RIGHT:
       SetPitch(g_state.pitchIndex + 1);
-      return 1;
+      return true;
     case VK_LEFT:
       SetPitch(g_state.pitchIndex - 1);
-      return 1;
+      return true;
     case VK_DOWN:
       SetPattern(pattern + 1);
-      return 1;
+      return true;
     case VK_UP:
       SetPattern(pattern - 1);
-      return 1;
+      return true;
     case VK_NEXT:
       SetPattern(pattern + 10);
-      return 1;
+      return true;
     case VK_PRIOR:
       SetPattern(pattern - 10);
-      return 1;
+      return true;
     case VK_HOME:
       SetPattern(0);
-      return 1;
+      return true;
     case VK_END:
       SetPattern(LastPattern(CurrentPitch()));
-      return 1;
+      return true;
     case VK_SPACE:
       SetPitchType(Pitches().currentPitchType + 1);
-      return 1;
+      return true;
     case VK_BACK:
       SetPitchType(Pitches().currentPitchType - 1);
-      return 1;
+      return true;
     case VK_ADD:
       if (g_state.zoom < kMaxZoom) ++g_state.zoom;
-      return 1;
+      return true;
     case VK_SUBTRACT:
       if (g_state.zoom > 1) --g_state.zoom;
-      return 1;
+      return true;
     case VK_DELETE:
       // No question whose yes would be refused anyway.
       if (CurrentPitch().patternCount <= 1)
         ShowNotice(kOnlyPatternText);
       else
         AskYesNo("Delete pattern", DeletePattern);
-      return 1;
+      return true;
     case 'C':
       AskNumber("Change pattern number to: ", 3, SwapPatterns);
-      return 1;
+      return true;
     case 'G':
       AskNumber("Go to pattern: ", 3, GoToPattern);
-      return 1;
+      return true;
     case VK_INSERT:
       ImportPatternBitmap(g_state.pitchIndex, g_state.patternNumber);
-      return 1;
+      return true;
     case VK_F2:
       if (!ExportPatternBitmap(g_state.pitchIndex, g_state.patternNumber))
-        ShowMessage("Save failed", 1000, kMessagePlacement);
-      return 1;
+        ShowMessage("Save failed", kMessageMs, kCentredMessage);
+      return true;
     default:
-      return 0;
+      return false;
   }
 }
 

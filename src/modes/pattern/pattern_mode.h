@@ -26,23 +26,24 @@ void ResetPatternModeState();
 // so every operation calls this before it uses the state.
 void LimitPatternModeState();
 
-int PatternModeKey(uint32_t vk, uint32_t keyData);
+bool PatternModeKey(uint32_t vk, uint32_t keyData);
 uint8_t* PatternModeDraw(uint8_t* frame, int pitch);
 
 // The yes-action of "Delete pattern": removes the current pattern and
 // re-points the layout. The only pattern of a pitch is never deleted.
 void DeletePattern();
 // The current pattern exchanges its pixels with pattern value, which then
-// becomes current. 0 when value is not a pattern of the pitch.
-int SwapPatterns(int value);
-int GoToPattern(int value);
+// becomes current. False when value is not a pattern of the pitch.
+bool SwapPatterns(int value);
+bool GoToPattern(int value);
 
 // "pt1-0.bmp" for pitch index 0, pattern 0.
 std::string PatternBitmapName(int pitchIndex, int patternNumber);
 // Reports its outcome as a status message.
 void ImportPatternBitmap(int pitchIndex, int patternNumber);
-// 1 on success (with its message), 0 on failure (the caller reports it).
-int ExportPatternBitmap(int pitchIndex, int patternNumber);
+// True on success (with its message), false on failure (the caller
+// reports it).
+bool ExportPatternBitmap(int pitchIndex, int patternNumber);
 
 EditorMode PatternModeRecord();
 

@@ -31,13 +31,14 @@ constexpr int kImportMessagePlacement =
 constexpr size_t kNameLimit = 259;
 
 void ShowImportMessage(const char* pattern, const std::string& name) {
-  ShowMessage(Format(pattern, name.c_str()), 1000, kImportMessagePlacement);
+  ShowMessage(Format(pattern, name.c_str()), kMessageMs,
+              kImportMessagePlacement);
 }
 
 // A refused bitmap: the message, and under it why.
 void ShowRefusal(const char* pattern, const std::string& name,
                  const std::string& reason) {
-  ShowMessage(Format(pattern, name.c_str()) + "\n" + reason, 1000,
+  ShowMessage(Format(pattern, name.c_str()) + "\n" + reason, kMessageMs,
               kImportMessagePlacement);
 }
 
@@ -88,8 +89,8 @@ std::string PictureBitmapName(const std::string& pictureName) {
   return name;
 }
 
-int SavePictureBitmap(const Picture& picture) {
-  if (picture.ErrorCode() != 0 || !picture.Loaded()) return 0;
+bool SavePictureBitmap(const Picture& picture) {
+  if (picture.ErrorCode() != 0 || !picture.Loaded()) return false;
   GamePalette palette{};
   const auto source = picture.Palette();
   std::copy(source.begin(), source.end(), palette.begin());
@@ -101,10 +102,9 @@ int SavePictureBitmap(const Picture& picture) {
                                         PaletteToBmpColours(palette, 256));
       }) ||
       !written)
-    return 0;
-  ShowMessage(Format("Saved %s OK", name.c_str()), 1000,
-              TEXT_HCENTRE | TEXT_VCENTRE);
-  return 1;
+    return false;
+  ShowMessage(Format("Saved %s OK", name.c_str()), kMessageMs, kCentredMessage);
+  return true;
 }
 
 namespace {

@@ -63,7 +63,7 @@ void ChangeBrightness(int delta) {
   st.framePaletteCurrent = st.gamma == st.appliedGamma;
   ApplyPictureGamma();
   ShowWorkPalette();
-  ShowMessage(Format("GAMMA: %d", st.gamma), 1000, TEXT_RIGHT | TEXT_TOP);
+  ShowMessage(Format("GAMMA: %d", st.gamma), kMessageMs, TEXT_RIGHT | TEXT_TOP);
 }
 
 void Reload() {
@@ -84,35 +84,35 @@ void PictureModeEnter(int) {
   st.framePaletteCurrent = true;
 }
 
-int PictureModeKey(uint32_t vk, uint32_t) {
+bool PictureModeKey(uint32_t vk, uint32_t) {
   switch (vk) {
     case VK_SPACE:
     case VK_RIGHT:
       Step(true);
-      return 1;
+      return true;
     case VK_BACK:
     case VK_LEFT:
       Step(false);
-      return 1;
+      return true;
     case VK_ADD:
       ChangeBrightness(1);
-      return 1;
+      return true;
     case VK_SUBTRACT:
       ChangeBrightness(-1);
-      return 1;
+      return true;
     case VK_F2:
       if (const Picture* picture = CurrentPicture();
           picture && picture->ErrorCode() == 0 && !SavePictureBitmap(*picture))
-        ShowMessage("Save failed", 1000, TEXT_HCENTRE | TEXT_VCENTRE);
-      return 1;
+        ShowMessage("Save failed", kMessageMs, kCentredMessage);
+      return true;
     case VK_F3:
       Reload();
-      return 1;
+      return true;
     case VK_INSERT:
       ReplacePictureFromBitmap();
-      return 1;
+      return true;
     default:
-      return 0;
+      return false;
   }
 }
 

@@ -14,13 +14,13 @@ inline constexpr int kPictureModeIndex = 1;  // F6
 
 // PICTURE MODE's operations.
 void PictureModeEnter(int previousMode);
-int PictureModeKey(uint32_t vk, uint32_t keyData);
+bool PictureModeKey(uint32_t vk, uint32_t keyData);
 uint8_t* PictureModeDraw(uint8_t* frame, int pitch);
 
 // The bitmap a picture is exchanged with: its name ending in "bmp".
 std::string PictureBitmapName(const std::string& pictureName);
-// Writes the picture's pixels and palette as a bitmap; 1 on success.
-int SavePictureBitmap(const Picture& picture);
+// Writes the picture's pixels and palette as a bitmap; true on success.
+bool SavePictureBitmap(const Picture& picture);
 // Replaces the current picture and its file from its bitmap; shows every
 // outcome itself.
 void ReplacePictureFromBitmap();

@@ -21,7 +21,10 @@ namespace vokra {
 
 namespace {
 
-constexpr int kMessagePlacement = TEXT_HCENTRE | TEXT_VCENTRE;
+// The warning that the game cannot use all of an imported pitch stays
+// longer than an ordinary message.
+constexpr uint32_t kTooManyPatternsMs = 4000;
+
 constexpr int kImageBytes = kPitchImageWidth * kPitchImageHeight;  // 569856
 constexpr int kImageTiles = kImageTileRows * kLayoutColumns;       // 2226
 // Pitches 1 to 5 store each of their first twelve distinct tiles twice.
@@ -78,7 +81,7 @@ class PatternStore {
 void ShowFailure(const std::string& name, const std::string& reason) {
   ShowMessage(
       Format("Error inserting pitch from %s\n%s", name.c_str(), reason.c_str()),
-      1000, kMessagePlacement);
+      kMessageMs, kCentredMessage);
 }
 
 // The top-down image of the import bitmap in the pitch palette's indices,
@@ -156,7 +159,7 @@ PitchPatterns BuildPitchPatterns(std::span<const uint8_t> image,
   return result;
 }
 
-int ExportPitchBitmap(int pitchIndex, int pitchType) {
+bool ExportPitchBitmap(int pitchIndex, int pitchType) {
   const std::string name =
       ExportImageName(PitchExportName(pitchIndex, pitchType));
   bool written = false;
@@ -167,9 +170,9 @@ int ExportPitchBitmap(int pitchIndex, int pitchType) {
             PaletteToBmpColours(PitchPalette(), 256));
       }) ||
       !written)
-    return 0;
-  ShowMessage(Format("Saved %s OK", name.c_str()), 1000, kMessagePlacement);
-  return 1;
+    return false;
+  ShowMessage(Format("Saved %s OK", name.c_str()), kMessageMs, kCentredMessage);
+  return true;
 }
 
 void ImportPitchBitmap(int pitchIndex) {
@@ -179,7 +182,7 @@ void ImportPitchBitmap(int pitchIndex) {
   if (!file.Valid()) {
     ShowMessage(Format("%s not found.\n%s", name.c_str(),
                        MissingPitchHint(pitchIndex).c_str()),
-                1000, kMessagePlacement);
+                kMessageMs, kCentredMessage);
     return;
   }
   std::vector<uint8_t> image;
@@ -226,10 +229,10 @@ void ImportPitchBitmap(int pitchIndex) {
   if (count > MAX_GAME_PATTERNS)
     ShowMessage(Format("To many unique patterns: %d\nVOKRA can handle only %d",
                        count, MAX_GAME_PATTERNS),
-                4000, kMessagePlacement);
+                kTooManyPatternsMs, kCentredMessage);
   else
-    ShowMessage(Format("Pitch replaced with %s OK.", name.c_str()), 1000,
-                kMessagePlacement);
+    ShowMessage(Format("Pitch replaced with %s OK.", name.c_str()), kMessageMs,
+                kCentredMessage);
 }
 
 }  // namespace vokra

@@ -29,9 +29,9 @@ struct PitchPatterns {
 PitchPatterns BuildPitchPatterns(std::span<const uint8_t> image,
                                  int pitchIndex);
 
-// 1 on success (with its message shown), 0 when the file could not be
-// written or there was no memory.
-int ExportPitchBitmap(int pitchIndex, int pitchType);
+// True on success (with its message shown), false when the file could not
+// be written or there was no memory.
+bool ExportPitchBitmap(int pitchIndex, int pitchType);
 // Shows every outcome itself; the pitch changes only when the whole bitmap
 // was read.
 void ImportPitchBitmap(int pitchIndex);

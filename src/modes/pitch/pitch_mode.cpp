@@ -193,12 +193,12 @@ void PitchModeEnter(int) {
   }
 }
 
-int PitchModeKey(uint32_t vk, uint32_t keyData) {
+bool PitchModeKey(uint32_t vk, uint32_t keyData) {
   auto& s = g_state;
   auto& p = Pitches();
   // While polling, held arrows reach the mode only through the tick.
   if (IsArrow(vk) && s.keyboardPolling && keyData != kPolledKey && !s.editMode)
-    return 0;
+    return false;
   const bool ctrl = KeyHeld(VK_CONTROL);
   switch (vk) {
     case VK_LEFT:
@@ -211,26 +211,26 @@ int PitchModeKey(uint32_t vk, uint32_t keyData) {
         ChangePattern(vk == VK_UP ? 1 : -1);
       else
         MoveCursor(vk);
-      return 1;
+      return true;
     case VK_PRIOR:
       s.viewY = static_cast<int16_t>(std::max(s.viewY - kPageStep, 0));
       if (s.editMode) {
         s.viewY = RoundDownToTile(s.viewY);
         p.cursorY = 0;
       }
-      return 1;
+      return true;
     case VK_NEXT:
       s.viewY = static_cast<int16_t>(std::min(s.viewY + kPageStep, kMaxViewY));
       if (s.editMode) {
         s.viewY = RoundDownToTile(s.viewY);
         p.cursorY = kMaxCursorY;
       }
-      return 1;
+      return true;
     case VK_HOME:
       s.viewX = 0;
       s.viewY = 0;
       if (s.editMode) p.cursorX = p.cursorY = 0;
-      return 1;
+      return true;
     case VK_END:
       s.viewX = kMaxViewX;
       s.viewY = kMaxViewY;
@@ -238,38 +238,38 @@ int PitchModeKey(uint32_t vk, uint32_t keyData) {
         p.cursorX = kMaxCursorX;
         p.cursorY = kMaxCursorY;
       }
-      return 1;
+      return true;
     case VK_SPACE:
       if (s.pitchIndex < kPitchCount - 1) ++s.pitchIndex;
-      return 1;
+      return true;
     case VK_BACK:
       if (s.pitchIndex > 0) --s.pitchIndex;
-      return 1;
+      return true;
     case VK_ADD:
       ChangePitchType(1);
-      return 1;
+      return true;
     case VK_SUBTRACT:
       ChangePitchType(-1);
-      return 1;
+      return true;
     case 'N':
       if (ctrl) {
         s.showNumbers = !s.showNumbers;
         InvalidatePitchView();
       }
-      return 1;
+      return true;
     case 'E':
       if (ctrl) ToggleEditMode();
-      return 1;
+      return true;
     case VK_INSERT:
       ImportPitchBitmap(s.pitchIndex);
       InvalidatePitchView();
-      return 1;
+      return true;
     case VK_F2:
       if (!ExportPitchBitmap(s.pitchIndex, p.currentPitchType))
-        ShowMessage("Save failed", 1000, TEXT_HCENTRE | TEXT_VCENTRE);
-      return 1;
+        ShowMessage("Save failed", kMessageMs, kCentredMessage);
+      return true;
     default:
-      return 0;
+      return false;
   }
 }
 

@@ -39,7 +39,7 @@ struct PitchView {
 PitchView CurrentPitchView();
 
 void PitchModeEnter(int previousMode);
-int PitchModeKey(uint32_t vk, uint32_t keyData);
+bool PitchModeKey(uint32_t vk, uint32_t keyData);
 uint8_t* PitchModeDraw(uint8_t* frame, int pitch);
 // The frame callback while the mode is active and polling is on.
 void PitchScrollTick();

@@ -15,6 +15,26 @@ namespace {
 
 std::list<Notice> g_notices;  // first in, first out
 
+// The notice box is centred in the area above the menu line; a text larger
+// than it still gets a box that starts on the frame, clipped at its far
+// edges.
+constexpr int kCentringWidth = 310;
+constexpr int kCentringHeight = 165;
+// The box around the text: a margin on each side, the heading above it,
+// the OK button below.
+constexpr int kBoxMarginX = 5;
+constexpr int kHeadingTop = 5;
+constexpr int kTextTop = 15;
+constexpr int kBoxBelowText = 35;
+// The OK button, at a fixed place across the frame, below the text.
+constexpr int kButtonLeft = 135;
+constexpr int kButtonRight = 182;
+constexpr int kButtonBelowText = 20;
+constexpr int kButtonHeight = 10;
+constexpr int kButtonTextBelowText = 23;
+constexpr uint8_t kOutlineColour = 1;
+constexpr int kOutlineRings = 1;
+
 }  // namespace
 
 void ResetNotices() { g_notices.clear(); }
@@ -60,21 +80,28 @@ bool DrawFirstNotice(uint8_t* frame, int pitch) {
     }
     const int w = static_cast<int>(tw);
     const int h = static_cast<int>(th);
-    // A text wider than 310 or higher than 165 still gets a box that starts
-    // on the frame; its far edges are clipped.
-    const int left = std::max(0, (310 - w) / 2);
-    const int top = std::max(0, (165 - h) / 2);
+    const int left = std::max(0, (kCentringWidth - w) / 2);
+    const int top = std::max(0, (kCentringHeight - h) / 2);
+    const int right = left + w + 2 * kBoxMarginX;
+    const int bottom = top + h + kBoxBelowText;
+    const int buttonTop = top + h + kButtonBelowText;
+    const int buttonBottom = buttonTop + kButtonHeight;
     const char* text = it->text.c_str();
-    DrawRectOutline(frame, pitch, left, top, left + w + 10, top + h + 35, 1, 1);
-    ShadeRect(frame, pitch, left + 1, top + 1, left + w + 9, top + h + 34,
+    DrawRectOutline(frame, pitch, left, top, right, bottom, kOutlineRings,
+                    kOutlineColour);
+    ShadeRect(frame, pitch, left + 1, top + 1, right - 1, bottom - 1,
               kNoticeShade);
-    DrawGameText("WARNING", 0, top + 5, frame, pitch, false, -1, TEXT_HCENTRE);
-    DrawGameText(text, 0, top + 15, frame, pitch, false, -1, TEXT_HCENTRE);
-    DrawRectOutline(frame, pitch, 135, top + h + 20, 182, top + h + 30, 1,
+    DrawGameText("WARNING", 0, top + kHeadingTop, frame, pitch, false, -1,
+                 TEXT_HCENTRE);
+    DrawGameText(text, 0, top + kTextTop, frame, pitch, false, -1,
+                 TEXT_HCENTRE);
+    DrawRectOutline(frame, pitch, kButtonLeft, buttonTop, kButtonRight,
+                    buttonBottom, kOutlineRings,
                     kBlinkColours[ReplayMenu().blinkPhase & 7]);
-    ShadeRect(frame, pitch, 136, top + h + 21, 181, top + h + 29,
-              kOkButtonShade);
-    DrawGameText("OK", 0, top + h + 23, frame, pitch, false, -1, TEXT_HCENTRE);
+    ShadeRect(frame, pitch, kButtonLeft + 1, buttonTop + 1, kButtonRight - 1,
+              buttonBottom - 1, kOkButtonShade);
+    DrawGameText("OK", 0, top + h + kButtonTextBelowText, frame, pitch, false,
+                 -1, TEXT_HCENTRE);
     return true;
   }
   return false;

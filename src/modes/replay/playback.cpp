@@ -56,7 +56,7 @@ void StartPlayback(const RecordingHeader& header) {
   Recording().pitchNumber = header.pitchNumber;
   ApplyPitchType(header.pitchType);
   g_playback.teamSpritesLoaded =
-      LoadTeamSprites(header.teams[0], header.teams[1]) != 0;
+      LoadTeamSprites(header.teams[0], header.teams[1]);
   if (!g_playback.teamSpritesLoaded) {
     StopPlayback();
     return;
@@ -132,30 +132,30 @@ uint8_t* DrawPlaybackFrame(uint8_t* frame, int pitch) {
   return frame;
 }
 
-int PlaybackKey(uint32_t vk, uint32_t) {
+bool PlaybackKey(uint32_t vk, uint32_t) {
   auto& p = g_playback;
   switch (vk) {
     case VK_ESCAPE:
       StopPlayback();
-      return 0;
+      return false;
     case 'F':
       p.flags ^= kPlaybackShowRate;
-      return 0;
+      return false;
     case 'N':
-      if (!(p.flags & kPlaybackPaused)) return 0;
+      if (!(p.flags & kPlaybackPaused)) return false;
       p.flags |= kPlaybackStep;
-      return 1;
+      return true;
     case 'P':
       p.flags ^= kPlaybackPaused;
-      return 0;
+      return false;
     case VK_ADD:
       SetFrameRate(GetFrameRate() + 1);
-      return 0;
+      return false;
     case VK_SUBTRACT:
       SetFrameRate(GetFrameRate() - 1);
-      return 0;
+      return false;
     default:
-      return 0;
+      return false;
   }
 }
 

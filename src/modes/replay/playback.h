@@ -38,7 +38,7 @@ void StartPlayback(const RecordingHeader& header);
 void PlaybackTick();
 uint8_t* DrawPlaybackFrame(uint8_t* frame, int pitch);
 // Takes every key while a recording plays.
-int PlaybackKey(uint32_t vk, uint32_t keyData);
+bool PlaybackKey(uint32_t vk, uint32_t keyData);
 void StopPlayback();
 
 }  // namespace vokra

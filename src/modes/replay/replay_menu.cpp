@@ -235,31 +235,31 @@ void SelectView(const MenuEntry& entry, uint32_t) {
   ActivateMenu(target);
 }
 
-int MenuKey(uint32_t vk) {
-  if (vk == VK_RETURN && RemoveFirstNoticeFor(Shell().currentMode)) return 1;
+bool MenuKey(uint32_t vk) {
+  if (vk == VK_RETURN && RemoveFirstNoticeFor(Shell().currentMode)) return true;
   Menu* menu = g_state.current;
-  if (!menu || menu->entries.empty()) return 0;
+  if (!menu || menu->entries.empty()) return false;
   const auto last = static_cast<int8_t>(menu->entries.size() - 1);
   const int8_t selected = std::clamp<int8_t>(menu->selected, 0, last);
   const MenuEntry& entry = menu->entries[static_cast<size_t>(selected)];
   int8_t next = kNoNeighbour;
   switch (vk) {
     case VK_BACK:
-      if (!menu->HasBack()) return 0;
+      if (!menu->HasBack()) return false;
       MenuBack();
-      return 1;
+      return true;
     case VK_RETURN:
       if (menu->HasBack() && selected == last)
         MenuBack();
       else if (menu->action)
         menu->action(entry, menu->tag);
-      return 1;
+      return true;
     case VK_END:
       menu->selected = last;
-      return 1;
+      return true;
     case VK_HOME:
       menu->selected = 0;
-      return 1;
+      return true;
     case VK_LEFT:
       next = entry.left;
       break;
@@ -273,11 +273,11 @@ int MenuKey(uint32_t vk) {
       next = entry.down;
       break;
     default:
-      return 0;
+      return false;
   }
-  if (next < 0 || next > last) return 0;
+  if (next < 0 || next > last) return false;
   menu->selected = next;
-  return 1;
+  return true;
 }
 
 // --- files and blink -----------------------------------------------------

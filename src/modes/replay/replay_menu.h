@@ -134,7 +134,7 @@ void DrawMenu(const Menu& menu, uint8_t* frame, int pitch);
 void ShadeRect(uint8_t* frame, int pitch, int x0, int y0, int x1, int y1,
                uint8_t shade);
 
-int MenuKey(uint32_t vk);
+bool MenuKey(uint32_t vk);
 void MenuBack();
 void ActivateMenu(Menu* menu);
 void DeactivateCurrentMenu();
@@ -150,10 +150,10 @@ size_t ListRecordingFiles(const std::string& pattern,
 void BlinkTimerProc();
 
 // REPLAY MODE's operations while no recording plays.
-int ReplayInit();
+bool ReplayInit();
 void ReplayEnter(int previousMode);
 void ReplayLeave(int nextMode);
-int ReplayKey(uint32_t vk, uint32_t keyData);
+bool ReplayKey(uint32_t vk, uint32_t keyData);
 const GamePalette* ReplayPalette();
 
 }  // namespace vokra

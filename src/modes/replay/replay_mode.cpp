@@ -44,11 +44,11 @@ void ReleaseNoRecordingsNotice() {
 
 }  // namespace
 
-int ReplayInit() {
+bool ReplayInit() {
   auto& s = ReplayMenu();
   ListRecordingFiles("*.hil", s.highlightNames, TooManyFilesText("highlight"));
   ListRecordingFiles("*.rpl", s.replayNames, TooManyFilesText("replay"));
-  if (s.highlightNames.empty() && s.replayNames.empty()) return 1;
+  if (s.highlightNames.empty() && s.replayNames.empty()) return true;
   constexpr uint32_t kFileMenuFlags = MENU_INACTIVE | MENU_BACK | MENU_SORT;
   s.highlights = BuildMenu("VIEW HIGHLIGHTS", s.highlightNames,
                            kReplayModeIndex, OpenRecordingEntry,
@@ -62,7 +62,7 @@ int ReplayInit() {
   if (s.highlights) s.highlights->parent = s.selectView;
   if (s.replays) s.replays->parent = s.selectView;
   AllocateRecordingSprites();
-  return 1;
+  return true;
 }
 
 void ReplayEnter(int previousMode) {
@@ -81,14 +81,14 @@ void ReplayLeave(int) {
   ReplayMenu().returnRequest = kReplayModeIndex;
 }
 
-int ReplayKey(uint32_t vk, uint32_t) {
+bool ReplayKey(uint32_t vk, uint32_t) {
   auto& s = ReplayMenu();
   if ((s.returnRequest & kReturnPending) && vk == VK_RETURN) {
     s.returnRequest &= ~kReturnPending;
     ReleaseNoRecordingsNotice();
     const uint32_t back = s.returnRequest;
     SwitchMode(back < kModeCount ? static_cast<int>(back) : kFirstModeIndex);
-    return 1;
+    return true;
   }
   return MenuKey(vk);
 }

@@ -210,14 +210,14 @@ void AllocateRecordingSprites() {
   g_teams.slots.assign(kRecordingSpriteSlots, nullptr);
 }
 
-int LoadTeamSprites(const TeamBlock& first, const TeamBlock& second) {
+bool LoadTeamSprites(const TeamBlock& first, const TeamBlock& second) {
   // Built aside and taken over only when complete: on a failure whatever
   // was made is freed once, on the way out.
   std::array<Group, 4> groups;
   if (!LoadPlayers(first, groups[0]) || !LoadPlayers(second, groups[1]) ||
       !CopySprites(kFirstGoalkeepers, kTeamGoalkeeperSprites, groups[2]) ||
       !CopySprites(kSecondGoalkeepers, kTeamGoalkeeperSprites, groups[3]))
-    return 0;
+    return false;
   Recolour(first, g_teams.colourMaps[0], groups[0], groups[2]);
   Recolour(second, g_teams.colourMaps[1], groups[1], groups[3]);
 
@@ -230,7 +230,7 @@ int LoadTeamSprites(const TeamBlock& first, const TeamBlock& second) {
     for (size_t i = 0; i < g_teams.groups[g].size(); ++i)
       g_teams.slots[static_cast<size_t>(bases[g]) + i] = &g_teams.groups[g][i];
   g_teams.loaded = true;
-  return 1;
+  return true;
 }
 
 void ReleaseTeamSprites() {

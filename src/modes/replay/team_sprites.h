@@ -64,9 +64,9 @@ void ResetTeamSpriteState();
 // How many recoloured sprites are held now: 0 while no teams are loaded.
 size_t HeldTeamSprites();
 
-// 1 when all 838 slots hold the recording's sprites; 0 after the reason was
-// posted as a notice, with nothing of this load left allocated.
-int LoadTeamSprites(const TeamBlock& first, const TeamBlock& second);
+// True when all 838 slots hold the recording's sprites; false after the reason
+// was posted as a notice, with nothing of this load left allocated.
+bool LoadTeamSprites(const TeamBlock& first, const TeamBlock& second);
 void ReleaseTeamSprites();
 
 // The sprite a stream sprite number draws: a recording slot for 341..1178,

@@ -21,6 +21,11 @@ namespace vokra {
 
 namespace {
 
+// A batch that failed says so a little longer than an ordinary message;
+// one that worked clears the "Please wait" message almost at once.
+constexpr uint32_t kBatchFailedMs = 1200;
+constexpr uint32_t kBatchDoneMs = 10;
+
 // Puts the picture on screen before a long operation, so that its "Please
 // wait..." text is seen.
 void ShowFrameNow() {
@@ -149,12 +154,12 @@ bool ReplaceSpritePixels(int n, int width, int height,
 
 std::string SpriteBitmapName(int n) { return Format("spr%04d.bmp", n); }
 
-int ExportSpriteBitmap(int n, uint8_t background, const SpriteRecord* record,
-                       bool quiet) {
-  if (!record || static_cast<uint32_t>(n) > kSpriteCount - 1) return 0;
+bool ExportSpriteBitmap(int n, uint8_t background, const SpriteRecord* record,
+                        bool quiet) {
+  if (!record || static_cast<uint32_t>(n) > kSpriteCount - 1) return false;
   if (static_cast<uint16_t>(record->width) > kMaxSpriteWidth ||
       static_cast<uint16_t>(record->height) > kMaxSpriteHeight)
-    return 0;
+    return false;
   const int width = record->width;
   const int height = record->height;
   const int stride = BmpStride(width);
@@ -163,9 +168,11 @@ int ExportSpriteBitmap(int n, uint8_t background, const SpriteRecord* record,
   const std::string name = ExportImageName(SpriteBitmapName(n));
   if (!WriteIndexedImageFile(name, width, height, buffer, stride, colours,
                              kSpriteTransparentIndex))
-    return 0;
-  if (!quiet) ShowMessage(Format("Saved %s OK", name.c_str()), 1000, 0x24);
-  return 1;
+    return false;
+  if (!quiet)
+    ShowMessage(Format("Saved %s OK", name.c_str()), kMessageMs,
+                kCentredMessage);
+  return true;
 }
 
 void ExportAllSpriteBitmaps() {
@@ -173,22 +180,25 @@ void ExportAllSpriteBitmaps() {
   auto& table = Sprites().table;
   bool ok = true;
   for (int n = 0; n < kSpriteCount && ok; ++n)
-    ok = ExportSpriteBitmap(n, SpriteMode().background, &table[n], true) != 0;
+    ok = ExportSpriteBitmap(n, SpriteMode().background, &table[n], true);
   if (!ok) {
-    ShowMessage("Error: not all sprites saved", 1200, 0x24);
+    ShowMessage("Error: not all sprites saved", kBatchFailedMs,
+                kCentredMessage);
     RequestRedraw();
   } else {
-    ShowMessage("", 10, 0);
+    ShowMessage("", kBatchDoneMs, 0);
   }
 }
 
-int ImportSpriteBitmap(int n, bool quiet) {
-  if (static_cast<uint32_t>(n) >= kSpriteCount) return 0;
+bool ImportSpriteBitmap(int n, bool quiet) {
+  if (static_cast<uint32_t>(n) >= kSpriteCount) return false;
   const std::string name = ImportImageName(SpriteBitmapName(n));
   GameFile file = OpenGameFile(name, GF_READ | GF_SEQUENTIAL | GF_SHARE_READ);
   if (!file.Valid()) {
-    if (!quiet) ShowMessage(Format("%s not found.", name.c_str()), 1000, 0x24);
-    return 0;
+    if (!quiet)
+      ShowMessage(Format("%s not found.", name.c_str()), kMessageMs,
+                  kCentredMessage);
+    return false;
   }
   int width = 0, height = 0;
   std::vector<uint8_t> values;
@@ -203,17 +213,17 @@ int ImportSpriteBitmap(int n, bool quiet) {
           (tooBig ? std::string("Sprite too big")
                   : Format("Error replacing sprite with %s", name.c_str())) +
               "\n" + reason,
-          1000, 0x24);
+          kMessageMs, kCentredMessage);
     }
-    return 0;
+    return false;
   }
   file.Close();
   if (!ReplaceSpritePixels(n, width, height, values)) {
-    if (!quiet) ShowMessage("Out of memory", 1000, 0x24);
-    return 0;
+    if (!quiet) ShowMessage("Out of memory", kMessageMs, kCentredMessage);
+    return false;
   }
-  if (!quiet) ShowMessage("Sprite replaced OK", 1000, 0x24);
-  return 1;
+  if (!quiet) ShowMessage("Sprite replaced OK", kMessageMs, kCentredMessage);
+  return true;
 }
 
 void ImportAllSpriteBitmaps() {
@@ -232,7 +242,7 @@ void ImportAllSpriteBitmaps() {
       ImportSpriteBitmap(n, true);
     }
   }
-  ShowMessage("", 10, 0);
+  ShowMessage("", kBatchDoneMs, 0);
 }
 
 void SwitchTeamFile() {
@@ -243,19 +253,21 @@ void SwitchTeamFile() {
   GameFile file = OpenGameFile(name, GF_READ | GF_WRITE | GF_SEQUENTIAL |
                                          GF_SHARE_READ | GF_SHARE_WRITE);
   if (!file.Valid()) {
-    ShowMessage(Format("Can't open %s", name.c_str()), 1000, 0x24);
+    ShowMessage(Format("Can't open %s", name.c_str()), kMessageMs,
+                kCentredMessage);
     return;
   }
   const uint64_t length = file.Size();
   std::vector<uint8_t> image;
   if (length > UINT32_MAX ||
       !TryAllocate([&] { image.assign(static_cast<size_t>(length), 0); })) {
-    ShowMessage(Format("Not enough memory to load file %s", name.c_str()), 1000,
-                0x24);
+    ShowMessage(Format("Not enough memory to load file %s", name.c_str()),
+                kMessageMs, kCentredMessage);
     return;
   }
   if (file.Read(image) != static_cast<int64_t>(length)) {
-    ShowMessage(Format("Can't read file %s", name.c_str()), 1000, 0x24);
+    ShowMessage(Format("Can't read file %s", name.c_str()), kMessageMs,
+                kCentredMessage);
     return;
   }
   // Take the file over only when its sprites are all there, so that a
@@ -267,7 +279,8 @@ void SwitchTeamFile() {
   if (!ParseSpriteFile(kTeamFileEntry, false)) {
     entry.image = std::move(oldImage);
     entry.size = oldSize;
-    ShowMessage(Format("%s is damaged", name.c_str()), 1000, 0x24);
+    ShowMessage(Format("%s is damaged", name.c_str()), kMessageMs,
+                kCentredMessage);
     return;
   }
   entry.name = name;
@@ -275,7 +288,8 @@ void SwitchTeamFile() {
   entry.capacity = entry.size;
   for (uint32_t i = 0; i < entry.count; ++i)
     PlanarToChunky(&s.table[entry.first + i]);
-  ShowMessage(Format("Loaded %s OK", name.c_str()), 1000, 0x24);
+  ShowMessage(Format("Loaded %s OK", name.c_str()), kMessageMs,
+              kCentredMessage);
   entry.modified = false;
   RecomputeUnsaved();
 }

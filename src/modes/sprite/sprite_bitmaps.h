@@ -41,10 +41,10 @@ bool ReplaceSpritePixels(int n, int width, int height,
                          std::span<const uint8_t> values);
 
 std::string SpriteBitmapName(int n);
-int ExportSpriteBitmap(int n, uint8_t background, const SpriteRecord* record,
-                       bool quiet);
+bool ExportSpriteBitmap(int n, uint8_t background, const SpriteRecord* record,
+                        bool quiet);
 void ExportAllSpriteBitmaps();
-int ImportSpriteBitmap(int n, bool quiet);
+bool ImportSpriteBitmap(int n, bool quiet);
 void ImportAllSpriteBitmaps();
 void SwitchTeamFile();
 

@@ -50,13 +50,13 @@ const GamePalette* SpriteModePalette() {
                                                      : &StandardPalette;
 }
 
-int GoToSprite(int n) {
+bool GoToSprite(int n) {
   if (static_cast<uint32_t>(n) > kSpriteCount - 1) {
-    ShowMessage("Invalid sprite number", 1000, 0x24);
-    return 0;
+    ShowMessage("Invalid sprite number", kMessageMs, kCentredMessage);
+    return false;
   }
   g_state.currentSprite = static_cast<int16_t>(n);
-  return 1;
+  return true;
 }
 
 void RevertToSaved() {
@@ -118,80 +118,82 @@ uint8_t PitchPaletteBackground(uint8_t background) {
   }
 }
 
-int SpriteModeKey(uint32_t vk, uint32_t) {
+bool SpriteModeKey(uint32_t vk, uint32_t) {
   const bool shift = KeyHeld(VK_SHIFT);
   const bool ctrl = KeyHeld(VK_CONTROL);
   switch (vk) {
     case VK_BACK:
     case VK_LEFT:
       Step(-1);
-      return 1;
+      return true;
     case VK_SPACE:
     case VK_RIGHT:
       Step(1);
-      return 1;
+      return true;
     case VK_PRIOR:
       Step(-10);
-      return 1;
+      return true;
     case VK_NEXT:
       Step(10);
-      return 1;
+      return true;
     case VK_END:
       g_state.currentSprite = kSpriteCount - 1;
-      return 1;
+      return true;
     case VK_HOME:
       g_state.currentSprite = 0;
-      return 1;
+      return true;
     case 'G':
       AskNumber("Show sprite number: ", 4, GoToSprite);
-      return 1;
+      return true;
     case 'I':
       g_state.infoShown = !g_state.infoShown;
-      return 1;
+      return true;
     case 'R':
-      if (!ctrl) return 0;
+      if (!ctrl) return false;
       AskYesNo("Revert to saved", RevertToSaved);
-      return 1;
+      return true;
     case 'T':
-      if (!ctrl) return 0;
+      if (!ctrl) return false;
       if (Sprites().files[kTeamFileEntry].modified)
         AskYesNo("Discard changes", SwitchTeamFile);
       else
         SwitchTeamFile();
-      return 1;
+      return true;
     case VK_INSERT:
       if (shift) {
-        ShowMessage("Please wait... Inserting all sprites", 0, 0x24);
+        ShowMessage("Please wait... Inserting all sprites", kUntilReplaced,
+                    kCentredMessage);
         RequestRedraw();
         PostAppMessage(MSG_INSERT_ALL_SPRITES, 0, 0);
       } else {
         ImportSpriteBitmap(g_state.currentSprite, false);
       }
-      return 1;
+      return true;
     case VK_F2:
       if (shift) {
-        ShowMessage("Please wait... Saving all sprites", 0, 0x24);
+        ShowMessage("Please wait... Saving all sprites", kUntilReplaced,
+                    kCentredMessage);
         RequestRedraw();
         PostAppMessage(MSG_SAVE_ALL_SPRITES, 0, 0);
       } else if (!ExportSpriteBitmap(g_state.currentSprite, g_state.background,
                                      CurrentRecord(), false)) {
-        ShowMessage("Save failed", 1000, 0x24);
+        ShowMessage("Save failed", kMessageMs, kCentredMessage);
       }
-      return 1;
+      return true;
     case VK_ADD:
       if (g_state.zoom < 10) ++g_state.zoom;
-      return 1;
+      return true;
     case VK_SUBTRACT:
       if (g_state.zoom > 1) --g_state.zoom;
-      return 1;
+      return true;
     default:
       break;
   }
   if (vk >= '0' && vk <= '9') {
     g_state.background = BackgroundOfKey(static_cast<int>(vk - '0'));
-    return 1;
+    return true;
   }
-  return 0;
+  return false;
 }
 
 uint8_t* SpriteModeDraw(uint8_t* frame, int pitch) {

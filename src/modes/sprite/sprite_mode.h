@@ -27,7 +27,7 @@ struct SpriteModeState {
 SpriteModeState& SpriteMode();
 void ResetSpriteModeState();
 
-int SpriteModeKey(uint32_t vk, uint32_t keyData);
+bool SpriteModeKey(uint32_t vk, uint32_t keyData);
 uint8_t* SpriteModeDraw(uint8_t* frame, int pitch);
 // The background index as the pitch palette shows the same colour.
 uint8_t PitchPaletteBackground(uint8_t background);

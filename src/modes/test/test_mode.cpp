@@ -303,9 +303,9 @@ TestModeState& TestMode() { return g_state; }
 void ResetTestModeState() { g_state = TestModeState{}; }
 const TestPlayer& TestFigure() { return g_state.player; }
 
-int TestInit() {
+bool TestInit() {
   ResetTestModeState();
-  return 1;
+  return true;
 }
 
 void TestModeTick() {

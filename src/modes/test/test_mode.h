@@ -99,7 +99,7 @@ void ResetTestModeState();
 // The figure as it stands now, for reading only.
 const TestPlayer& TestFigure();
 
-int TestInit();
+bool TestInit();
 void TestEnter(int previousMode);
 // The frame callback while TEST MODE is active.
 void TestModeTick();

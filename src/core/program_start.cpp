@@ -1,0 +1,101 @@
+// The program's start-up: a fresh state, one instance, the recovery of an
+// interrupted save, the crash handler, the frame clock's counter, and the
+// window with its contents.
+#include <string>
+
+#include "base/strings.h"
+#include "core/commit_files.h"
+#include "core/errors.h"
+#include "core/frame_clock.h"
+#include "core/messages.h"
+#include "core/pictures.h"
+#include "core/pitch_data.h"
+#include "core/program.h"
+#include "core/shell.h"
+
+namespace vokra {
+
+using namespace win;
+
+namespace {
+
+constexpr const char* kInstanceLockName = "Ostrel_mutex";
+// The tick count's rate, which the frame clock falls back to.
+constexpr int64_t kTicksPerSecond = 1000;
+
+}  // namespace
+
+bool ProgramStart(platform::Platform& platform) {
+  ResetShellState();
+  ResetMessageState();
+  ResetFrameClockState();
+  ResetPitchState();
+  ResetPictureState();
+  auto& s = Shell();
+  for (const EditorMode& m : s.modes) m.reset();
+  s.platform = &platform;
+  InstallAllocationRetry();
+
+  s.screen = platform.ScreenSize();
+  if (!platform.AcquireSingleInstance(kInstanceLockName)) {
+    s.exitCode = 0;
+    return false;
+  }
+  // Before any game file is read: a save that a run which died left half
+  // done is finished or undone, so the files the program reads belong
+  // together.
+  std::string unfinished;
+  if (!RecoverInterruptedCommit(unfinished)) {
+    platform.MessageBox(
+        "Error",
+        Format("Can't finish an interrupted save of %s", unfinished.c_str()),
+        {platform::BoxIcon::Error, false});
+    s.exitCode = -1;
+    return false;
+  }
+  platform::CrashSettings crash;
+  crash.version = kProgramVersion;
+  crash.appFlags = &s.appFlags;
+  crash.winNTFlag = AF_WINNT;
+  crash.terminatingFlag = AF_TERMINATING;
+  crash.mainAddress = reinterpret_cast<uint64_t>(&RunProgram);
+  platform.InstallCrashHandler(crash);
+  if (!platform.IsWin9x()) s.appFlags |= AF_WINNT;
+  auto& clock = FrameClock();
+  int64_t frequency = 0;
+  if (platform.HighResFrequency(frequency) && frequency > 0) {
+    clock.unitsPerSecond = frequency;
+    clock.highResAvailable = true;
+  } else {
+    clock.unitsPerSecond = kTicksPerSecond;
+    if (s.appFlags & AF_WINNT)
+      platform.MessageBox("Warning",
+                          "High precision timer is unavailable. Highlights "
+                          "mode will not function optimally.",
+                          {platform::BoxIcon::Warning, false});
+  }
+
+  s.windowRect = {(s.screen.width - kWindowWidth) / 2,
+                  (s.screen.height - kWindowHeight) / 2, kWindowWidth,
+                  kWindowHeight};
+  if (!platform.CreateMainWindow(kProgramTitle, s.windowRect.left,
+                                 s.windowRect.top, s.windowRect.width,
+                                 s.windowRect.height)) {
+    s.exitCode = -1;
+    return false;
+  }
+  s.windowCreated = true;
+  if (WindowProc(WM_CREATE, 0, 0) == kWindowCreateFailed) {
+    // Creation failed: the window is destroyed, which runs the clean-up.
+    WindowProc(WM_DESTROY, 0, 0);
+    platform.DestroyMainWindow();
+    s.exitCode = -1;
+    return false;
+  }
+  platform.ShowWindow(platform::ShowState::Normal);
+  WindowProc(WM_PAINT, 0, 0);  // UpdateWindow
+  s.paintPending = false;
+  return true;
+}
+
+}  // namespace vokra
