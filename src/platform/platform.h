@@ -46,6 +46,11 @@ struct BoxStyle {
   bool taskModal = false;
 };
 
+// A key down: in AsyncKeyState's answer, and in the bytes of a keyboard
+// state or a keyboard-device snapshot.
+inline constexpr int16_t kAsyncKeyDown = static_cast<int16_t>(0x8000);
+inline constexpr uint8_t kKeyStateDown = 0x80;
+
 // Modifier bits for RegisterHotKey, as the Windows MOD_ values.
 inline constexpr uint32_t kModAlt = 0x1;
 inline constexpr uint32_t kModControl = 0x2;
@@ -128,9 +133,10 @@ class Platform {
   // Sleeps until an event may be waiting or timeoutMicros have passed
   // (negative: no time limit). Spurious early returns are allowed.
   virtual void WaitForEvent(int64_t timeoutMicros) = 0;
-  // GetAsyncKeyState: the high bit (0x8000) set while the key is down.
+  // GetAsyncKeyState: kAsyncKeyDown set while the key is down.
   virtual int16_t AsyncKeyState(int vk) = 0;
-  // GetKeyboardState: 256 bytes by virtual-key code, 0x80 set when down.
+  // GetKeyboardState: 256 bytes by virtual-key code, kKeyStateDown set when
+  // down.
   // False when the state could not be read.
   virtual bool KeyboardState(uint8_t state[256]) = 0;
   // System-wide hot key; false where the desktop does not allow it.

@@ -168,7 +168,7 @@ bool SdlEvents::IsDown(int vk) const {
 }
 
 void SdlEvents::KeyboardState(uint8_t state[256]) const {
-  for (int vk = 0; vk < 256; ++vk) state[vk] = IsDown(vk) ? 0x80 : 0x00;
+  for (int vk = 0; vk < 256; ++vk) state[vk] = IsDown(vk) ? kKeyStateDown : 0;
   // The low bit of a lock key is its toggle, as GetKeyboardState has it.
   const SDL_Keymod mods = SDL_GetModState();
   if ((mods & KMOD_CAPS) != 0) state[sdlkeys::kVkCapital] |= 0x01;

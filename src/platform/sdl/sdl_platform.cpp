@@ -259,7 +259,7 @@ class SdlPlatform final : public Platform, SdlEvents::Window {
   }
 
   int16_t AsyncKeyState(int vk) override {
-    return events_.IsDown(vk) ? static_cast<int16_t>(0x8000) : int16_t{0};
+    return events_.IsDown(vk) ? kAsyncKeyDown : int16_t{0};
   }
 
   bool KeyboardState(uint8_t state[256]) override {
@@ -289,7 +289,7 @@ class SdlPlatform final : public Platform, SdlEvents::Window {
     std::memset(snapshot, 0, 256);
     for (int scancode = 0; scancode < count && scancode < 256; ++scancode) {
       const uint8_t dik = sdlkeys::DikForScancode(scancode);
-      if (keys[scancode] != 0 && dik != 0) snapshot[dik] = 0x80;
+      if (keys[scancode] != 0 && dik != 0) snapshot[dik] = kKeyStateDown;
     }
     return true;
   }
