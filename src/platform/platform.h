@@ -175,10 +175,11 @@ class Platform {
   virtual bool EnterFullScreen() = 0;
   virtual void LeaveFullScreen() = 0;
   virtual bool LockBackSurface(uint8_t*& frame, int& pitch) = 0;
-  virtual void UnlockBackSurface() = 0;
-  virtual void LoadScreenPalette(const uint8_t* paletteRgb) = 0;
+  // Unlocks the back surface and shows it, after the vertical blank; from
+  // then on in newPalette's colours where one is given (loaded at the
+  // blank), in the screen's colours as they were otherwise.
+  virtual void PresentBackSurface(const uint8_t* newPalette) = 0;
   virtual void WaitVerticalBlank() = 0;
-  virtual void CopyBackToScreen() = 0;
   virtual void RestoreSurfaces() = 0;
 };
 

@@ -277,16 +277,10 @@ bool HeadlessPlatform::LockBackSurface(uint8_t*& frame, int& pitch) {
   return backSurface_ && backSurface_->Lock(frame, pitch);
 }
 
-void HeadlessPlatform::UnlockBackSurface() {
-  if (backSurface_) backSurface_->Unlock();
-}
-
-void HeadlessPlatform::LoadScreenPalette(const uint8_t* paletteRgb) {
-  if (backSurface_) backSurface_->LoadPalette(paletteRgb);
-}
-
-void HeadlessPlatform::CopyBackToScreen() {
+void HeadlessPlatform::PresentBackSurface(const uint8_t* newPalette) {
   if (!backSurface_) return;
+  backSurface_->Unlock();
+  if (newPalette) backSurface_->LoadPalette(newPalette);
   CopyRows(screen_.data(), kFrameWidth, backSurface_->pixels(),
            BackSurface::kPitch, kFrameWidth, kFrameHeight);
   std::memcpy(palette_.data(), backSurface_->palette(), palette_.size());

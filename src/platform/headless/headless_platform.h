@@ -101,10 +101,8 @@ class HeadlessPlatform : public Platform {
   bool EnterFullScreen() override;
   void LeaveFullScreen() override;
   bool LockBackSurface(uint8_t*& frame, int& pitch) override;
-  void UnlockBackSurface() override;
-  void LoadScreenPalette(const uint8_t* paletteRgb) override;
+  void PresentBackSurface(const uint8_t* newPalette) override;
   void WaitVerticalBlank() override {}
-  void CopyBackToScreen() override;
   void RestoreSurfaces() override {}
 
  private:

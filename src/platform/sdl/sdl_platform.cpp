@@ -368,33 +368,29 @@ class SdlPlatform final : public Platform, SdlEvents::Window {
     return fullScreen_ && fullScreen_->back().Lock(frame, pitch);
   }
 
-  void UnlockBackSurface() override {
-    if (fullScreen_) fullScreen_->back().Unlock();
-  }
-
-  // Loaded at the vertical blank, as every full-screen present waits for
-  // one; the colours change on screen with the next copy.
-  void LoadScreenPalette(const uint8_t* paletteRgb) override {
-    if (!fullScreen_) return;
+  void PresentBackSurface(const uint8_t* newPalette) override {
     WaitVerticalBlank();
-    fullScreen_->back().LoadPalette(paletteRgb);
+    if (!fullScreen_) return;
+    fullScreen_->back().Unlock();
+    if (newPalette) fullScreen_->back().LoadPalette(newPalette);
+    CopyBackToScreen();
   }
 
   // A window surface has no vertical blank to wait for: nothing paces the
   // display, so there is nothing to wait for.
   void WaitVerticalBlank() override {}
 
-  void CopyBackToScreen() override {
-    if (!fullScreen_ || fullScreen_->back().locked()) return;
-    const BackSurface& back = fullScreen_->back();
-    ShowFrame(back.pixels(), BackSurface::kPitch, back.palette());
-  }
-
   // Called on activation in full screen. Nothing is lost that needs making
   // again: a surface that a resize replaced is fetched at the next show.
   void RestoreSurfaces() override {}
 
  private:
+  void CopyBackToScreen() {
+    if (!fullScreen_ || fullScreen_->back().locked()) return;
+    const BackSurface& back = fullScreen_->back();
+    ShowFrame(back.pixels(), BackSurface::kPitch, back.palette());
+  }
+
   // --- SdlEvents::Window -------------------------------------------------
 
   void ContentsLost() override {

@@ -366,31 +366,30 @@ class Win32Platform final : public Platform, Win32Events::Window {
     return fullScreen_ && fullScreen_->back().Lock(frame, pitch);
   }
 
-  void UnlockBackSurface() override {
-    if (fullScreen_) fullScreen_->back().Unlock();
-  }
-
-  // The colours change on screen with the next copy.
-  void LoadScreenPalette(const uint8_t* paletteRgb) override {
-    if (fullScreen_) fullScreen_->back().LoadPalette(paletteRgb);
+  void PresentBackSurface(const uint8_t* newPalette) override {
+    WaitVerticalBlank();
+    if (!fullScreen_) return;
+    fullScreen_->back().Unlock();
+    if (newPalette) fullScreen_->back().LoadPalette(newPalette);
+    CopyBackToScreen();
   }
 
   // The window's device context has no wait for the vertical blank and
   // nothing paces its drawing, so there is nothing to wait for.
   void WaitVerticalBlank() override {}
 
-  void CopyBackToScreen() override {
+  // Called on activation in full screen; the core presents right after.
+  // The back surface is ordinary memory, so nothing was lost.
+  void RestoreSurfaces() override {}
+
+ private:
+  void CopyBackToScreen() {
     if (!fullScreen_ || fullScreen_->back().locked()) return;
     const BackSurface& back = fullScreen_->back();
     shown_.Set(back.pixels(), BackSurface::kPitch, back.palette());
     DrawShown();
   }
 
-  // Called on activation in full screen; the core presents right after.
-  // The back surface is ordinary memory, so nothing was lost.
-  void RestoreSurfaces() override {}
-
- private:
   // --- Win32Events::Window -----------------------------------------------
 
   void Paint(HDC dc) override { shown_.Draw(dc, ClientSize()); }
