@@ -95,10 +95,9 @@ class SdlPlatform final : public Platform, SdlEvents::Window {
 
   // --- process -----------------------------------------------------------
 
-  // An abstract-namespace socket: the kernel releases the name when the
-  // process ends, however it ends, so a crash leaves no stale lock. The
-  // user id and the display keep apart the editors of different users and
-  // desktops, as the sessions of Windows keep their mutexes apart.
+  // The system's lock, under the name the editor holds on this desktop:
+  // the editors of different users and displays keep apart, as the
+  // sessions of Windows keep their mutexes apart.
   bool AcquireSingleInstance(const std::string& name) override {
     return instanceLock_.Acquire(os::DesktopInstanceName(name));
   }
