@@ -21,6 +21,9 @@ constexpr uint32_t kMkShift = 0x0004;
 constexpr int kVkLButton = 0x01;
 constexpr int kVkRButton = 0x02;
 
+// The depth a display change reports: the window's pixels are 32 bits.
+constexpr uintptr_t kBitsPerPixel = 32;
+
 // When SDL took an event in, on the clock of SdlNowMicros.
 int64_t EventMicros(uint32_t timestamp) {
   const uint32_t ageMs = SDL_GetTicks() - timestamp;
@@ -357,7 +360,8 @@ void SdlEvents::CheckScreenSize() {
   const Size now = owner_.ScreenSize();
   if (now.width == screen_.width && now.height == screen_.height) return;
   screen_ = now;
-  pending_.Push(WM_DISPLAYCHANGE, 32, MakeLParam(now.width, now.height));
+  pending_.Push(WM_DISPLAYCHANGE, kBitsPerPixel,
+                MakeLParam(now.width, now.height));
 }
 
 // What the X server said that SDL passes on as a system-window event.

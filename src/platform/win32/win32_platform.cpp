@@ -69,6 +69,13 @@ class TimerResolution {
   bool requested_ = false;
 };
 
+// The keyboard device's codes of the right-hand modifiers: Control and Alt
+// are the left ones with the extended bit (0x80); right Shift is a key of
+// its own.
+constexpr uint8_t kDikRightShift = 0x36;
+constexpr uint8_t kDikRightControl = 0x9D;
+constexpr uint8_t kDikRightAlt = 0xB8;
+
 // The keyboard device names the right-hand modifiers apart; the generic
 // codes of the key state stand for the left ones in DikOfVk.
 uint8_t DeviceCodeOf(int vk) {
@@ -84,11 +91,11 @@ uint8_t DeviceCodeOf(int vk) {
     case VK_LMENU:
       return win::DikOfVk(VK_MENU);
     case VK_RSHIFT:
-      return 0x36;
+      return kDikRightShift;
     case VK_RCONTROL:
-      return 0x9D;
+      return kDikRightControl;
     case VK_RMENU:
-      return 0xB8;
+      return kDikRightAlt;
     default:
       return win::DikOfVk(vk);
   }
@@ -308,7 +315,7 @@ class Win32Platform final : public Platform, Win32Events::Window {
 
   void Present(const uint8_t* frame, int pitch,
                const uint8_t* paletteRgb) override {
-    shown_.Set(frame, pitch, paletteRgb);
+    presenter_.Set(frame, pitch, paletteRgb);
     DrawShown();
   }
 
@@ -386,13 +393,13 @@ class Win32Platform final : public Platform, Win32Events::Window {
   void CopyBackToScreen() {
     if (!fullScreen_ || fullScreen_->back().locked()) return;
     const BackSurface& back = fullScreen_->back();
-    shown_.Set(back.pixels(), BackSurface::kPitch, back.palette());
+    presenter_.Set(back.pixels(), BackSurface::kPitch, back.palette());
     DrawShown();
   }
 
   // --- Win32Events::Window -----------------------------------------------
 
-  void Paint(HDC dc) override { shown_.Draw(dc, ClientSize()); }
+  void Paint(HDC dc) override { presenter_.Draw(dc, ClientSize()); }
 
   void DisplayChanged() override {
     if (!fullScreen_) return;
@@ -420,7 +427,7 @@ class Win32Platform final : public Platform, Win32Events::Window {
   void DrawShown() {
     if (!hwnd_) return;
     if (HDC dc = GetDC(hwnd_)) {
-      shown_.Draw(dc, ClientSize());
+      presenter_.Draw(dc, ClientSize());
       ReleaseDC(hwnd_, dc);
     }
   }
@@ -430,7 +437,7 @@ class Win32Platform final : public Platform, Win32Events::Window {
   TimerResolution timerResolution_;
   bool classRegistered_ = false;
   HWND hwnd_ = nullptr;
-  Win32Presenter shown_;  // what the window shows, for the system's paints
+  Win32Presenter presenter_;  // what the window shows, for the system's paints
   std::optional<Win32FullScreen> fullScreen_;
   Win32Events events_{*this};
   bool keyboardDevice_ = false;
