@@ -10,6 +10,7 @@
 #include "platform/back_surface.h"
 #include "platform/client_point.h"
 #include "platform/event_queue.h"
+#include "platform/key_repeat.h"
 #include "platform/micros_clock.h"
 
 namespace vokra::platform {
@@ -93,6 +94,29 @@ TEST(CounterMicros, ExactForCountersOfDaysAtAnyFrequency) {
   for (const Case& c : cases)
     EXPECT_EQ(CounterMicros(c.counter, c.frequency), c.micros)
         << c.counter << " at " << c.frequency;
+}
+
+TEST(KeyRepeatWait, AWaitEndsInTimeForTheNextRepeat) {
+  constexpr int64_t kDue = KeyRepeater::kDelayMicros;  // pressed at 0
+  struct Case {
+    const char* what;
+    bool held;
+    int64_t timeout, now, want;
+  };
+  const Case cases[] = {
+      {"no key held: the wait as asked", false, 5'000, 0, 5'000},
+      {"no key held, no time limit", false, -1, 0, -1},
+      {"the repeat comes first", true, 300'000, 100'000, kDue - 100'000},
+      {"the time-out comes first", true, 1'000, 100'000, 1'000},
+      {"no time limit: until the repeat", true, -1, 200'000, kDue - 200'000},
+      {"the repeat is overdue: no wait", true, 10'000, kDue + 7, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    KeyRepeater repeater;
+    if (c.held) repeater.Press({'A', 0x1E}, 0);
+    EXPECT_EQ(repeater.WaitMicros(c.timeout, c.now), c.want);
+  }
 }
 
 }  // namespace

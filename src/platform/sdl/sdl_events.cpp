@@ -90,18 +90,6 @@ bool SdlEvents::Poll(Message& out) {
   return pending_.Pop(out);
 }
 
-// The time-out, shortened to the next repeat of a held key.
-int64_t SdlEvents::UntilRepeat(int64_t timeoutMicros, int64_t now) const {
-  if (fastRepeat_) {
-    if (std::optional<int64_t> due = repeater_.NextDue()) {
-      const int64_t untilRepeat = std::max<int64_t>(0, *due - now);
-      if (timeoutMicros < 0 || untilRepeat < timeoutMicros)
-        timeoutMicros = untilRepeat;
-    }
-  }
-  return timeoutMicros;
-}
-
 // Waits in SDL for the whole milliseconds and sleeps the rest, so that a
 // frame due in 13.3 ms comes on time without a core spinning (polling the
 // display for the last fraction of a millisecond cost more CPU than
@@ -110,7 +98,7 @@ void SdlEvents::Wait(int64_t timeoutMicros) {
   if (!pending_.empty()) return;
   if (desktop_) return WaitForX(timeoutMicros);
   const int64_t now = SdlNowMicros();
-  timeoutMicros = UntilRepeat(timeoutMicros, now);
+  if (fastRepeat_) timeoutMicros = repeater_.WaitMicros(timeoutMicros, now);
   if (timeoutMicros < 0) {
     SDL_WaitEvent(nullptr);
     return;
@@ -128,7 +116,7 @@ void SdlEvents::Wait(int64_t timeoutMicros) {
 void SdlEvents::WaitForX(int64_t timeoutMicros) {
   if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
   const int64_t now = SdlNowMicros();
-  timeoutMicros = UntilRepeat(timeoutMicros, now);
+  if (fastRepeat_) timeoutMicros = repeater_.WaitMicros(timeoutMicros, now);
   const int64_t untilPump =
       std::max<int64_t>(0, lastPump_ + PumpPeriod() - now);
   const bool input = desktop_->WaitForInput(

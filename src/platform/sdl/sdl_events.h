@@ -74,7 +74,6 @@ class SdlEvents {
 
   bool OurWindow(uint32_t windowId) const;
   void WaitForX(int64_t timeoutMicros);
-  int64_t UntilRepeat(int64_t timeoutMicros, int64_t now) const;
   int64_t PumpPeriod() const;
   void Pump();
   void PushKey(const HeldKey& key, bool up, bool repeat);

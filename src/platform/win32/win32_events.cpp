@@ -89,14 +89,7 @@ bool Win32Events::Poll(Message& out) {
 void Win32Events::Wait(int64_t timeoutMicros) {
   if (!pending_.empty()) return;
   const int64_t now = Win32NowMicros();
-  if (fastRepeat_) {
-    if (std::optional<int64_t> due = repeater_.NextDue()) {
-      const int64_t untilRepeat = *due > now ? *due - now : 0;
-      if (timeoutMicros < 0 || untilRepeat < timeoutMicros) {
-        timeoutMicros = untilRepeat;
-      }
-    }
-  }
+  if (fastRepeat_) timeoutMicros = repeater_.WaitMicros(timeoutMicros, now);
   // Input already in the queue wakes the wait too, not only new input.
   if (timeoutMicros < 0) {
     MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT,
