@@ -76,14 +76,8 @@ void PresentFrame() {
     DrawGameText(msg.text.c_str(), 0, 0, frame, pitch, true, colour,
                  msg.placement);
   if (fullScreen) {
-    p.UnlockBackSurface();
-    if (s.pendingPalette) {
-      p.LoadScreenPalette(s.pendingPalette->data());
-      s.pendingPalette = nullptr;
-    } else {
-      p.WaitVerticalBlank();
-    }
-    p.CopyBackToScreen();
+    p.PresentBackSurface(s.pendingPalette ? s.pendingPalette->data() : nullptr);
+    s.pendingPalette = nullptr;
     return;
   }
   const FrameSurface& shown = *s.displaySurface;

@@ -51,6 +51,14 @@ class KeyRepeater {
     return next_;
   }
 
+  // A wait's time-out (negative: none), cut short for the next repeat.
+  int64_t WaitMicros(int64_t timeoutMicros, int64_t nowMicros) const {
+    if (!held_) return timeoutMicros;
+    const int64_t untilRepeat = next_ > nowMicros ? next_ - nowMicros : 0;
+    return timeoutMicros < 0 || untilRepeat < timeoutMicros ? untilRepeat
+                                                            : timeoutMicros;
+  }
+
  private:
   std::optional<HeldKey> held_;
   int64_t next_ = 0;

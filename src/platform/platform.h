@@ -46,6 +46,11 @@ struct BoxStyle {
   bool taskModal = false;
 };
 
+// A key down: in AsyncKeyState's answer, and in the bytes of a keyboard
+// state or a keyboard-device snapshot.
+inline constexpr int16_t kAsyncKeyDown = static_cast<int16_t>(0x8000);
+inline constexpr uint8_t kKeyStateDown = 0x80;
+
 // Modifier bits for RegisterHotKey, as the Windows MOD_ values.
 inline constexpr uint32_t kModAlt = 0x1;
 inline constexpr uint32_t kModControl = 0x2;
@@ -128,9 +133,10 @@ class Platform {
   // Sleeps until an event may be waiting or timeoutMicros have passed
   // (negative: no time limit). Spurious early returns are allowed.
   virtual void WaitForEvent(int64_t timeoutMicros) = 0;
-  // GetAsyncKeyState: the high bit (0x8000) set while the key is down.
+  // GetAsyncKeyState: kAsyncKeyDown set while the key is down.
   virtual int16_t AsyncKeyState(int vk) = 0;
-  // GetKeyboardState: 256 bytes by virtual-key code, 0x80 set when down.
+  // GetKeyboardState: 256 bytes by virtual-key code, kKeyStateDown set when
+  // down.
   // False when the state could not be read.
   virtual bool KeyboardState(uint8_t state[256]) = 0;
   // System-wide hot key; false where the desktop does not allow it.
@@ -169,10 +175,11 @@ class Platform {
   virtual bool EnterFullScreen() = 0;
   virtual void LeaveFullScreen() = 0;
   virtual bool LockBackSurface(uint8_t*& frame, int& pitch) = 0;
-  virtual void UnlockBackSurface() = 0;
-  virtual void LoadScreenPalette(const uint8_t* paletteRgb) = 0;
+  // Unlocks the back surface and shows it, after the vertical blank; from
+  // then on in newPalette's colours where one is given (loaded at the
+  // blank), in the screen's colours as they were otherwise.
+  virtual void PresentBackSurface(const uint8_t* newPalette) = 0;
   virtual void WaitVerticalBlank() = 0;
-  virtual void CopyBackToScreen() = 0;
   virtual void RestoreSurfaces() = 0;
 };
 

@@ -200,12 +200,7 @@ void HeadlessPlatform::UserActivate(bool active) {
   }
 }
 
-bool HeadlessPlatform::PollEvent(Message& out) {
-  if (events_.empty()) return false;
-  out = events_.front();
-  events_.pop_front();
-  return true;
-}
+bool HeadlessPlatform::PollEvent(Message& out) { return events_.Pop(out); }
 
 void HeadlessPlatform::SetKeyHeld(int vk, bool held) {
   if (held)
@@ -265,35 +260,30 @@ void HeadlessPlatform::Present(const uint8_t* frame, int pitch,
 
 bool HeadlessPlatform::EnterFullScreen() {
   if (!options_.fullScreen) return false;
-  backSurface_.assign(static_cast<size_t>(kBackPitch) * 200, 0);
-  screenPalette_.fill(0);
+  backSurface_.emplace();
   window_.fullScreen = true;
   return true;
 }
 
 void HeadlessPlatform::LeaveFullScreen() {
-  if (backSurface_.empty()) return;
-  backSurface_.clear();
+  if (!backSurface_) return;
+  backSurface_.reset();
   window_.fullScreen = false;
   // Giving the desktop back repaints the window.
   PushEvent({WM_PAINT, 0, 0});
 }
 
 bool HeadlessPlatform::LockBackSurface(uint8_t*& frame, int& pitch) {
-  if (backSurface_.empty()) return false;
-  frame = backSurface_.data();
-  pitch = kBackPitch;
-  return true;
+  return backSurface_ && backSurface_->Lock(frame, pitch);
 }
 
-void HeadlessPlatform::LoadScreenPalette(const uint8_t* paletteRgb) {
-  std::memcpy(screenPalette_.data(), paletteRgb, 768);
-}
-
-void HeadlessPlatform::CopyBackToScreen() {
-  if (backSurface_.empty()) return;
-  CopyRows(screen_.data(), 320, backSurface_.data(), kBackPitch, 320, 200);
-  palette_ = screenPalette_;
+void HeadlessPlatform::PresentBackSurface(const uint8_t* newPalette) {
+  if (!backSurface_) return;
+  backSurface_->Unlock();
+  if (newPalette) backSurface_->LoadPalette(newPalette);
+  CopyRows(screen_.data(), kFrameWidth, backSurface_->pixels(),
+           BackSurface::kPitch, kFrameWidth, kFrameHeight);
+  std::memcpy(palette_.data(), backSurface_->palette(), palette_.size());
 }
 
 void HeadlessPlatform::MessageBox(const std::string& caption,

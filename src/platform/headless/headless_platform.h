@@ -5,13 +5,14 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "platform/back_surface.h"
+#include "platform/event_queue.h"
 #include "platform/os_services.h"
 #include "platform/platform.h"
 
@@ -34,7 +35,7 @@ class HeadlessPlatform : public Platform {
   // Where event lines ("messagebox ...", "beep", "exit ...") go.
   std::function<void(const std::string&)> output;
   void AdvanceClock(uint32_t ms) { ticks_ += ms; }
-  void PushEvent(const Message& m) { events_.push_back(m); }
+  void PushEvent(const Message& m) { events_.Push(m); }
   void SetKeyHeld(int vk, bool held);
   bool IsKeyHeld(int vk) const { return held_.count(vk) != 0; }
   bool HotKeyRegistered(int& id, uint32_t& modifiers, int& vk) const;
@@ -100,22 +101,16 @@ class HeadlessPlatform : public Platform {
   bool EnterFullScreen() override;
   void LeaveFullScreen() override;
   bool LockBackSurface(uint8_t*& frame, int& pitch) override;
-  void UnlockBackSurface() override {}
-  void LoadScreenPalette(const uint8_t* paletteRgb) override;
+  void PresentBackSurface(const uint8_t* newPalette) override;
   void WaitVerticalBlank() override {}
-  void CopyBackToScreen() override;
   void RestoreSurfaces() override {}
-
-  // The full-screen back surface's row pitch: wider than the frame, so that
-  // drawing that assumes 320 shows.
-  static constexpr int kBackPitch = 352;
 
  private:
   void Emit(const std::string& line);
 
   HeadlessOptions options_;
   uint32_t ticks_ = 0;
-  std::deque<Message> events_;
+  EventQueue events_;
   std::set<int> held_;
   std::array<uint8_t, 64000> screen_{};
   std::optional<FrameOrigin> origin_;
@@ -128,8 +123,7 @@ class HeadlessPlatform : public Platform {
   uint32_t hotKeyModifiers_ = 0;
   int hotKeyVk_ = 0;
   os::InstanceLock lock_;
-  std::vector<uint8_t> backSurface_;  // empty while windowed
-  std::array<uint8_t, 768> screenPalette_{};
+  std::optional<BackSurface> backSurface_;  // only in full screen
 };
 
 // Virtual-key code of a headless key name ("A", "F10", "PageUp", "Add",

@@ -3,25 +3,23 @@
 // the full screen as a top-most window over the monitor.
 #include "platform/win32/win32_platform.h"
 
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <optional>
 #include <string>
 
-#include "base/copy_block.h"
-#include "base/key_message.h"
 #include "base/win_codes.h"
-#include "platform/key_repeat.h"
 #include "platform/os_services.h"
 #include "platform/scaling.h"
 
-// Last: the system header defines the message and key names as macros,
-// which would rewrite our own definitions of them above. Below, the
-// system's names are used; they have the same values.
-#include <windows.h>
+// Last: the system header (which the back end's own headers include)
+// defines the message and key names as macros, which would rewrite our
+// own definitions of them above. Below, the system's names are used; they
+// have the same values.
+#include "platform/win32/win32_events.h"
+#include "platform/win32/win32_full_screen.h"
+#include "platform/win32/win32_presenter.h"
 
 // The system header defines it as a macro for its A/W variants, which
 // would rename the interface's method in this file.
@@ -32,30 +30,13 @@ namespace {
 
 constexpr const char kWindowClass[] = "VokraEditorWindow";
 
-// Set by the crash box: from then on the window procedure passes nothing
-// on, since the faulting program's state is not to be touched.
-volatile LONG g_crashing = 0;
-
 // Runs inside the unhandled-exception filter. The box's own message loop
 // still reaches the window procedure, which goes quiet first.
 void ShowCrashBoxAndExit(const char* report) {
-  InterlockedExchange(&g_crashing, 1);
+  Win32Events::GoQuiet();
   MessageBoxA(nullptr, report, "Fatal error",
               MB_OK | MB_ICONERROR | MB_TASKMODAL);
   os::EndProcessNow(-1);
-}
-
-int64_t NowMicros() {
-  static const int64_t frequency = [] {
-    LARGE_INTEGER f{};
-    QueryPerformanceFrequency(&f);
-    return f.QuadPart > 0 ? static_cast<int64_t>(f.QuadPart) : int64_t{1000};
-  }();
-  LARGE_INTEGER c{};
-  QueryPerformanceCounter(&c);
-  const auto counter = static_cast<int64_t>(c.QuadPart);
-  return counter / frequency * 1'000'000 +
-         counter % frequency * 1'000'000 / frequency;
 }
 
 // The default timer granularity of Windows (15.6 ms) would make every
@@ -64,19 +45,21 @@ int64_t NowMicros() {
 // import library beyond user32 and gdi32.
 class TimerResolution {
  public:
+  static constexpr UINT kFinestMs = 1;
+
   void Request() {
     if (requested_) return;
     if (!module_) module_ = LoadLibraryA("winmm.dll");
     if (!module_) return;
     const auto begin = reinterpret_cast<UINT(WINAPI*)(UINT)>(
         reinterpret_cast<void*>(GetProcAddress(module_, "timeBeginPeriod")));
-    requested_ = begin != nullptr && begin(1) == 0;
+    requested_ = begin != nullptr && begin(kFinestMs) == 0;
   }
   void Release() {
     if (!requested_) return;
     const auto end = reinterpret_cast<UINT(WINAPI*)(UINT)>(
         reinterpret_cast<void*>(GetProcAddress(module_, "timeEndPeriod")));
-    if (end) end(1);
+    if (end) end(kFinestMs);
     requested_ = false;
   }
   ~TimerResolution() { Release(); }
@@ -85,6 +68,13 @@ class TimerResolution {
   HMODULE module_ = nullptr;
   bool requested_ = false;
 };
+
+// The keyboard device's codes of the right-hand modifiers: Control and Alt
+// are the left ones with the extended bit (0x80); right Shift is a key of
+// its own.
+constexpr uint8_t kDikRightShift = 0x36;
+constexpr uint8_t kDikRightControl = 0x9D;
+constexpr uint8_t kDikRightAlt = 0xB8;
 
 // The keyboard device names the right-hand modifiers apart; the generic
 // codes of the key state stand for the left ones in DikOfVk.
@@ -101,56 +91,17 @@ uint8_t DeviceCodeOf(int vk) {
     case VK_LMENU:
       return win::DikOfVk(VK_MENU);
     case VK_RSHIFT:
-      return 0x36;
+      return kDikRightShift;
     case VK_RCONTROL:
-      return 0x9D;
+      return kDikRightControl;
     case VK_RMENU:
-      return 0xB8;
+      return kDikRightAlt;
     default:
       return win::DikOfVk(vk);
   }
 }
 
-// The scan code of a key message as the keyboard device numbers it.
-uint8_t DeviceCodeOfKeyData(LPARAM lparam, int vk) {
-  const auto data = static_cast<uint32_t>(lparam);
-  uint8_t code = static_cast<uint8_t>((data >> 16) & 0x7F);
-  if (code == 0) return win::DikOfVk(vk);
-  if ((data & win::kKeyDataExtended) != 0) code |= 0x80;
-  return code;
-}
-
-bool Held(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
-
-// A 320x200 picture of palette indices with its colours, as one DIB.
-struct Picture {
-  Picture() {
-    info.header.biSize = sizeof(BITMAPINFOHEADER);
-    info.header.biWidth = kFrameWidth;
-    info.header.biHeight = -kFrameHeight;  // top-down, as the frame is
-    info.header.biPlanes = 1;
-    info.header.biBitCount = 8;
-    info.header.biCompression = BI_RGB;
-    info.header.biClrUsed = 256;
-  }
-
-  void Set(const uint8_t* frame, int pitch, const uint8_t* paletteRgb) {
-    CopyRows(pixels.data(), kFrameWidth, frame, pitch, kFrameWidth,
-             kFrameHeight);
-    for (int i = 0; i < 256; ++i) {
-      info.colours[i] = {paletteRgb[3 * i + 2], paletteRgb[3 * i + 1],
-                         paletteRgb[3 * i], 0};
-    }
-  }
-
-  struct {
-    BITMAPINFOHEADER header{};
-    RGBQUAD colours[256]{};
-  } info;
-  std::array<uint8_t, kFrameWidth * kFrameHeight> pixels{};
-};
-
-class Win32Platform final : public Platform {
+class Win32Platform final : public Platform, Win32Events::Window {
  public:
   Win32Platform() : instance_(GetModuleHandleA(nullptr)) {}
   ~Win32Platform() override {
@@ -225,29 +176,30 @@ class Win32Platform final : public Platform {
       wc.cbSize = sizeof wc;
       // Double clicks arrive as such: Ctrl+double-click minimises.
       wc.style = CS_DBLCLKS;
-      wc.lpfnWndProc = &Win32Platform::WindowProcedure;
+      wc.lpfnWndProc = &Win32Events::WindowProcedure;
       wc.hInstance = instance_;
       wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
       wc.lpszClassName = kWindowClass;
       if (!RegisterClassExA(&wc)) return Fail("window class");
       classRegistered_ = true;
     }
-    hwnd_ = CreateWindowExA(0, kWindowClass, title.c_str(), WS_POPUP, left, top,
-                            width, height, nullptr, nullptr, instance_, this);
+    hwnd_ =
+        CreateWindowExA(0, kWindowClass, title.c_str(), WS_POPUP, left, top,
+                        width, height, nullptr, nullptr, instance_, &events_);
     if (!hwnd_) return Fail("window");
+    events_.Attach(hwnd_);
     timerResolution_.Request();
     return true;
   }
 
   void DestroyMainWindow() override {
     fullScreen_.reset();
+    events_.Detach();  // the messages of the destruction go nowhere
     if (hwnd_) {
       HWND hwnd = hwnd_;
-      hwnd_ = nullptr;  // the messages of the destruction go nowhere
+      hwnd_ = nullptr;
       DestroyWindow(hwnd);
     }
-    pending_.clear();
-    repeater_.Stop();
     timerResolution_.Release();
   }
 
@@ -267,7 +219,7 @@ class Win32Platform final : public Platform {
       case ShowState::Normal:
         ::ShowWindow(hwnd_, SW_SHOWNORMAL);
         SetFocus();
-        PushPaint();
+        events_.PushPaint();
         break;
       case ShowState::Minimized:
         ::ShowWindow(hwnd_, SW_MINIMIZE);
@@ -316,66 +268,10 @@ class Win32Platform final : public Platform {
 
   // --- input -------------------------------------------------------------
 
-  // Window messages are taken from the system one at a time, only when the
-  // core has handled everything before: the key state it reads while it
-  // handles a key is then the state at that key.
-  bool PollEvent(Message& out) override {
-    if (pending_.empty() && fastRepeat_ && repeater_.NextDue()) {
-      // A key message still waiting (the release, above all) comes before
-      // any repeat: a slow frame must not repeat a key already let go.
-      MSG key;
-      if (!PeekMessageA(&key, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE)) {
-        if (std::optional<HeldKey> held = repeater_.Due(NowMicros())) {
-          PushKey(*held);
-        }
-      }
-    }
-    MSG msg;
-    while (pending_.empty() && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) {
-        // The program never posts it itself; from outside it asks the
-        // program to end, which the core answers as a close.
-        Push(WM_CLOSE, 0, 0);
-        break;
-      }
-      DispatchMessageA(&msg);
-    }
-    if (pending_.empty()) return false;
-    out = pending_.front();
-    pending_.pop_front();
-    return true;
-  }
+  bool PollEvent(Message& out) override { return events_.Poll(out); }
 
-  // Sleeps in the system for the whole milliseconds and yields for the
-  // rest, so that a frame due in 13.3 ms comes on time without spinning.
   void WaitForEvent(int64_t timeoutMicros) override {
-    if (!pending_.empty()) return;
-    const int64_t now = NowMicros();
-    if (fastRepeat_) {
-      if (std::optional<int64_t> due = repeater_.NextDue()) {
-        const int64_t untilRepeat = *due > now ? *due - now : 0;
-        if (timeoutMicros < 0 || untilRepeat < timeoutMicros) {
-          timeoutMicros = untilRepeat;
-        }
-      }
-    }
-    // Input already in the queue wakes the wait too, not only new input.
-    if (timeoutMicros < 0) {
-      MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT,
-                                  MWMO_INPUTAVAILABLE);
-      return;
-    }
-    const int64_t deadline = now + timeoutMicros;
-    const auto wholeMs = static_cast<DWORD>(timeoutMicros / 1000);
-    if (wholeMs > 0 &&
-        MsgWaitForMultipleObjectsEx(0, nullptr, wholeMs, QS_ALLINPUT,
-                                    MWMO_INPUTAVAILABLE) != WAIT_TIMEOUT) {
-      return;
-    }
-    while (NowMicros() < deadline) {
-      if (GetQueueStatus(QS_ALLINPUT) != 0) return;
-      SwitchToThread();
-    }
+    events_.Wait(timeoutMicros);
   }
 
   int16_t AsyncKeyState(int vk) override {
@@ -391,13 +287,7 @@ class Win32Platform final : public Platform {
            ::RegisterHotKey(hwnd_, id, modifiers, static_cast<UINT>(vk)) != 0;
   }
 
-  // The system's repeat settings belong to the user; instead of changing
-  // them, the window repeats its keys itself. Off: the system's repeat is
-  // passed on as it comes.
-  void SetFastKeyRepeat(bool on) override {
-    fastRepeat_ = on;
-    if (!on) repeater_.Stop();
-  }
+  void SetFastKeyRepeat(bool on) override { events_.SetFastRepeat(on); }
 
   bool InitKeyboardDevice() override {
     keyboardDevice_ = true;
@@ -413,7 +303,8 @@ class Win32Platform final : public Platform {
     std::memset(snapshot, 0, 256);
     for (int vk = 1; vk < 256; ++vk) {
       const uint8_t code = DeviceCodeOf(vk);
-      if ((state[vk] & 0x80) != 0 && code != 0) snapshot[code] = 0x80;
+      if ((state[vk] & kKeyStateDown) != 0 && code != 0)
+        snapshot[code] = kKeyStateDown;
     }
     return true;
   }
@@ -424,7 +315,7 @@ class Win32Platform final : public Platform {
 
   void Present(const uint8_t* frame, int pitch,
                const uint8_t* paletteRgb) override {
-    shown_.Set(frame, pitch, paletteRgb);
+    presenter_.Set(frame, pitch, paletteRgb);
     DrawShown();
   }
 
@@ -448,24 +339,14 @@ class Win32Platform final : public Platform {
   void Beep() override { MessageBeep(MB_OK); }
 
   // --- optional full-screen display -------------------------------------
-  // A borderless top-most window over the whole monitor, the frame enlarged
-  // by the largest whole factor that fits, centred on black. No display mode
-  // is changed, so nothing is left behind if the program ends badly.
 
   bool LoadDisplayLibrary() override { return true; }
 
   bool EnterFullScreen() override {
     if (!hwnd_) return false;
     if (fullScreen_) return true;
-    FullScreen fs;
-    RECT window{};
-    GetWindowRect(hwnd_, &window);
-    fs.windowLeft = window.left;
-    fs.windowTop = window.top;
-    fs.wasTopmost =
-        (GetWindowLongPtrA(hwnd_, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
-    fullScreen_ = fs;
-    if (!CoverMonitor()) {
+    fullScreen_.emplace();
+    if (!fullScreen_->Enter(hwnd_)) {
       fullScreen_.reset();
       return false;
     }
@@ -480,79 +361,55 @@ class Win32Platform final : public Platform {
       fullScreen_.reset();
       return;
     }
-    // Black first, so that the frame is not seen stretched while the
-    // window shrinks back. A fatal error may come here in the middle of a
-    // draw, with the surface still locked; all of it is black now anyway.
-    fullScreen_->palette.fill(0);
-    fullScreen_->locked = false;
+    fullScreen_->back().BlackOut();
     CopyBackToScreen();
-    const FullScreen fs = *fullScreen_;
+    const Win32FullScreen left = *fullScreen_;
     fullScreen_.reset();
-    const Size client = WindowClientSize();
-    SetWindowPos(hwnd_, fs.wasTopmost ? HWND_TOPMOST : HWND_NOTOPMOST,
-                 fs.windowLeft, fs.windowTop, client.width, client.height,
-                 SWP_NOACTIVATE);
-    PushPaint();
+    left.Leave(hwnd_);
+    events_.PushPaint();
   }
 
   bool LockBackSurface(uint8_t*& frame, int& pitch) override {
-    if (!fullScreen_ || fullScreen_->locked) return false;
-    fullScreen_->locked = true;
-    frame = fullScreen_->back.data();
-    pitch = FullScreen::kPitch;
-    return true;
+    return fullScreen_ && fullScreen_->back().Lock(frame, pitch);
   }
 
-  void UnlockBackSurface() override {
-    if (fullScreen_) fullScreen_->locked = false;
-  }
-
-  // The colours change on screen with the next copy.
-  void LoadScreenPalette(const uint8_t* paletteRgb) override {
+  void PresentBackSurface(const uint8_t* newPalette) override {
+    WaitVerticalBlank();
     if (!fullScreen_) return;
-    std::memcpy(fullScreen_->palette.data(), paletteRgb, 768);
+    fullScreen_->back().Unlock();
+    if (newPalette) fullScreen_->back().LoadPalette(newPalette);
+    CopyBackToScreen();
   }
 
   // The window's device context has no wait for the vertical blank and
   // nothing paces its drawing, so there is nothing to wait for.
   void WaitVerticalBlank() override {}
 
-  void CopyBackToScreen() override {
-    if (!fullScreen_ || fullScreen_->locked) return;
-    shown_.Set(fullScreen_->back.data(), FullScreen::kPitch,
-               fullScreen_->palette.data());
-    DrawShown();
-  }
-
   // Called on activation in full screen; the core presents right after.
   // The back surface is ordinary memory, so nothing was lost.
   void RestoreSurfaces() override {}
 
  private:
-  struct FullScreen {
-    // Wider than the frame, as the surfaces of a full-screen display often
-    // are, so that code assuming rows of 320 shows up at once.
-    static constexpr int kPitch = 352;
-    std::array<uint8_t, kPitch * kFrameHeight> back{};
-    std::array<uint8_t, 768> palette{};  // the screen's, black at first
-    bool locked = false;
-    int windowLeft = 0;  // where the window goes back to
-    int windowTop = 0;
-    bool wasTopmost = false;
-  };
+  void CopyBackToScreen() {
+    if (!fullScreen_ || fullScreen_->back().locked()) return;
+    const BackSurface& back = fullScreen_->back();
+    presenter_.Set(back.pixels(), BackSurface::kPitch, back.palette());
+    DrawShown();
+  }
 
-  // The window over the whole of the monitor it is on, above the others.
-  bool CoverMonitor() {
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof monitor;
-    if (!GetMonitorInfoA(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST),
-                         &monitor)) {
-      return false;
-    }
-    const RECT& area = monitor.rcMonitor;
-    return SetWindowPos(hwnd_, HWND_TOPMOST, area.left, area.top,
-                        area.right - area.left, area.bottom - area.top,
-                        SWP_SHOWWINDOW) != 0;
+  // --- Win32Events::Window -----------------------------------------------
+
+  void Paint(HDC dc) override { presenter_.Draw(dc, ClientSize()); }
+
+  void DisplayChanged() override {
+    if (!fullScreen_) return;
+    fullScreen_->CoverMonitor(hwnd_);
+    DrawShown();
+  }
+
+  std::optional<Size> FullScreenArea() override {
+    if (!fullScreen_) return std::nullopt;
+    return ClientSize();
   }
 
   bool Fail(const char* what) {
@@ -567,201 +424,12 @@ class Win32Platform final : public Platform {
     return {r.right - r.left, r.bottom - r.top};
   }
 
-  // Draws what is shown: four times in the window, the integer fit centred
-  // on black in full screen.
-  void Draw(HDC dc) const {
-    const Size area = ClientSize();
-    const FrameRect fit = FitFrame(area);
-    SetStretchBltMode(dc, COLORONCOLOR);
-    StretchDIBits(dc, fit.left, fit.top, fit.width, fit.height, 0, 0,
-                  kFrameWidth, kFrameHeight, shown_.pixels.data(),
-                  reinterpret_cast<const BITMAPINFO*>(&shown_.info),
-                  DIB_RGB_COLORS, SRCCOPY);
-    const int right = fit.left + fit.width;
-    const int bottom = fit.top + fit.height;
-    if (fit.top > 0) PatBlt(dc, 0, 0, area.width, fit.top, BLACKNESS);
-    if (bottom < area.height) {
-      PatBlt(dc, 0, bottom, area.width, area.height - bottom, BLACKNESS);
-    }
-    if (fit.left > 0) PatBlt(dc, 0, fit.top, fit.left, fit.height, BLACKNESS);
-    if (right < area.width) {
-      PatBlt(dc, right, fit.top, area.width - right, fit.height, BLACKNESS);
-    }
-  }
-
   void DrawShown() {
     if (!hwnd_) return;
     if (HDC dc = GetDC(hwnd_)) {
-      Draw(dc);
+      presenter_.Draw(dc, ClientSize());
       ReleaseDC(hwnd_, dc);
     }
-  }
-
-  void Push(uint32_t msg, uintptr_t wparam, intptr_t lparam) {
-    pending_.push_back({msg, wparam, lparam});
-  }
-
-  // The core coalesces paints itself; one waiting here is enough.
-  void PushPaint() {
-    for (const Message& m : pending_) {
-      if (m.msg == WM_PAINT) return;
-    }
-    Push(WM_PAINT, 0, 0);
-  }
-
-  // A repeat of the held key, as the system would send it.
-  void PushKey(const HeldKey& key) {
-    const bool alt = Held(VK_MENU);
-    const bool ctrl = Held(VK_CONTROL);
-    Push(win::KeyMessage(key.vk, /*up=*/false, alt, ctrl),
-         static_cast<uintptr_t>(key.vk),
-         static_cast<intptr_t>(
-             win::KeyData(key.dik, /*up=*/false, /*repeat=*/true, alt)));
-  }
-
-  void OnKey(UINT msg, WPARAM wparam, LPARAM lparam) {
-    const int vk = static_cast<int>(wparam & 0xFF);
-    const bool down = msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN;
-    if (down) {
-      const bool systemRepeat =
-          (static_cast<uint32_t>(lparam) & win::KF_REPEAT_BIT) != 0;
-      if (systemRepeat) {
-        // The system's repeat is replaced by our own while that is on.
-        if (fastRepeat_) return;
-      } else {
-        repeater_.Press({vk, DeviceCodeOfKeyData(lparam, vk)}, NowMicros());
-      }
-    } else {
-      repeater_.Release(vk);
-    }
-    Push(msg, static_cast<uintptr_t>(wparam), static_cast<intptr_t>(lparam));
-  }
-
-  // In full screen the frame has another size and place; the core gets
-  // the point the window would give over the same spot of the frame, so
-  // that coordinates mean the same in both displays.
-  intptr_t ClientPoint(LPARAM lparam) const {
-    int x = static_cast<int16_t>(LOWORD(lparam));
-    int y = static_cast<int16_t>(HIWORD(lparam));
-    if (fullScreen_) {
-      const FrameRect fit = FitFrame(ClientSize());
-      x = FloorDiv((x - fit.left) * kWindowScale, fit.scale);
-      y = FloorDiv((y - fit.top) * kWindowScale, fit.scale);
-    }
-    return win::MakeLParam(x, y);
-  }
-
-  void LoseKeyboard() { repeater_.Stop(); }
-
-  LRESULT Handle(UINT msg, WPARAM wparam, LPARAM lparam) {
-    switch (msg) {
-      case WM_KEYDOWN:
-      case WM_KEYUP:
-      case WM_SYSKEYDOWN:
-      case WM_SYSKEYUP:
-        // Never to the default handling: F10 and Alt would open the menu
-        // mode, and Alt+F4 would close the window behind the core's back.
-        OnKey(msg, wparam, lparam);
-        return 0;
-      case WM_SYSCOMMAND:
-        // The keyboard's way into a window menu this window does not have.
-        if ((wparam & 0xFFF0) == SC_KEYMENU) return 0;
-        break;
-      case WM_MOUSEMOVE:
-      case WM_LBUTTONDOWN:
-      case WM_LBUTTONUP:
-      case WM_LBUTTONDBLCLK:
-      case WM_RBUTTONDOWN:
-        Push(msg, static_cast<uintptr_t>(wparam), ClientPoint(lparam));
-        return 0;
-      case WM_ACTIVATE:
-        if (LOWORD(wparam) == WA_INACTIVE) LoseKeyboard();
-        Push(msg, static_cast<uintptr_t>(wparam),
-             static_cast<intptr_t>(lparam));
-        break;  // the default handling gives the window the keyboard
-      case WM_KILLFOCUS:
-        LoseKeyboard();
-        break;
-      case WM_DISPLAYCHANGE:
-        // The full screen follows the monitor's new size, as the core
-        // re-centres the window in its place.
-        if (fullScreen_) {
-          CoverMonitor();
-          DrawShown();
-        }
-        Push(msg, static_cast<uintptr_t>(wparam),
-             static_cast<intptr_t>(lparam));
-        return 0;
-      case WM_ACTIVATEAPP:
-      case WM_HOTKEY:
-        Push(msg, static_cast<uintptr_t>(wparam),
-             static_cast<intptr_t>(lparam));
-        return 0;
-      case WM_CLOSE:
-        // The core asks first whether to save; the window stays meanwhile.
-        Push(msg, 0, 0);
-        return 0;
-      case WM_ERASEBKGND:
-        return 1;  // the paint covers every pixel
-      case WM_PAINT: {
-        // Shown again at once, as it was: the core's own paint comes only
-        // after the messages before it.
-        PAINTSTRUCT ps;
-        if (HDC dc = BeginPaint(hwnd_, &ps)) {
-          Draw(dc);
-          EndPaint(hwnd_, &ps);
-        }
-        PushPaint();
-        return 0;
-      }
-      default:
-        // The program's private messages reach the core as they would
-        // reach its window procedure.
-        if (msg >= WM_USER && msg < 0x8000) {
-          Push(msg, static_cast<uintptr_t>(wparam),
-               static_cast<intptr_t>(lparam));
-          return 0;
-        }
-        break;
-    }
-    return DefWindowProcA(hwnd_, msg, wparam, lparam);
-  }
-
-  // After a fault nothing reaches the core. Paints are only acknowledged,
-  // so that the box's message loop does not go round on them.
-  static LRESULT Quiet(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
-    switch (msg) {
-      case WM_PAINT: {
-        PAINTSTRUCT ps;
-        BeginPaint(hwnd, &ps);
-        EndPaint(hwnd, &ps);
-        return 0;
-      }
-      case WM_CLOSE:
-      case WM_SYSKEYDOWN:
-      case WM_SYSKEYUP:
-        return 0;
-      default:
-        return DefWindowProcA(hwnd, msg, wparam, lparam);
-    }
-  }
-
-  static LRESULT CALLBACK WindowProcedure(HWND hwnd, UINT msg, WPARAM wparam,
-                                          LPARAM lparam) {
-    if (msg == WM_NCCREATE) {
-      const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lparam);
-      SetWindowLongPtrA(hwnd, GWLP_USERDATA,
-                        reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    if (g_crashing != 0) return Quiet(hwnd, msg, wparam, lparam);
-    auto* self = reinterpret_cast<Win32Platform*>(
-        GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-    // Before CreateWindowEx returns, and while the window is destroyed,
-    // nothing goes to the core.
-    if (!self || self->hwnd_ != hwnd) {
-      return DefWindowProcA(hwnd, msg, wparam, lparam);
-    }
-    return self->Handle(msg, wparam, lparam);
   }
 
   HINSTANCE instance_ = nullptr;
@@ -769,12 +437,9 @@ class Win32Platform final : public Platform {
   TimerResolution timerResolution_;
   bool classRegistered_ = false;
   HWND hwnd_ = nullptr;
-  Picture shown_;  // what the window shows, for the system's paints
-  std::optional<FullScreen> fullScreen_;
-
-  std::deque<Message> pending_;
-  KeyRepeater repeater_;
-  bool fastRepeat_ = false;
+  Win32Presenter presenter_;  // what the window shows, for the system's paints
+  std::optional<Win32FullScreen> fullScreen_;
+  Win32Events events_{*this};
   bool keyboardDevice_ = false;
   bool cursorShown_ = true;
 };
