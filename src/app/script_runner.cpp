@@ -130,7 +130,8 @@ class Runner {
     std::copy(rgb.begin(), rgb.end(), palette.begin());
     // A .png name gets a PNG, any other a BMP.
     const std::vector<uint8_t> bmp = EncodeIndexedImage(
-        ImageKindOfName(file), kFrameWidth, kFrameHeight, pixels, kFrameWidth,
+        ImageKindOfName(file), platform::kFrameWidth, platform::kFrameHeight,
+        pixels, platform::kFrameWidth,
         PaletteToBmpColours(palette, kShotColours));
     std::filesystem::path path(file);
     if (path.is_relative()) path = std::filesystem::path(launchDir_) / path;
