@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 
-#include "platform/os_services.h"
 #include "platform/scaling.h"
 #include "platform/sdl/presenter.h"
 #include "platform/sdl/sdl_events.h"
@@ -18,6 +17,7 @@
 #include "platform/sdl/sdl_window_surface.h"
 #include "platform/sdl/x11_desktop.h"
 #include "platform/sdl/x11_image.h"
+#include "platform/system_platform.h"
 
 namespace vokra::platform {
 namespace {
@@ -88,40 +88,20 @@ class SdlSession {
   std::string problem_;
 };
 
-class SdlPlatform final : public Platform, SdlEvents::Window {
+class SdlPlatform final : public SystemPlatform, SdlEvents::Window {
  public:
+  SdlPlatform() : SystemPlatform(ShowCrashBoxAndExit) {}
+
   // Empty when SDL runs on a real display.
   const std::string& DisplayProblem() const { return session_.problem(); }
 
   // --- process -----------------------------------------------------------
-
-  // The system's lock, under the name the editor holds on this desktop:
-  // the editors of different users and displays keep apart, as the
-  // sessions of Windows keep their mutexes apart.
-  bool AcquireSingleInstance(const std::string& name) override {
-    return instanceLock_.Acquire(os::DesktopInstanceName(name));
-  }
-
-  bool IsWin9x() override { return false; }
 
   [[noreturn]] void ExitProcess(int code) override {
     std::fflush(stdout);
     std::fflush(stderr);
     SDL_Quit();
     std::_Exit(code & 0xFF);
-  }
-
-  bool SyncFileToDisk(std::FILE* file) override { return os::SyncFile(file); }
-  bool RenameOver(const std::string& from, const std::string& to) override {
-    return os::RenameOver(from, to);
-  }
-  bool SyncDirectory(const std::string& dir) override {
-    return os::SyncDirectory(dir);
-  }
-  void InstallCrashHandler(const CrashSettings& settings) override {
-    CrashSettings s = settings;
-    s.showAndExit = ShowCrashBoxAndExit;
-    os::InstallCrashHandlers(s);
   }
 
   // --- time --------------------------------------------------------------
@@ -136,8 +116,6 @@ class SdlPlatform final : public Platform, SdlEvents::Window {
   int64_t HighResCounter() override {
     return static_cast<int64_t>(SDL_GetPerformanceCounter());
   }
-
-  LocalTime GetLocalTime() override { return os::CurrentLocalTime(); }
 
   void Sleep(uint32_t ms) override { SDL_Delay(ms); }
 
@@ -273,15 +251,8 @@ class SdlPlatform final : public Platform, SdlEvents::Window {
 
   void SetFastKeyRepeat(bool on) override { events_.SetFastRepeat(on); }
 
-  bool InitKeyboardDevice() override {
-    keyboardDevice_ = true;
-    return true;
-  }
-
-  // Like a foreground keyboard device: no snapshot while the window does
-  // not have the keyboard.
-  bool ReadKeyboardDevice(uint8_t snapshot[256]) override {
-    if (!keyboardDevice_ || !IsActiveWindow()) return false;
+  // The keys held, by device code, while the window has the keyboard.
+  bool SnapshotKeys(uint8_t snapshot[256]) override {
     SDL_PumpEvents();
     int count = 0;
     const uint8_t* keys = SDL_GetKeyboardState(&count);
@@ -292,8 +263,6 @@ class SdlPlatform final : public Platform, SdlEvents::Window {
     }
     return true;
   }
-
-  void ReleaseKeyboardDevice() override { keyboardDevice_ = false; }
 
   // --- output ------------------------------------------------------------
 
@@ -330,8 +299,6 @@ class SdlPlatform final : public Platform, SdlEvents::Window {
 
   // --- optional full-screen display -------------------------------------
 
-  bool LoadDisplayLibrary() override { return true; }
-
   bool EnterFullScreen() override {
     if (!window_) return false;
     if (fullScreen_) return true;
@@ -344,7 +311,7 @@ class SdlPlatform final : public Platform, SdlEvents::Window {
     }
     // Black until the core's first copy, not the window's last frame at
     // the wrong size.
-    CopyBackToScreen();
+    ShowBack();
     return true;
   }
 
@@ -355,38 +322,19 @@ class SdlPlatform final : public Platform, SdlEvents::Window {
       return;
     }
     WaitVerticalBlank();
-    fullScreen_->back().BlackOut();
-    CopyBackToScreen();
+    BlackOutBack();
     events_.SetFullScreen(false);
     fullScreen_->Leave(window_.get());
     fullScreen_.reset();
     events_.PushPaint();
   }
 
-  bool LockBackSurface(uint8_t*& frame, int& pitch) override {
-    return fullScreen_ && fullScreen_->back().Lock(frame, pitch);
-  }
-
-  void PresentBackSurface(const uint8_t* newPalette) override {
-    WaitVerticalBlank();
-    if (!fullScreen_) return;
-    fullScreen_->back().Unlock();
-    if (newPalette) fullScreen_->back().LoadPalette(newPalette);
-    CopyBackToScreen();
-  }
-
-  // A window surface has no vertical blank to wait for: nothing paces the
-  // display, so there is nothing to wait for.
-  void WaitVerticalBlank() override {}
-
-  // Called on activation in full screen. Nothing is lost that needs making
-  // again: a surface that a resize replaced is fetched at the next show.
-  void RestoreSurfaces() override {}
-
  private:
-  void CopyBackToScreen() {
-    if (!fullScreen_ || fullScreen_->back().locked()) return;
-    const BackSurface& back = fullScreen_->back();
+  BackSurface* FullScreenBack() override {
+    return fullScreen_ ? &fullScreen_->back() : nullptr;
+  }
+
+  void ShowBackFrame(const BackSurface& back) override {
     ShowFrame(back.pixels(), BackSurface::kPitch, back.palette());
   }
 
@@ -457,7 +405,6 @@ class SdlPlatform final : public Platform, SdlEvents::Window {
 
   // Declared first, so that SDL ends after everything below.
   SdlSession session_;
-  os::InstanceLock instanceLock_;
   // Before what is made for it, so that they go first.
   std::unique_ptr<SDL_Window, DestroyWindow> window_;
   std::unique_ptr<X11WindowImage> image_;  // null: SDL's window surface
@@ -466,7 +413,6 @@ class SdlPlatform final : public Platform, SdlEvents::Window {
   std::optional<FrameOrigin> hintedOrigin_;
   SdlEvents events_{*this};
   std::optional<SdlFullScreen> fullScreen_;
-  bool keyboardDevice_ = false;
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "base/win_codes.h"
 #include "platform/os_services.h"
 #include "platform/scaling.h"
+#include "platform/system_platform.h"
 
 // Last: the system header (which the back end's own headers include)
 // defines the message and key names as macros, which would rewrite our
@@ -101,9 +102,11 @@ uint8_t DeviceCodeOf(int vk) {
   }
 }
 
-class Win32Platform final : public Platform, Win32Events::Window {
+class Win32Platform final : public SystemPlatform, Win32Events::Window {
  public:
-  Win32Platform() : instance_(GetModuleHandleA(nullptr)) {}
+  Win32Platform()
+      : SystemPlatform(ShowCrashBoxAndExit),
+        instance_(GetModuleHandleA(nullptr)) {}
   ~Win32Platform() override {
     DestroyMainWindow();
     if (classRegistered_) UnregisterClassA(kWindowClass, instance_);
@@ -113,32 +116,10 @@ class Win32Platform final : public Platform, Win32Events::Window {
 
   // --- process -----------------------------------------------------------
 
-  bool AcquireSingleInstance(const std::string& name) override {
-    return instanceLock_.Acquire(name);
-  }
-
-  bool IsWin9x() override { return false; }
-
   [[noreturn]] void ExitProcess(int code) override {
     std::fflush(stdout);
     std::fflush(stderr);
     ::ExitProcess(static_cast<UINT>(code));
-  }
-
-  void InstallCrashHandler(const CrashSettings& settings) override {
-    CrashSettings s = settings;
-    s.showAndExit = ShowCrashBoxAndExit;
-    os::InstallCrashHandlers(s);
-  }
-
-  // --- files -------------------------------------------------------------
-
-  bool SyncFileToDisk(std::FILE* file) override { return os::SyncFile(file); }
-  bool RenameOver(const std::string& from, const std::string& to) override {
-    return os::RenameOver(from, to);
-  }
-  bool SyncDirectory(const std::string& dir) override {
-    return os::SyncDirectory(dir);
   }
 
   // --- time --------------------------------------------------------------
@@ -157,8 +138,6 @@ class Win32Platform final : public Platform, Win32Events::Window {
     QueryPerformanceCounter(&c);
     return static_cast<int64_t>(c.QuadPart);
   }
-
-  LocalTime GetLocalTime() override { return os::CurrentLocalTime(); }
 
   void Sleep(uint32_t ms) override { ::Sleep(ms); }
 
@@ -289,15 +268,8 @@ class Win32Platform final : public Platform, Win32Events::Window {
 
   void SetFastKeyRepeat(bool on) override { events_.SetFastRepeat(on); }
 
-  bool InitKeyboardDevice() override {
-    keyboardDevice_ = true;
-    return true;
-  }
-
-  // Like a foreground keyboard device: no snapshot while the window does
-  // not have the keyboard.
-  bool ReadKeyboardDevice(uint8_t snapshot[256]) override {
-    if (!keyboardDevice_ || !IsActiveWindow()) return false;
+  // The keys held, by device code, while the window has the keyboard.
+  bool SnapshotKeys(uint8_t snapshot[256]) override {
     uint8_t state[256];
     if (!GetKeyboardState(state)) return false;
     std::memset(snapshot, 0, 256);
@@ -308,8 +280,6 @@ class Win32Platform final : public Platform, Win32Events::Window {
     }
     return true;
   }
-
-  void ReleaseKeyboardDevice() override { keyboardDevice_ = false; }
 
   // --- output ------------------------------------------------------------
 
@@ -340,8 +310,6 @@ class Win32Platform final : public Platform, Win32Events::Window {
 
   // --- optional full-screen display -------------------------------------
 
-  bool LoadDisplayLibrary() override { return true; }
-
   bool EnterFullScreen() override {
     if (!hwnd_) return false;
     if (fullScreen_) return true;
@@ -352,7 +320,7 @@ class Win32Platform final : public Platform, Win32Events::Window {
     }
     // Black until the core's first copy, not the window's last frame at
     // the wrong size.
-    CopyBackToScreen();
+    ShowBack();
     return true;
   }
 
@@ -361,38 +329,19 @@ class Win32Platform final : public Platform, Win32Events::Window {
       fullScreen_.reset();
       return;
     }
-    fullScreen_->back().BlackOut();
-    CopyBackToScreen();
+    BlackOutBack();
     const Win32FullScreen left = *fullScreen_;
     fullScreen_.reset();
     left.Leave(hwnd_);
     events_.PushPaint();
   }
 
-  bool LockBackSurface(uint8_t*& frame, int& pitch) override {
-    return fullScreen_ && fullScreen_->back().Lock(frame, pitch);
-  }
-
-  void PresentBackSurface(const uint8_t* newPalette) override {
-    WaitVerticalBlank();
-    if (!fullScreen_) return;
-    fullScreen_->back().Unlock();
-    if (newPalette) fullScreen_->back().LoadPalette(newPalette);
-    CopyBackToScreen();
-  }
-
-  // The window's device context has no wait for the vertical blank and
-  // nothing paces its drawing, so there is nothing to wait for.
-  void WaitVerticalBlank() override {}
-
-  // Called on activation in full screen; the core presents right after.
-  // The back surface is ordinary memory, so nothing was lost.
-  void RestoreSurfaces() override {}
-
  private:
-  void CopyBackToScreen() {
-    if (!fullScreen_ || fullScreen_->back().locked()) return;
-    const BackSurface& back = fullScreen_->back();
+  BackSurface* FullScreenBack() override {
+    return fullScreen_ ? &fullScreen_->back() : nullptr;
+  }
+
+  void ShowBackFrame(const BackSurface& back) override {
     presenter_.Set(back.pixels(), BackSurface::kPitch, back.palette());
     DrawShown();
   }
@@ -433,14 +382,12 @@ class Win32Platform final : public Platform, Win32Events::Window {
   }
 
   HINSTANCE instance_ = nullptr;
-  os::InstanceLock instanceLock_;
   TimerResolution timerResolution_;
   bool classRegistered_ = false;
   HWND hwnd_ = nullptr;
   Win32Presenter presenter_;  // what the window shows, for the system's paints
   std::optional<Win32FullScreen> fullScreen_;
   Win32Events events_{*this};
-  bool keyboardDevice_ = false;
   bool cursorShown_ = true;
 };
 
