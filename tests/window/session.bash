@@ -210,6 +210,7 @@ editor_has_keyboard() {
 # keyboard itself when it starts; under Wine, with no window manager,
 # nothing would give it, so the test does.
 start_editor() {
+  if [ "$SYSTEM" = wine ]; then wait_for_wine_desktop; fi
   (cd "$1" && exec "${EDITOR[@]}" "${@:2}") >"$WORK/editor.log" 2>&1 &
   EDITOR_PID=$!
   wait_until 120 "the editor's window" editor_window_shown
@@ -367,8 +368,8 @@ move_pitch_view() {
 
 # A Windows helper for what X cannot do: it posts a window message to the
 # editor's window, or tells or changes the window's state as the system
-# sees it. Built with the Windows build's own compiler.
-#   probe post MESSAGE   probe state   probe restore
+# sees it, or waits for the prefix's desktop (tests/window/probe.cpp).
+# Built with the Windows build's own compiler.
 build_probe() {
   local compiler
   compiler="$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' \
@@ -383,6 +384,13 @@ build_probe() {
 probe() {
   [ -f "$WORK/probe.exe" ] || build_probe
   wine "$WORK/probe.exe" "$@" 2>>"$WORK/probe.log" | tr -d '\r'
+}
+
+# wait_for_wine_desktop: the prefix's desktop is up, so that the next
+# program's first window does not wait for it (and fail, on a busy
+# machine).
+wait_for_wine_desktop() {
+  probe desktop || fail "Wine's desktop does not start: $(cat "$WORK/probe.log")"
 }
 
 # window_state: normal, minimized or hidden, as the system sees the window;

@@ -16,6 +16,7 @@ timeout 120 "$VOKRA_BUILD/vokra-script" --dir "$WORK/game" "$WORK/keys.vks" \
 grep -q "^messagebox Error: Can't init!" "$WORK/script.out" ||
   fail "the headless run showed no Error box: $(cat "$WORK/script.out")"
 
+wait_for_wine_desktop
 (cd "$WORK/game" && exec "${EDITOR[@]}") >"$WORK/editor.log" 2>&1 &
 EDITOR_PID=$!
 

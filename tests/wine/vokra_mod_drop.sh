@@ -23,6 +23,7 @@ PY
 # drop GAME: vokra.exe in GAME opened with the package, as Explorer starts it.
 drop() {
   cp "$VOKRA_WIN_BUILD/vokra.exe" "$1/vokra.exe"
+  wait_for_wine_desktop
   (cd "$WORK" && exec wine "$1/vokra.exe" "$(windows_path "$WORK/title.vokramod")") \
     >"$WORK/editor.log" 2>&1 &
   EDITOR_PID=$!
