@@ -62,13 +62,16 @@ if [ "$SYSTEM" = xvfb ]; then
   # Ctrl+double-click leaves full screen without the core putting the
   # window back itself; the minimising that follows needs a window manager,
   # which this server does not have, so the window stays in view. The
-  # pause keeps the double click apart from the clicks before.
+  # pause keeps the double click apart from the clicks before; Ctrl is
+  # held until the window is back, as the editor reads it when it handles
+  # the double click.
   xdotool key alt+Return
   wait_for_geometry "0 0 1600 1200"
   expect_full_screen "$WORK/shots/next.bmp" full-again
   sleep 0.6
-  xdotool mousemove 800 600 keydown ctrl click --repeat 2 --delay 100 1 keyup ctrl
+  xdotool mousemove 800 600 keydown ctrl click --repeat 2 --delay 100 1
   wait_for_window_at 160 200
+  xdotool keyup ctrl
 fi
 
 xdotool key Escape

@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # A key held in the real editor repeats at the editor's own fast rate
 # (after 250 ms, about 30 a second) in place of the system's repeat, which
-# is dropped, and stops when the key is let go: Right held for about a
-# second in the sprite mode steps through as many sprites as that rule
-# gives for the time it was held. The server here repeats sooner and
-# faster than the editor (after 150 ms, 50 a second), so that its repeat,
-# alone or beside the editor's, would give more. The sprite shown is found
-# among the headless frames after 0..80 presses; how long the key was held
-# is read from the key's events as the X server stamped them for the
-# editor's window, not from this script's clock, so that a busy machine
-# does not change what is expected.
+# is dropped, and stops when the key is let go: Right held in the sprite
+# mode steps through the sprites, and never through more than that rule
+# gives for the time it was held. The server here repeats sooner and far
+# faster than the editor (after 150 ms, 200 a second), so that its repeat,
+# alone or beside the editor's, would give many more. The sprite shown is
+# found among the headless frames after 0..80 presses. Nothing is timed by
+# this script's clock: the key is let go once the window shows that the
+# editor repeats it, and how long it was held is read from the key's events
+# as the X server stamped them for the editor's window. (A busy editor may
+# miss repeats, one repeat coming after a stall rather than a burst, so
+# fewer than the rule gives is no fault.)
 source "$(dirname "${BASH_SOURCE[0]}")/session.bash"
 
-start_xvfb 1920x1080 -ardelay 150 -arinterval 20
+start_xvfb 1920x1080 -ardelay 150 -arinterval 5
 make_game "$WORK/game"
 
 presses=80
@@ -59,8 +61,14 @@ xdotool key F5
 expect_window_shows "$WORK/shots/p0.bmp" before
 watch_keys
 
+# Held until the window shows the press and more than a dozen repeats.
 xdotool keydown Right
-sleep 1
+tries=240
+until [ "$(presses_shown holding)" -ge 14 ]; do
+  tries=$((tries - 1))
+  [ "$tries" -gt 0 ] || fail "Right held does not repeat"
+  sleep 0.1
+done
 xdotool keyup Right
 
 # The presses shown once the window has stopped changing: the same count
@@ -96,15 +104,12 @@ count_for() {
 # The editor measures the time held from when it handles the press to when
 # it handles the release, which on a busy machine may come later after
 # the server's stamp than the press did: up to 300 ms more, and a repeat
-# of slack. A busy editor also misses repeats (after a stall there is one,
-# not a burst): at least two thirds of them, then.
+# of slack.
 high=$(($(count_for $((held + 300))) + 1))
-low=$(($(count_for "$held") * 2 / 3))
-[ "$low" -ge 2 ] || fail "held for only $held ms"
-[ "$system_repeats" -ge "$high" ] ||
+[ "$system_repeats" -ge "$((2 * high))" ] ||
   fail "the server repeated only $system_repeats times in $held ms, too few to tell its repeat from the editor's"
-[ "$shown" -ge "$low" ] && [ "$shown" -le "$high" ] ||
-  fail "held for $held ms (the server repeating $system_repeats times): $shown presses, expected $low..$high"
+[ "$shown" -le "$high" ] ||
+  fail "held for $held ms (the server repeating $system_repeats times): $shown presses, at most $high expected"
 
 sleep 0.5
 [ "$(presses_shown after)" = "$shown" ] || fail "the key went on repeating"

@@ -28,8 +28,15 @@ xdotool key F5 F2 space
 expect_window_shows "$WORK/shots/next.bmp" next
 [ "$(bitmaps "$WORK/game")" = 1 ] || fail "F2 wrote $(bitmaps "$WORK/game") bitmaps"
 
+# The editor reads the modifiers as they are when it handles the key, not
+# as they were when it came: Shift is held until the writing has begun.
+xdotool keydown shift
+xdotool key F2
+all_begun() { [ "$(bitmaps "$WORK/game")" -gt 1 ]; }
+wait_until 120 "Shift+F2's bitmaps" all_begun
+xdotool keyup shift
 # Esc comes after the writing, which takes a while under Wine.
-xdotool key shift+F2 Escape
+xdotool key Escape
 expect_editor_exit 0
 diff -r "$WORK/linux" "$WORK/game" >"$WORK/diff.txt" 2>&1 ||
   fail "the $SYSTEM editor's bitmaps differ: $(head -n 20 "$WORK/diff.txt")"

@@ -201,6 +201,9 @@ windows_titled() {
 }
 editor_window() { windows_titled 'VOKRA Picture Editor' | head -n 1; }
 editor_window_shown() { [ -n "$(editor_window)" ]; }
+editor_shown_or_ended() {
+  editor_window_shown || ! kill -0 "$EDITOR_PID" 2>/dev/null
+}
 editor_has_keyboard() {
   [ "$(xdotool getwindowfocus 2>/dev/null)" = "$WINDOW" ]
 }
@@ -209,11 +212,25 @@ editor_has_keyboard() {
 # its window is shown and has the keyboard. The SDL editor takes the
 # keyboard itself when it starts; under Wine, with no window manager,
 # nothing would give it, so the test does.
+# On a busy machine the SDL editor has now and then been refused its
+# connection to a server that answers everyone else ("no display"); it is
+# started again then, twice at the most.
 start_editor() {
+  local starts=0
   if [ "$SYSTEM" = wine ]; then wait_for_wine_desktop; fi
-  (cd "$1" && exec "${EDITOR[@]}" "${@:2}") >"$WORK/editor.log" 2>&1 &
-  EDITOR_PID=$!
-  wait_until 120 "the editor's window" editor_window_shown
+  while :; do
+    (cd "$1" && exec "${EDITOR[@]}" "${@:2}") >"$WORK/editor.log" 2>&1 &
+    EDITOR_PID=$!
+    wait_until 120 "the editor's window" editor_shown_or_ended
+    editor_window_shown && break
+    starts=$((starts + 1))
+    if [ "$SYSTEM" = xvfb ] && [ "$starts" -lt 3 ] &&
+      grep -q '^vokra-editor: no display: ' "$WORK/editor.log"; then
+      echo "the editor found no display; started again" >&2
+      continue
+    fi
+    fail "the editor ended before it showed its window"
+  done
   WINDOW="$(editor_window)"
   if [ "$SYSTEM" = wine ]; then
     xdotool windowfocus "$WINDOW" 2>/dev/null || fail "cannot focus the window"

@@ -39,11 +39,14 @@ state_is() {
 }
 wait_for_state() { wait_until 60 "the window to be $1" state_is "$1"; }
 
-# ctrl_double_click X Y, in screen coordinates.
+# ctrl_double_click X Y, in screen coordinates: the window is minimised.
+# Ctrl is held until then, as the editor reads it when it handles the
+# double click.
 ctrl_double_click() {
   sleep 0.6  # no double click with a click before
-  xdotool mousemove "$1" "$2" keydown ctrl click --repeat 2 --delay 100 1 \
-    keyup ctrl
+  xdotool mousemove "$1" "$2" keydown ctrl click --repeat 2 --delay 100 1
+  wait_for_state minimized
+  xdotool keyup ctrl
 }
 
 # restore_window: as the taskbar would, then the keyboard back to it.
@@ -67,14 +70,12 @@ wait_for_state "normal active"
 expect_window_shows "$WORK/shots/sprites.bmp" hot-key
 
 ctrl_double_click 920 540
-wait_for_state minimized
 restore_window
 expect_window_shows "$WORK/shots/restored.bmp" restored
 
 xdotool key alt+Return
 wait_for_geometry "0 0 1920 1080"
 ctrl_double_click 960 540
-wait_for_state minimized
 wait_for_window_at 320 140
 restore_window
 expect_window_shows "$WORK/shots/full-restored.bmp" full-restored
