@@ -11,7 +11,7 @@
 # Xvfb, xdpyinfo, xdotool, xev, xwininfo, ImageMagick's import and Pillow
 # for /usr/bin/python3, and wine for wine.
 #
-# Nothing here counts wall-clock time: what the editor did is read from
+# Nothing is judged by the clock: what the editor did is read from
 # what it shows and from the events its window got, each looked for until
 # a deadline far beyond what an idle machine needs, so that a busy machine
 # only makes a test slower.
@@ -102,26 +102,29 @@ wait_until() {
   done
 }
 
-# The prefix of the build directory is made once (its first start takes a
-# while); each test runs in a linked copy of it, so that it has a wine
-# server of its own: the editor's single-instance lock and the desktop's
-# X server are the server's, and tests running side by side must not share
-# them.
+# A prefix of the build directory is made once for the window tests (its
+# first start takes a while) and never run in: each test runs in a linked
+# copy of it, so that it has a wine server of its own (the editor's
+# single-instance lock and the desktop's X server are the server's, and
+# tests running side by side must not share them), and no copy is taken
+# while a program of another test is writing the prefix's registry.
 prepare_prefix() {
-  local shared="$WINEPREFIX"
-  if [ ! -f "$shared/system.reg" ]; then
-    (exec 9>"$VOKRA_WIN_BUILD/wineprefix.lock" && flock 9 &&
-      if [ ! -f "$shared/system.reg" ]; then
-        DISPLAY= WINEPREFIX="$shared" timeout 300 wineboot -i &&
-          WINEPREFIX="$shared" timeout 60 wineserver -w
+  local template="$VOKRA_WIN_BUILD/wineprefix-window"
+  if [ ! -f "$template/made" ]; then
+    (exec 9>"$VOKRA_WIN_BUILD/wineprefix-window.lock" && flock 9 &&
+      if [ ! -f "$template/made" ]; then
+        rm -rf "$template" &&
+          DISPLAY= WINEPREFIX="$template" timeout 600 wineboot -i &&
+          WINEPREFIX="$template" timeout 120 wineserver -w &&
+          touch "$template/made"
       fi) >"$WORK/wineboot.log" 2>&1 || fail "cannot create the Wine prefix"
   fi
   # Through "/.", so that a prefix reached by a symbolic link is copied, not
-  # the link (whose server this test would then share, and stop).
+  # the link.
   mkdir "$WORK/prefix"
-  cp -al "$shared/." "$WORK/prefix/" 2>/dev/null ||
+  cp -al "$template/." "$WORK/prefix/" 2>/dev/null ||
     { rm -rf "$WORK/prefix" && mkdir "$WORK/prefix" &&
-      cp -a "$shared/." "$WORK/prefix/"; } ||
+      cp -a "$template/." "$WORK/prefix/"; } ||
     fail "cannot copy the Wine prefix"
   export WINEPREFIX="$WORK/prefix"
 }
