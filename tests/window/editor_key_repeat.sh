@@ -6,7 +6,7 @@
 # gives for the time it was held. The server here repeats sooner and far
 # faster than the editor (after 150 ms, 200 a second), so that its repeat,
 # alone or beside the editor's, would give many more. The sprite shown is
-# found among the headless frames after 0..80 presses. Nothing is timed by
+# found among the headless frames after 0..120 presses. Nothing is timed by
 # this script's clock: the key is let go once the window shows that the
 # editor repeats it, and how long it was held is read from the key's events
 # as the X server stamped them for the editor's window. (A busy editor may
@@ -17,7 +17,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/session.bash"
 start_xvfb 1920x1080 -ardelay 150 -arinterval 5
 make_game "$WORK/game"
 
-presses=80
+presses=120
 {
   echo "key F5"
   echo "wait 1200"
@@ -61,10 +61,11 @@ xdotool key F5
 expect_window_shows "$WORK/shots/p0.bmp" before
 watch_keys
 
-# Held until the window shows the press and more than a dozen repeats.
+# Held until the window shows the press and a few repeats (the time that
+# takes on a busy machine must not take the count past the frames above).
 xdotool keydown Right
 tries=240
-until [ "$(presses_shown holding)" -ge 14 ]; do
+until [ "$(presses_shown holding)" -ge 8 ]; do
   tries=$((tries - 1))
   [ "$tries" -gt 0 ] || fail "Right held does not repeat"
   sleep 0.1
