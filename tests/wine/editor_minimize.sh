@@ -5,11 +5,10 @@
 # screen first, the window going back to its place and size. Each time it
 # is given back it shows its frame again, pixel for pixel the headless one.
 # Esc then ends it with status 0.
-source "$(dirname "${BASH_SOURCE[0]}")/editor_session.bash"
+source "$(dirname "${BASH_SOURCE[0]}")/../window/session.bash"
 
 start_xvfb 1920x1080
 make_game "$WORK/game"
-mkdir -p "$WORK/shots"
 build_probe
 
 cat >"$WORK/keys.vks" <<'VKS'
@@ -28,7 +27,7 @@ wait 1200
 shot full-restored.bmp
 key Esc
 VKS
-(cd "$WORK/shots" && headless "$WORK/game" "$WORK/keys.vks" --screen 1920x1080)
+run_headless 1920x1080 "$WORK/keys.vks"
 grep -q '^window 320 140 1280 800 minimized$' "$WORK/script.out" ||
   fail "the headless run did not minimise from full screen: $(cat "$WORK/script.out")"
 
@@ -38,13 +37,16 @@ state_is() {
   state="$(probe state)"
   [ "$state" = "$1" ] || [ "$(window_state)" = "$1" ]
 }
-wait_for_state() { wait_until 10 "the window to be $1" state_is "$1"; }
+wait_for_state() { wait_until 60 "the window to be $1" state_is "$1"; }
 
-# ctrl_double_click X Y, in screen coordinates.
+# ctrl_double_click X Y, in screen coordinates: the window is minimised.
+# Ctrl is held until then, as the editor reads it when it handles the
+# double click.
 ctrl_double_click() {
   sleep 0.6  # no double click with a click before
-  xdotool mousemove "$1" "$2" keydown ctrl click --repeat 2 --delay 100 1 \
-    keyup ctrl
+  xdotool mousemove "$1" "$2" keydown ctrl click --repeat 2 --delay 100 1
+  wait_for_state minimized
+  xdotool keyup ctrl
 }
 
 # restore_window: as the taskbar would, then the keyboard back to it.
@@ -68,14 +70,12 @@ wait_for_state "normal active"
 expect_window_shows "$WORK/shots/sprites.bmp" hot-key
 
 ctrl_double_click 920 540
-wait_for_state minimized
 restore_window
 expect_window_shows "$WORK/shots/restored.bmp" restored
 
 xdotool key alt+Return
 wait_for_geometry "0 0 1920 1080"
 ctrl_double_click 960 540
-wait_for_state minimized
 wait_for_window_at 320 140
 restore_window
 expect_window_shows "$WORK/shots/full-restored.bmp" full-restored

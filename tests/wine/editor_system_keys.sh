@@ -5,12 +5,10 @@
 # mode), and Alt+F4 is the core's close, which with nothing unsaved ends
 # the editor with 0 (with a change unsaved it would ask first, as Esc
 # does).
-source "$(dirname "${BASH_SOURCE[0]}")/editor_session.bash"
+source "$(dirname "${BASH_SOURCE[0]}")/../window/session.bash"
 
 start_xvfb 1920x1080
 make_game "$WORK/game"
-mkdir -p "$WORK/shots"
-
 cat >"$WORK/keys.vks" <<'VKS'
 wait 1200
 shot start.bmp
@@ -23,12 +21,8 @@ wait 1200
 shot sprites.bmp
 key Alt+F4
 VKS
-(cd "$WORK/shots" && headless "$WORK/game" "$WORK/keys.vks" --screen 1920x1080)
-for pair in "start test" "test sprites"; do
-  read -r a b <<<"$pair"
-  cmp -s "$WORK/shots/$a.bmp" "$WORK/shots/$b.bmp" &&
-    fail "the headless $a and $b frames are the same"
-done
+run_headless 1920x1080 "$WORK/keys.vks"
+expect_different start test sprites
 
 start_editor "$WORK/game"
 wait_for_window_at 320 140

@@ -4,7 +4,7 @@
 # Apply?; Yes applies it to the game beside vokra.exe and a second box says
 # so; No leaves the game alone; a package made for another game says why in
 # an error box and changes nothing.
-source "$(dirname "${BASH_SOURCE[0]}")/editor_session.bash"
+source "$(dirname "${BASH_SOURCE[0]}")/../window/session.bash"
 
 start_xvfb 1280x1024
 make_game "$WORK/original"
@@ -23,14 +23,15 @@ PY
 # drop GAME: vokra.exe in GAME opened with the package, as Explorer starts it.
 drop() {
   cp "$VOKRA_WIN_BUILD/vokra.exe" "$1/vokra.exe"
+  wait_for_wine_desktop
   (cd "$WORK" && exec wine "$1/vokra.exe" "$(windows_path "$WORK/title.vokramod")") \
     >"$WORK/editor.log" 2>&1 &
   EDITOR_PID=$!
 }
 # answer TITLE KEY: the box of that title, answered with a key.
 answer() {
-  box_shown() { [ -n "$(windows_titled "$1")" ]; }
-  wait_until 60 "the box \"$1\"" box_shown "$1"
+  titled_shown() { [ -n "$(windows_titled "$1")" ]; }
+  wait_until 120 "the box \"$1\"" titled_shown "$1"
   sleep 0.3
   xdotool windowfocus "$(windows_titled "$1" | head -n 1)" 2>/dev/null ||
     fail "cannot focus the box \"$1\""

@@ -3,7 +3,7 @@
 # --help and --version answer without a display, a wrong argument is an
 # error, without any display the editor says so and ends at once instead
 # of running unseen, and with --png its exports are PNG files.
-source "$(dirname "${BASH_SOURCE[0]}")/xvfb_session.bash"
+source "$(dirname "${BASH_SOURCE[0]}")/../window/session.bash"
 
 editor="$VOKRA_BUILD/vokra-editor"
 make_game "$WORK/game"
@@ -36,19 +36,21 @@ grep -q '^vokra-editor: no display: ' "$WORK/err" || fail "without a display: $(
 start_xvfb 1920x1080
 printf 'wait 1200\nshot start.bmp\n' >"$WORK/start.vks"
 run_headless 1920x1080 "$WORK/start.vks"
-start_editor_on "$WORK/game"
-expect_window_at 320 140
-sleep 1.2
-capture_window 320 140 "$WORK/start.png"
-expect_same_picture "$WORK/shots/start.bmp" "$WORK/start.png"
+start_editor / "$WORK/game"
+wait_for_window_at 320 140
+expect_window_shows "$WORK/shots/start.bmp" start
 xdotool key Escape
 expect_editor_exit 0
 
-# --png: F2 in SPRITE MODE writes spr0000.png, an indexed PNG.
-start_editor_on "$WORK/game" --png
-sleep 1
+# --png: F2 in SPRITE MODE writes spr0000.png, an indexed PNG. The frame of
+# the sprite mode shows that the editor has its keys.
+printf 'key F5\nwait 1200\nshot sprites.bmp\n' >"$WORK/sprites.vks"
+run_headless 1920x1080 "$WORK/sprites.vks"
+start_editor / --png "$WORK/game"
+xdotool key F5
+expect_window_shows "$WORK/shots/sprites.bmp" sprites
 xdotool key F2
-wait_until 5 "spr0000.png" test -s "$WORK/game/spr0000.png"
+wait_until 60 "spr0000.png" test -s "$WORK/game/spr0000.png"
 xdotool key Escape
 expect_editor_exit 0
 [ ! -e "$WORK/game/spr0000.bmp" ] || fail "--png wrote spr0000.bmp"

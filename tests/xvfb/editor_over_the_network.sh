@@ -7,4 +7,4 @@
 XVFB_OPTIONS="-listen tcp"
 XVFB_HOST=localhost
 XVFB_NO_SHARED_MEMORY=1
-source "$(dirname "${BASH_SOURCE[0]}")/editor_matches_headless.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../window/editor_matches_headless.sh"

@@ -3,7 +3,7 @@
 # shows, pixel for pixel, what the headless run shows there, also after
 # PITCH MODE's view has moved: the server has no picture of what lies past
 # the screen's edge to move into view.
-source "$(dirname "${BASH_SOURCE[0]}")/xvfb_session.bash"
+source "$(dirname "${BASH_SOURCE[0]}")/../window/session.bash"
 
 start_xvfb 1280x720
 make_game "$WORK/game"
@@ -14,7 +14,7 @@ make_game "$WORK/game"
 run_headless 1280x720 "$WORK/keys.vks"
 
 start_editor "$WORK/game"
-read -r left top width height <<<"$(window_position)"
+read -r left top width height <<<"$(window_geometry)"
 [ "$width" = 1280 ] && [ "$height" = 800 ] ||
   fail "window of ${width}x$height, expected 1280x800"
 # The part of the window on the 1280x720 screen.
@@ -25,10 +25,8 @@ y1=$((top + height < 720 ? top + height : 720))
 [ "$((y1 - y0))" -lt 800 ] || fail "the window fits the screen: $left $top"
 
 move_pitch_view
-import -window root -crop "$((x1 - x0))x$((y1 - y0))+$x0+$y0" +repage \
-  "$WORK/pitch.png" || fail "cannot capture the screen"
-expect_scaled_picture "$WORK/shots/pitch.bmp" "$WORK/pitch.png" \
-  "$((x1 - x0))" "$((y1 - y0))" 4 "$((left - x0))" "$((top - y0))"
+expect_screen_shows "$WORK/shots/pitch.bmp" pitch \
+  "$((x1 - x0))x$((y1 - y0))+$x0+$y0" 4 "$((left - x0))" "$((top - y0))"
 
 xdotool key Escape
 expect_editor_exit 0

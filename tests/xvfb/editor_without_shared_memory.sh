@@ -4,4 +4,4 @@
 # of the editor's own shared picture, and shows the same frames.
 XVFB_OPTIONS="-extension MIT-SHM"
 XVFB_NO_SHARED_MEMORY=1
-source "$(dirname "${BASH_SOURCE[0]}")/editor_matches_headless.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../window/editor_matches_headless.sh"
