@@ -4,6 +4,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/wine_env.bash"
+keep_wine_server
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 "$VOKRA_BUILD/vokra-mkgame" "$work/linux" >/dev/null

@@ -3,6 +3,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/wine_env.bash"
+keep_wine_server
 exe="$1"
 shift
 cd "$(mktemp -d)"

@@ -7,6 +7,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/wine_env.bash"
+keep_wine_server
 test_file="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
 
 shim="$(mktemp -d)"
