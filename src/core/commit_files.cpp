@@ -33,10 +33,21 @@ bool CommitDisk::WriteFile(const std::string& name,
   // An empty file has no data to hand over (and fwrite must not get null).
   bool ok = step(data.empty() ||
                  std::fwrite(data.data(), 1, data.size(), f) == data.size());
-  ok = step(Platform().SyncFileToDisk(f)) && ok;
+  ok = step(std::fflush(f) == 0) && ok;
   ok = step(std::fclose(f) == 0) && ok;
   if (!ok) errno = error;
   return ok;
+}
+
+bool CommitDisk::SyncFile(const std::string& name) {
+  // Opened for writing, as the system flushes only through such a handle.
+  std::FILE* f = std::fopen(name.c_str(), "r+b");
+  if (!f) return false;
+  const bool ok = Platform().SyncFileToDisk(f);
+  const int error = errno;
+  const bool closed = std::fclose(f) == 0;
+  if (!ok) errno = error != 0 ? error : EIO;
+  return ok && closed;
 }
 
 bool CommitDisk::Rename(const std::string& from, const std::string& to) {
@@ -54,7 +65,7 @@ bool CommitDisk::Link(const std::string& existing, const std::string& name) {
   if (!in) return false;
   const std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
   if (in.bad()) return false;
-  return WriteFile(name, bytes);
+  return WriteFile(name, bytes) && SyncFile(name);
 }
 
 bool CommitDisk::Remove(const std::string& name) {
@@ -385,7 +396,25 @@ bool CommitFiles(std::span<const PendingWrite> writes, std::string& failedName,
   const std::span<const uint8_t> record(
       reinterpret_cast<const uint8_t*>(text.data()), text.size());
   errno = 0;
-  if (!disk.WriteFile(RecordStagingName(), record) ||
+  if (!disk.WriteFile(RecordStagingName(), record)) {
+    failedName = writes.empty() ? kCommitRecordName : writes[0].name;
+    failedStep();
+    discard();
+    return false;
+  }
+  // Every staged file and the record on the disk before any target is
+  // touched.
+  for (size_t i = 0; i < entries.size(); ++i) {
+    errno = 0;
+    if (!disk.SyncFile(entries[i].staged)) {
+      failedName = writes[i].name;
+      failedStep();
+      discard();
+      return false;
+    }
+  }
+  errno = 0;
+  if (!disk.SyncFile(RecordStagingName()) ||
       !disk.Rename(RecordStagingName(), kCommitRecordName) ||
       !SyncDirectories(entries)) {
     failedName = writes.empty() ? kCommitRecordName : writes[0].name;

@@ -49,10 +49,13 @@ inline constexpr const char* kCommitRecordName = ".vokra-commit";
 class CommitDisk {
  public:
   virtual ~CommitDisk() = default;
-  // Creates or truncates the file, writes all of data, flushes it to the
-  // disk and closes it.
+  // Creates or truncates the file, writes all of data and closes it.
   virtual bool WriteFile(const std::string& name,
                          std::span<const uint8_t> data);
+  // Flushes a written file to the disk. A commit writes all its files
+  // before it flushes any, so that the system can put them on the disk
+  // together rather than one at a time.
+  virtual bool SyncFile(const std::string& name);
   // Renames from over to, replacing a file of that name.
   virtual bool Rename(const std::string& from, const std::string& to);
   // Gives the existing file a second name (a hard link, or a flushed copy

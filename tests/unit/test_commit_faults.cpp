@@ -47,6 +47,9 @@ class FaultyDisk : public CommitDisk {
     }
     return Allowed() && CommitDisk::WriteFile(name, data);
   }
+  bool SyncFile(const std::string& name) override {
+    return Take() && CommitDisk::SyncFile(name);
+  }
   bool Rename(const std::string& from, const std::string& to) override {
     return Take() && CommitDisk::Rename(from, to);
   }
