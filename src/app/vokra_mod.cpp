@@ -214,12 +214,12 @@ int Make(const Arguments& a) {
   return kExitOk;
 }
 
-bool LoadPackage(const std::string& name, Package& package,
-                 std::string& error) {
+bool LoadPackage(const std::string& name, Package& package, std::string& error,
+                 PackagePart part = PackagePart::kAll) {
   std::vector<uint8_t> bytes;
   const fs::path path = UserPath(name);
   if (!ReadUserFile(path, kMaxPackageFile, bytes, error) ||
-      !ReadPackage(bytes, package, error)) {
+      !ReadPackage(bytes, package, error, part)) {
     error = path.filename().string() + ": " + error;
     return false;
   }
@@ -254,7 +254,7 @@ int Apply(const Arguments& a, bool over, const std::string& gameDir) {
   if (a.positional.size() != 1) return Usage("mod apply", "give one PACKAGE");
   Package package;
   std::string error;
-  if (!LoadPackage(a.positional[0], package, error))
+  if (!LoadPackage(a.positional[0], package, error, PackagePart::kForApply))
     return Fail("mod apply", error);
   OpenGame g;
   ModChange change;
@@ -382,7 +382,7 @@ int OpenPackage(const std::string& file, const std::string& gameDir) {
   };
   Package package;
   std::string error;
-  if (!LoadPackage(file, package, error))
+  if (!LoadPackage(file, package, error, PackagePart::kForApply))
     return tell("vokra: mod not applied", error, true);
   OpenGame g;
   ModChange change;

@@ -127,36 +127,37 @@ bool IsReservedOnWindows(std::string_view part) {
 // Why a path (of a file, or of a folder without its last '/') is not one to
 // take from a package; "" when it is fine.
 std::string PathProblem(std::string_view name) {
-  const std::string shown = Shown(name);
+  // Built only for a name that is refused.
+  const auto shown = [&] { return Shown(name); };
   if (name.empty()) return "an entry has no name";
   for (char c : name) {
     const auto u = static_cast<unsigned char>(c);
     if (u < 0x20 || u == 0x7F)
-      return "the entry " + shown + " has a control character in its name";
+      return "the entry " + shown() + " has a control character in its name";
   }
   if (name[0] == '/' || name[0] == '\\')
-    return "the entry " + shown + " names a place outside the package";
+    return "the entry " + shown() + " names a place outside the package";
   if (name.size() >= 2 && name[1] == ':')
-    return "the entry " + shown + " names a drive";
+    return "the entry " + shown() + " names a drive";
   if (name.find('\\') != std::string_view::npos)
-    return "the entry " + shown + " has a backslash in its name";
+    return "the entry " + shown() + " has a backslash in its name";
   if (!IsUtf8(name))
-    return "the entry " + shown + " has a name that is not proper UTF-8";
+    return "the entry " + shown() + " has a name that is not proper UTF-8";
   for (size_t start = 0; start <= name.size();) {
     const size_t end = std::min(name.find('/', start), name.size());
     const std::string_view part = name.substr(start, end - start);
-    if (part == "..") return "the entry " + shown + " leaves the package";
+    if (part == "..") return "the entry " + shown() + " leaves the package";
     if (part.empty() || part == ".")
-      return "the entry " + shown + " has an empty part in its name";
+      return "the entry " + shown() + " has an empty part in its name";
     for (char c : part)
       if (std::string_view("<>:\"|?*").find(c) != std::string_view::npos)
-        return "the entry " + shown + " has a character (" + std::string(1, c) +
-               ") Windows file names can't hold";
+        return "the entry " + shown() + " has a character (" +
+               std::string(1, c) + ") Windows file names can't hold";
     if (part.back() == '.' || part.back() == ' ')
-      return "the entry " + shown +
+      return "the entry " + shown() +
              " has a part ending in a dot or space, which Windows drops";
     if (IsReservedOnWindows(part))
-      return "the entry " + shown + " uses a name Windows reserves for " +
+      return "the entry " + shown() + " uses a name Windows reserves for " +
              "devices";
     start = end + 1;
   }
@@ -293,8 +294,9 @@ Unpacked Inflate(Inflater& inf, std::span<const uint8_t> packed,
 
 class Reader {
  public:
-  Reader(std::span<const uint8_t> archive, const ZipLimits& limits)
-      : a_(archive), limits_(limits) {}
+  Reader(std::span<const uint8_t> archive, const ZipLimits& limits,
+         const ZipEntryFilter& wanted)
+      : a_(archive), limits_(limits), wanted_(wanted) {}
 
   ZipRead Read() {
     size_t endAt = 0;
@@ -359,6 +361,7 @@ class Reader {
     ZipRead out;
     out.entries.reserve(files.size());
     for (const Central& c : files) {
+      if (wanted_ && !wanted_(c.name)) continue;
       ZipEntry e;
       if (ZipRead r = Unpack(c, e.data); !r.ok()) return r;
       e.name = c.name;
@@ -396,11 +399,12 @@ class Reader {
 
   ZipRead ParseCentral(size_t& at, size_t dirEnd, unsigned index, Central& c,
                        bool& folder) const {
-    const std::string which =
-        "entry " + std::to_string(index + 1) + " of the directory";
+    const auto which = [&] {
+      return "entry " + std::to_string(index + 1) + " of the directory";
+    };
     if (dirEnd - at < kCentralSize || GetLe32(a_, at) != kCentralSignature)
       return Refuse(ZipFailure::kDamaged,
-                    "the archive's directory is damaged at its " + which);
+                    "the archive's directory is damaged at its " + which());
     c.flags = GetLe16(a_, at + 8);
     c.method = GetLe16(a_, at + 10);
     c.crc = GetLe32(a_, at + 16);
@@ -415,25 +419,25 @@ class Reader {
         kCentralSize + nameLength + extraLength + commentLength;
     if (dirEnd - at < length)
       return Refuse(ZipFailure::kDamaged,
-                    "the archive's directory is damaged at its " + which);
+                    "the archive's directory is damaged at its " + which());
     c.name = std::string(AsText(a_.subspan(at + kCentralSize, nameLength)));
     at += length;
-    const std::string shown = Shown(c.name);
+    const auto shown = [&] { return Shown(c.name); };
 
     if ((c.flags &
          (kFlagEncrypted | kFlagStrongEncryption | kFlagMaskedHeaders)) != 0 ||
         c.method == kAesEncrypted)
       return Refuse(ZipFailure::kEncrypted,
-                    "the entry " + shown + " is encrypted");
+                    "the entry " + shown() + " is encrypted");
     if (c.method != kStored && c.method != kDeflated)
       return Refuse(ZipFailure::kUnsupported,
-                    "the entry " + shown + " is compressed with " +
+                    "the entry " + shown() + " is compressed with " +
                         MethodName(c.method) +
                         "; only stored and deflated entries can be read");
     if (c.packed == 0xFFFFFFFF || c.size == 0xFFFFFFFF ||
         c.local == 0xFFFFFFFF || startDisk == 0xFFFF)
       return Refuse(ZipFailure::kUnsupported,
-                    "the entry " + shown +
+                    "the entry " + shown() +
                         " uses the extension for huge archives (zip64), "
                         "which a package never needs");
     if (startDisk != 0)
@@ -444,7 +448,7 @@ class Reader {
     if ((c.flags & kFlagUtf8) == 0 && !IsUtf8(c.name))
       return Refuse(
           ZipFailure::kUnsafeName,
-          "the entry " + shown + " has a name in a code page, not in UTF-8");
+          "the entry " + shown() + " has a name in a code page, not in UTF-8");
     folder = !c.name.empty() && c.name.back() == '/';
     const std::string problem = PathProblem(
         folder ? std::string_view(c.name).substr(0, c.name.size() - 1)
@@ -452,7 +456,7 @@ class Reader {
     if (!problem.empty()) return Refuse(ZipFailure::kUnsafeName, problem);
     if (folder && c.size != 0)
       return Refuse(ZipFailure::kDamaged,
-                    "the folder entry " + shown + " holds data");
+                    "the folder entry " + shown() + " holds data");
     return {};
   }
 
@@ -478,9 +482,9 @@ class Reader {
   // The local header agrees with the directory, and the data (and its
   // descriptor) lie before the directory.
   ZipRead ParseLocal(Central& c) const {
-    const std::string shown = Shown(c.name);
+    const auto shown = [&] { return Shown(c.name); };
     const auto damaged = [&](const char* what) {
-      return Refuse(ZipFailure::kDamaged, "the entry " + shown + " " + what);
+      return Refuse(ZipFailure::kDamaged, "the entry " + shown() + " " + what);
     };
     if (c.local > cdEnd_ || cdEnd_ - c.local < kLocalSize ||
         GetLe32(a_, c.local) != kLocalSignature)
@@ -554,7 +558,7 @@ class Reader {
   }
 
   ZipRead Unpack(const Central& c, std::vector<uint8_t>& data) const {
-    const std::string shown = Shown(c.name);
+    const auto shown = [&] { return Shown(c.name); };
     const auto packed = a_.subspan(static_cast<size_t>(c.dataStart),
                                    static_cast<size_t>(c.packed));
     if (c.method == kStored) {
@@ -566,28 +570,29 @@ class Reader {
           break;
         case Unpacked::kLong:
           return Refuse(ZipFailure::kDamaged,
-                        "the entry " + shown + " unpacks to more than the " +
+                        "the entry " + shown() + " unpacks to more than the " +
                             Bytes(c.size) + " it declares");
         case Unpacked::kCut:
           return Refuse(ZipFailure::kDamaged,
-                        "the entry " + shown + " is cut short");
+                        "the entry " + shown() + " is cut short");
         case Unpacked::kShort:
           return Refuse(ZipFailure::kDamaged,
-                        "the entry " + shown + " unpacks to less than the " +
+                        "the entry " + shown() + " unpacks to less than the " +
                             Bytes(c.size) + " it declares");
         case Unpacked::kBroken:
           return Refuse(ZipFailure::kDamaged,
-                        "the entry " + shown + " is damaged");
+                        "the entry " + shown() + " is damaged");
       }
     }
     if (Crc32(data) != c.crc)
       return Refuse(ZipFailure::kDamaged,
-                    "the entry " + shown + " is damaged (its CRC is wrong)");
+                    "the entry " + shown() + " is damaged (its CRC is wrong)");
     return {};
   }
 
   std::span<const uint8_t> a_;
   const ZipLimits& limits_;
+  const ZipEntryFilter& wanted_;
   // Scratch state for unpacking, whichever entry is being read.
   mutable Inflater inflater_;
   // Where the local entries must end: the directory's start.
@@ -634,8 +639,9 @@ std::string ZipNameProblem(std::string_view name) {
   return PathProblem(name);
 }
 
-ZipRead ReadZip(std::span<const uint8_t> archive, const ZipLimits& limits) {
-  return Reader(archive, limits).Read();
+ZipRead ReadZip(std::span<const uint8_t> archive, const ZipLimits& limits,
+                const ZipEntryFilter& wanted) {
+  return Reader(archive, limits, wanted).Read();
 }
 
 std::vector<uint8_t> WriteZip(std::span<const ZipEntry> entries, int level) {

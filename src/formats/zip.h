@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -48,12 +49,18 @@ struct ZipRead {
   bool ok() const { return failure == ZipFailure::kNone; }
 };
 
+// Which entries to unpack, by name; an empty one takes every entry.
+using ZipEntryFilter = std::function<bool(std::string_view name)>;
+
 // The file entries in the order of the archive's directory; folder entries
 // (a name ending in "/" with no data) are left out. Every size is checked
 // against the limits before anything is unpacked, and no entry is unpacked
 // past its declared size, so a hostile archive never costs more memory
-// than the limits.
-ZipRead ReadZip(std::span<const uint8_t> archive, const ZipLimits& limits = {});
+// than the limits. Entries that wanted turns down are checked as all are
+// (name, place, sizes) but neither unpacked nor listed: their CRCs are not
+// tried.
+ZipRead ReadZip(std::span<const uint8_t> archive, const ZipLimits& limits = {},
+                const ZipEntryFilter& wanted = {});
 
 // Why name can't be a file entry's name, in the words ReadZip would refuse
 // it with ("" when it can): relative, '/'-separated, no "." or ".." parts,
@@ -67,7 +74,6 @@ std::string ZipNameProblem(std::string_view name);
 // zip without zip64 can't hold (a name over 65535 bytes, an entry or the
 // archive at 4 GB, over 65535 entries), all far beyond the read limits.
 // level is zlib's, 1 (fastest) to 9 (smallest); 0 stores every entry.
-std::vector<uint8_t> WriteZip(std::span<const ZipEntry> entries,
-                              int level = 9);
+std::vector<uint8_t> WriteZip(std::span<const ZipEntry> entries, int level = 9);
 
 }  // namespace vokra

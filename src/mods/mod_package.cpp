@@ -19,9 +19,14 @@ std::string ShortHashOf(std::span<const uint8_t> bytes) {
 }
 
 bool ReadPackage(std::span<const uint8_t> file, Package& package,
-                 std::string& reason) {
+                 std::string& reason, PackagePart part) {
   package = {};
-  const ZipRead zip = ReadZip(file);
+  // No item's entry lies under previews/ (ItemId::FromEntryName).
+  const ZipEntryFilter noPreviews = [](std::string_view name) {
+    return !name.starts_with("previews/");
+  };
+  const ZipRead zip = ReadZip(
+      file, {}, part == PackagePart::kForApply ? noPreviews : ZipEntryFilter{});
   if (!zip.ok()) {
     reason = "it is not a package that can be read: " + zip.reason;
     return false;

@@ -31,11 +31,15 @@ ItemHash HashOf(std::span<const uint8_t> bytes);
 // The first 16 hex digits of the hash: enough to tell sprites apart.
 std::string ShortHashOf(std::span<const uint8_t> bytes);
 
+// What of a package is read: all of it, or what applying it needs (no
+// previews: the entries under previews/ are neither unpacked nor checked).
+enum class PackagePart { kAll, kForApply };
+
 // A package file read whole and checked: the archive, the manifest, every
 // item's entry there with the size and hash the manifest gives, no item
 // twice. False with the reason.
 bool ReadPackage(std::span<const uint8_t> file, Package& package,
-                 std::string& reason);
+                 std::string& reason, PackagePart part = PackagePart::kAll);
 std::vector<uint8_t> WritePackage(const Package& package);
 
 // The PNG of an item before and after, side by side (empty: none).

@@ -511,6 +511,56 @@ TEST(Zip, HostileArchivesRefusedWithTheirKind) {
   }
 }
 
+// An entry the reader is not asked for is left out unpacked, so that its
+// damage does not count; its name and place are checked all the same.
+TEST(Zip, EntriesNotWantedAreCheckedButNotUnpacked) {
+  const ZipEntryFilter noPreviews = [](std::string_view name) {
+    return !name.starts_with("previews/");
+  };
+  RawZip::Entry damaged = RawZip::Deflated("previews/1.png", Noise(400, 5));
+  damaged.crc ^= 1;
+  RawZip::Entry bomb = RawZip::Deflated("previews/2.png", Bytes(1 << 16, 0));
+  bomb.size = 100;  // unpacks to more than it says
+  const Bytes zip = RawZip()
+                        .Add(RawZip::Stored("vokramod.json", Text("{}")))
+                        .Add(damaged)
+                        .Add(bomb)
+                        .Add(RawZip::Deflated("sprites/1", Bytes(900, 3)))
+                        .Finish();
+  ASSERT_FALSE(ReadZip(zip).ok());
+  const ZipRead read = ReadZip(zip, {}, noPreviews);
+  ASSERT_TRUE(read.ok()) << read.reason;
+  EXPECT_EQ(read.entries, Entries({{"vokramod.json", Text("{}")},
+                                   {"sprites/1", Bytes(900, 3)}}));
+
+  const struct {
+    const char* what;
+    RawZip::Entry entry;
+    ZipFailure failure;
+  } refused[] = {
+      {"a name that leaves the package",
+       RawZip::Stored("previews/../../x.png", Text("x")),
+       ZipFailure::kUnsafeName},
+      {"a name taken twice", RawZip::Stored("sprites/1", Text("x")),
+       ZipFailure::kDuplicateName},
+      {"over the limit for one entry",
+       [] {
+         RawZip::Entry e = RawZip::Stored("previews/3.png", Text("x"));
+         e.size = 17u << 20;
+         return e;
+       }(),
+       ZipFailure::kTooLarge},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.what);
+    const Bytes bad = RawZip()
+                          .Add(RawZip::Deflated("sprites/1", Bytes(900, 3)))
+                          .Add(c.entry)
+                          .Finish();
+    EXPECT_EQ(ReadZip(bad, {}, noPreviews).failure, c.failure);
+  }
+}
+
 // Every cut of a good archive is refused, never read as fewer entries.
 TEST(Zip, EveryTruncationRefused) {
   const Bytes zip = WriteZip(Entries({{"manifest.json", Text("{\"a\": 1}")},
