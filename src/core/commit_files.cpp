@@ -230,11 +230,16 @@ bool SafeRecord(const std::vector<Entry>& entries) {
   return true;
 }
 
-// Syncs every directory the entries lie in.
-bool SyncDirectories(const std::vector<Entry>& entries) {
+// Syncs the game directory and every directory the entries lie in, or
+// with backupsOnly those where an entry has a backup: until a target is
+// replaced, only the record and the backups must be on the disk, as a
+// staged file that did not get there reads as a commit to undo.
+bool SyncDirectories(const std::vector<Entry>& entries,
+                     bool backupsOnly = false) {
   CommitDisk& disk = CurrentCommitDisk();
   std::vector<std::string> dirs = {"."};
   for (const Entry& e : entries) {
+    if (backupsOnly && e.backup.empty()) continue;
     const std::string dir = DirectoryOf(e.target);
     if (std::find(dirs.begin(), dirs.end(), dir) == dirs.end())
       dirs.push_back(dir);
@@ -416,7 +421,7 @@ bool CommitFiles(std::span<const PendingWrite> writes, std::string& failedName,
   errno = 0;
   if (!disk.SyncFile(RecordStagingName()) ||
       !disk.Rename(RecordStagingName(), kCommitRecordName) ||
-      !SyncDirectories(entries)) {
+      !SyncDirectories(entries, true)) {
     failedName = writes.empty() ? kCommitRecordName : writes[0].name;
     failedStep();
     if (Exists(kCommitRecordName)) disk.Remove(kCommitRecordName);
