@@ -197,6 +197,7 @@ bool GameItems::Read(const GameDirectory& dir, std::string& error) {
     error = "the game has no SPRITE.DAT";
     return false;
   }
+  if (!dir.Read(indexName_, indexBytes_, error)) return false;
   for (const SpriteDataFile& f : DataFiles()) {
     SpriteFileImage image;
     image.listedName = dir.Find(f.name);
@@ -305,7 +306,8 @@ bool GameItems::Rebuild(std::span<const Item> changes,
           error = change.id.Words() + " is not a picture";
           return false;
         }
-        writes.push_back({pictureFiles_.at(change.id.Key()), change.bytes});
+        if (change.bytes != Find(change.id)->bytes)
+          writes.push_back({pictureFiles_.at(change.id.Key()), change.bytes});
         break;
       case ItemKind::kPitch: {
         std::span<const uint8_t> layout, block;
@@ -313,9 +315,13 @@ bool GameItems::Rebuild(std::span<const Item> changes,
           error = change.id.Words() + " is not a pitch";
           return false;
         }
+        std::span<const uint8_t> oldLayout, oldBlock;
+        SplitPitchItem(Find(change.id)->bytes, oldLayout, oldBlock);
         const auto& [layoutName, blockName] = pitchFiles_.at(change.id.place);
-        writes.push_back({layoutName, {layout.begin(), layout.end()}});
-        writes.push_back({blockName, {block.begin(), block.end()}});
+        if (!std::ranges::equal(layout, oldLayout))
+          writes.push_back({layoutName, {layout.begin(), layout.end()}});
+        if (!std::ranges::equal(block, oldBlock))
+          writes.push_back({blockName, {block.begin(), block.end()}});
         break;
       }
     }
@@ -350,7 +356,7 @@ bool GameItems::Rebuild(std::span<const Item> changes,
     std::vector<uint8_t> bytes =
         size == f.bytes.size() ? f.bytes : std::vector<uint8_t>(size, 0);
     WriteSprites(records, name == "BENCH.DAT" ? benchBase : 0, bytes);
-    writes.push_back({f.listedName, std::move(bytes)});
+    if (bytes != f.bytes) writes.push_back({f.listedName, std::move(bytes)});
   }
   std::vector<SpriteRecord> table;
   table.reserve(kSpriteCount);
@@ -358,7 +364,8 @@ bool GameItems::Rebuild(std::span<const Item> changes,
     const auto* records = recordsOf(TableFile(entry, team2));
     table.insert(table.end(), records->begin(), records->end());
   }
-  writes.push_back({indexName_, BuildSpriteIndex(table)});
+  std::vector<uint8_t> index = BuildSpriteIndex(table);
+  if (index != indexBytes_) writes.push_back({indexName_, std::move(index)});
   return true;
 }
 

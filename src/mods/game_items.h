@@ -75,8 +75,9 @@ class GameItems {
   const Item* Find(const ItemId& id) const;
 
   // The files that change when the items get these bytes, each whole as a
-  // save of the editor writes it (SPRITE.DAT with any sprite file): names
-  // as the directory lists them. False with the reason for bytes that are
+  // save of the editor writes it (SPRITE.DAT rebuilt with any sprite
+  // file), less those whose bytes stay as they are: names as the directory
+  // lists them. False with the reason for bytes that are
   // not such an item, or an item the game does not have.
   struct FileWrite {
     std::string name;
@@ -95,6 +96,7 @@ class GameItems {
   std::map<int, std::pair<std::string, std::string>> pitchFiles_;
   std::map<std::string, std::string> pictureFiles_;  // key -> listed name
   std::string indexName_;
+  std::vector<uint8_t> indexBytes_;
 };
 
 // A sprite item's record (planar pixels); false unless its header's size is

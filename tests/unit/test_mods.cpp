@@ -44,7 +44,8 @@ bool ReadItems(const fs::path& dir, GameItems& items) {
 // Sprites given other sizes (so that the positions after them move, in
 // TEAM1.DAT and in BENCH.DAT, whose positions count from the files before
 // it) and a pitch's layout, saved by the editor; the same items rebuilt
-// into the unsaved game give the saved files byte for byte, and no others.
+// into the unsaved game give the saved files byte for byte, and no others:
+// not even the ones the save wrote again unchanged.
 TEST(GameItems, RebuiltFilesAreWhatTheEditorSaves) {
   testing::GameDir dir;
   dir.WriteSprites();
@@ -82,13 +83,14 @@ TEST(GameItems, RebuiltFilesAreWhatTheEditorSaves) {
     if (bytes != before.at(name)) {
       ASSERT_TRUE(written.count(name)) << name << " was saved, not rebuilt";
       EXPECT_EQ(written[name], bytes) << name;
-    } else if (written.count(name)) {
-      EXPECT_EQ(written[name], bytes) << name << " rebuilt other than saved";
+    } else {
+      EXPECT_FALSE(written.count(name)) << name << " written unchanged";
     }
   }
   for (const char* name :
        {"TEAM1.DAT", "BENCH.DAT", "SCORE.DAT", "SPRITE.DAT", "pitch2.dat"})
     EXPECT_TRUE(written.count(name)) << name;
+  EXPECT_FALSE(written.count("pitch2.blk")) << "its patterns stay as they are";
 }
 
 // Package entry names back to items: only the names the writer gives, with
