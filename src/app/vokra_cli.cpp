@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "app/composition.h"
+#include "core/commit_files.h"
 #include "core/messages.h"
 #include "core/program.h"
 #include "core/sprite_table.h"
@@ -205,10 +206,10 @@ struct Game::Held {
 Game::Game() : held_(std::make_unique<Held>()) {}
 Game::~Game() = default;
 
-bool Game::Open(const std::string& dir, std::string& error) {
+bool Game::Enter(const std::string& dir, fs::path& path, std::string& error) {
   LaunchDirectory();
   std::error_code ec;
-  const fs::path path = UserPath(dir);
+  path = UserPath(dir);
   fs::current_path(path, ec);
   if (ec) {
     error = "cannot enter " + path.string();
@@ -230,6 +231,12 @@ bool Game::Open(const std::string& dir, std::string& error) {
     if (line.compare(0, prefix.size(), prefix) == 0)
       held_->boxes.push_back(line.substr(prefix.size()));
   };
+  return true;
+}
+
+bool Game::Open(const std::string& dir, std::string& error) {
+  fs::path path;
+  if (!Enter(dir, path, error)) return false;
   RegisterEditorModes();
   if (!ProgramStart(*held_->platform) || !ProgramPump()) {
     if (held_->boxes.empty())
@@ -242,6 +249,24 @@ bool Game::Open(const std::string& dir, std::string& error) {
   return true;
 }
 
+bool Game::OpenFiles(const std::string& dir, std::string& error) {
+  fs::path path;
+  if (!Enter(dir, path, error)) return false;
+  std::string why;
+  switch (StartOnGameFiles(*held_->platform, why)) {
+    case GameFilesStart::kReady:
+      filesOnly_ = true;
+      return true;
+    case GameFilesStart::kOtherInstance:
+      error = "another vokra works on the game in " + path.string();
+      return false;
+    case GameFilesStart::kUnfinishedSave:
+      error = "cannot open the game in " + path.string() + ":\n  " + why;
+      return false;
+  }
+  return false;
+}
+
 bool Game::Save(std::string& error) {
   ShowMessage("", 0, 0);
   if (SaveAllChanges()) return true;
@@ -251,7 +276,10 @@ bool Game::Save(std::string& error) {
 
 bool Game::Commit(std::span<const PendingWrite> writes, std::string& error) {
   std::string failed, reason;
-  if (CommitWithSpriteFilesClosed(writes, failed, &reason)) return true;
+  // Without the core nothing holds the sprite files open.
+  if (filesOnly_ ? CommitFiles(writes, failed, &reason)
+                 : CommitWithSpriteFilesClosed(writes, failed, &reason))
+    return true;
   error = "cannot write " + failed + " (" + reason + "): nothing was changed";
   return false;
 }

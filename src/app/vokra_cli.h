@@ -75,6 +75,11 @@ class Game {
 
   // Enters dir and starts the program's core in it; false with the reason.
   bool Open(const std::string& dir, std::string& error);
+  // Enters dir as Open does, the interrupted save finished or undone, but
+  // without the core's window and the files it loads: for the commands
+  // that read the files through the core's readers themselves and only
+  // Commit.
+  bool OpenFiles(const std::string& dir, std::string& error);
   // Writes every changed sprite and pitch file in one commit, as the
   // editor's Y on leaving does; false with the reason (nothing replaced).
   bool Save(std::string& error);
@@ -88,6 +93,11 @@ class Game {
  private:
   struct Held;
   std::unique_ptr<Held> held_;
+  bool filesOnly_ = false;
+  // What both openings do first: the directory entered, the editor kept
+  // out, the platform made; path is the directory as the user named it.
+  bool Enter(const std::string& dir, std::filesystem::path& path,
+             std::string& error);
 };
 
 // The commands, each given the arguments after its name and the game

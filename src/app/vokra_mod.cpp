@@ -235,7 +235,7 @@ struct OpenGame {
 };
 
 bool Open(OpenGame& g, const std::string& gameDir, std::string& error) {
-  return g.game.Open(gameDir, error) && g.dir.List(error) &&
+  return g.game.OpenFiles(gameDir, error) && g.dir.List(error) &&
          g.items.Read(g.dir, error) && g.record.Read(g.dir, error);
 }
 

@@ -3,10 +3,18 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/platform.h"
 
 namespace vokra {
+
+// The first steps of the start-up, all that a program working on the game's
+// files without the window needs: one instance at a time, and an
+// interrupted save finished or undone (why then says of which file, in
+// the words of the start-up's message box).
+enum class GameFilesStart { kReady, kOtherInstance, kUnfinishedSave };
+GameFilesStart StartOnGameFiles(platform::Platform& platform, std::string& why);
 
 // Start-up up to the main loop. False when the program has already ended
 // (second instance, failed window creation); the code is in ExitCode().

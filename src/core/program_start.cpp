@@ -25,7 +25,8 @@ constexpr int64_t kTicksPerSecond = 1000;
 
 }  // namespace
 
-bool ProgramStart(platform::Platform& platform) {
+GameFilesStart StartOnGameFiles(platform::Platform& platform,
+                                std::string& why) {
   ResetShellState();
   ResetMessageState();
   ResetFrameClockState();
@@ -35,21 +36,30 @@ bool ProgramStart(platform::Platform& platform) {
   for (const EditorMode& m : s.modes) m.reset();
   s.platform = &platform;
   InstallAllocationRetry();
-
-  s.screen = platform.ScreenSize();
-  if (!platform.AcquireSingleInstance(kInstanceLockName)) {
-    s.exitCode = 0;
-    return false;
-  }
+  if (!platform.AcquireSingleInstance(kInstanceLockName))
+    return GameFilesStart::kOtherInstance;
   // Before any game file is read: a save that a run which died left half
   // done is finished or undone, so the files the program reads belong
   // together.
   std::string unfinished;
   if (!RecoverInterruptedCommit(unfinished)) {
-    platform.MessageBox(
-        "Error",
-        Format("Can't finish an interrupted save of %s", unfinished.c_str()),
-        {platform::BoxIcon::Error, false});
+    why = Format("Can't finish an interrupted save of %s", unfinished.c_str());
+    return GameFilesStart::kUnfinishedSave;
+  }
+  return GameFilesStart::kReady;
+}
+
+bool ProgramStart(platform::Platform& platform) {
+  std::string why;
+  const GameFilesStart start = StartOnGameFiles(platform, why);
+  auto& s = Shell();
+  s.screen = platform.ScreenSize();
+  if (start == GameFilesStart::kOtherInstance) {
+    s.exitCode = 0;
+    return false;
+  }
+  if (start == GameFilesStart::kUnfinishedSave) {
+    platform.MessageBox("Error", why, {platform::BoxIcon::Error, false});
     s.exitCode = -1;
     return false;
   }
