@@ -2,6 +2,11 @@
 
 #include <algorithm>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <cpuid.h>
+#include <immintrin.h>
+#endif
+
 namespace vokra {
 namespace {
 
@@ -81,6 +86,74 @@ void Compress(std::array<uint32_t, 8>& state, const uint8_t* data,
   }
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define VOKRA_SHA_INSTRUCTIONS 1
+
+// The same compression on the processor's SHA instructions, five to ten
+// times as fast where it has them. Their state is in the order ABEF and
+// CDGH; each instruction runs two rounds, and the message words are made
+// four at a time.
+__attribute__((target("sha,sse4.1"))) void CompressWithInstructions(
+    std::array<uint32_t, 8>& state, const uint8_t* data, size_t count) {
+  const __m128i byteSwap =
+      _mm_set_epi64x(0x0c0d0e0f08090a0bll, 0x0405060700010203ll);
+  __m128i dcba = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&state[0]));
+  __m128i hgfe = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&state[4]));
+  const __m128i cdab = _mm_shuffle_epi32(dcba, 0xB1);
+  const __m128i efgh = _mm_shuffle_epi32(hgfe, 0x1B);
+  __m128i abef = _mm_alignr_epi8(cdab, efgh, 8);
+  __m128i cdgh = _mm_blend_epi16(efgh, cdab, 0xF0);
+  for (; count > 0; --count, data += 64) {
+    const __m128i abefBefore = abef, cdghBefore = cdgh;
+    __m128i words[4];
+    for (int j = 0; j < 16; ++j) {
+      __m128i& w = words[j & 3];
+      if (j < 4) {
+        w = _mm_shuffle_epi8(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * j)),
+            byteSwap);
+      } else {
+        // W[t-16] + s0(W[t-15]), then + W[t-7], then + s1(W[t-2]).
+        const __m128i& last = words[(j - 1) & 3];
+        w = _mm_sha256msg1_epu32(w, words[(j - 3) & 3]);
+        w = _mm_add_epi32(w, _mm_alignr_epi8(last, words[(j - 2) & 3], 4));
+        w = _mm_sha256msg2_epu32(w, last);
+      }
+      __m128i message = _mm_add_epi32(
+          w, _mm_loadu_si128(reinterpret_cast<const __m128i*>(&kRound[4 * j])));
+      cdgh = _mm_sha256rnds2_epu32(cdgh, abef, message);
+      message = _mm_shuffle_epi32(message, 0x0E);
+      abef = _mm_sha256rnds2_epu32(abef, cdgh, message);
+    }
+    abef = _mm_add_epi32(abef, abefBefore);
+    cdgh = _mm_add_epi32(cdgh, cdghBefore);
+  }
+  const __m128i feba = _mm_shuffle_epi32(abef, 0x1B);
+  const __m128i dchg = _mm_shuffle_epi32(cdgh, 0xB1);
+  dcba = _mm_blend_epi16(feba, dchg, 0xF0);
+  hgfe = _mm_alignr_epi8(dchg, feba, 8);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(&state[0]), dcba);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(&state[4]), hgfe);
+}
+
+bool HasShaInstructions() {
+  unsigned a, b, c, d;
+  if (!__get_cpuid(1, &a, &b, &c, &d) || (c & bit_SSE4_1) == 0) return false;
+  return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_SHA) != 0;
+}
+
+bool g_useInstructions = HasShaInstructions();
+#endif
+
+void CompressBlocks(std::array<uint32_t, 8>& state, const uint8_t* data,
+                    size_t count) {
+  if (count == 0) return;
+#ifdef VOKRA_SHA_INSTRUCTIONS
+  if (g_useInstructions) return CompressWithInstructions(state, data, count);
+#endif
+  Compress(state, data, count);
+}
+
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -100,11 +173,11 @@ void Sha256::Update(std::span<const uint8_t> data) {
     blockUsed_ += take;
     data = data.subspan(take);
     if (blockUsed_ < block_.size()) return;
-    Compress(state_, block_.data(), 1);
+    CompressBlocks(state_, block_.data(), 1);
     blockUsed_ = 0;
   }
   const size_t whole = data.size() / 64;
-  Compress(state_, data.data(), whole);
+  CompressBlocks(state_, data.data(), whole);
   data = data.subspan(whole * 64);
   std::copy(data.begin(), data.end(), block_.begin());
   blockUsed_ = data.size();
@@ -117,19 +190,29 @@ Sha256Digest Sha256::Finish() {
   block_[blockUsed_++] = 0x80;
   if (blockUsed_ > 56) {
     std::fill(block_.begin() + blockUsed_, block_.end(), 0);
-    Compress(state_, block_.data(), 1);
+    CompressBlocks(state_, block_.data(), 1);
     blockUsed_ = 0;
   }
   std::fill(block_.begin() + blockUsed_, block_.begin() + 56, 0);
   for (int i = 0; i < 8; ++i)
     block_[56 + i] = static_cast<uint8_t>(bits >> (56 - 8 * i));
-  Compress(state_, block_.data(), 1);
+  CompressBlocks(state_, block_.data(), 1);
   blockUsed_ = 0;
   Sha256Digest out;
   for (size_t i = 0; i < 8; ++i)
     for (size_t j = 0; j < 4; ++j)
       out[4 * i + j] = static_cast<uint8_t>(state_[i] >> (24 - 8 * j));
   return out;
+}
+
+bool Sha256UseInstructions(bool use) {
+#ifdef VOKRA_SHA_INSTRUCTIONS
+  g_useInstructions = use && HasShaInstructions();
+  return g_useInstructions;
+#else
+  (void)use;
+  return false;
+#endif
 }
 
 Sha256Digest Sha256Of(std::span<const uint8_t> data) {

@@ -31,6 +31,11 @@ class Sha256 {
 
 Sha256Digest Sha256Of(std::span<const uint8_t> data);
 
+// Whether the processor's SHA instructions are used where it has them (by
+// default they are): for tests of both ways. Returns whether they are used
+// now.
+bool Sha256UseInstructions(bool use);
+
 // 64 lowercase hex digits.
 std::string Sha256Hex(const Sha256Digest& d);
 

@@ -52,7 +52,20 @@ std::vector<Vector> Vectors() {
   };
 }
 
-TEST(Sha256, KnownDigestsWholeAndByteByByte) {
+// Every test of the digests runs both on the processor's SHA instructions
+// (where it has them) and without.
+class Sha256Ways : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { Sha256UseInstructions(GetParam()); }
+  void TearDown() override { Sha256UseInstructions(true); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Sha256, Sha256Ways, ::testing::Bool(),
+                         [](const auto& info) {
+                           return info.param ? "Instructions" : "Portable";
+                         });
+
+TEST_P(Sha256Ways, KnownDigestsWholeAndByteByByte) {
   for (const Vector& v : Vectors()) {
     SCOPED_TRACE(v.what);
     EXPECT_EQ(Sha256Hex(Sha256Of(Bytes(v.message))), v.hex);
@@ -65,7 +78,7 @@ TEST(Sha256, KnownDigestsWholeAndByteByByte) {
 // Every split of a message of three blocks and a bit into two pieces, and
 // into three around each boundary, gives the digest of one call; empty
 // pieces included.
-TEST(Sha256, EverySplitEqualsOneCall) {
+TEST_P(Sha256Ways, EverySplitEqualsOneCall) {
   std::string message;
   for (int i = 0; i < 200; ++i)
     message.push_back(static_cast<char>(i * 31 + (i >> 3)));
@@ -86,6 +99,29 @@ TEST(Sha256, EverySplitEqualsOneCall) {
       h.Update(all.subspan(b));
       ASSERT_EQ(h.Finish(), whole) << "cuts at " << a << " and " << b;
     }
+}
+
+// The instructions and the portable rounds agree on messages of every
+// length up to a few blocks and on long ones of varied bytes.
+TEST(Sha256, InstructionsAgreeWithThePortableRounds) {
+  std::vector<uint8_t> data(1 << 20);
+  uint32_t x = 12345;
+  for (uint8_t& b : data) {
+    x = x * 1103515245 + 12345;
+    b = static_cast<uint8_t>(x >> 24);
+  }
+  std::vector<size_t> lengths;
+  for (size_t n = 0; n <= 300; ++n) lengths.push_back(n);
+  for (size_t n : {4095u, 65536u, 1000003u, 1u << 20}) lengths.push_back(n);
+  Sha256UseInstructions(false);
+  std::vector<Sha256Digest> portable;
+  for (size_t n : lengths)
+    portable.push_back(Sha256Of(std::span(data).first(n)));
+  if (!Sha256UseInstructions(true))
+    GTEST_SKIP() << "this processor has no SHA instructions";
+  for (size_t i = 0; i < lengths.size(); ++i)
+    EXPECT_EQ(Sha256Of(std::span(data).first(lengths[i])), portable[i])
+        << lengths[i] << " bytes";
 }
 
 TEST(Sha256, HexBothWays) {
