@@ -155,6 +155,20 @@ TEST(Manifest, WhatIsWrittenIsReadBack) {
   EXPECT_EQ(ManifestToJson(back), ManifestToJson(m));
   EXPECT_EQ(back.items[0].after, m.items[0].after);
   EXPECT_EQ(back.baseSprites, m.baseSprites);
+
+  // Fields a later version may add are passed over, however deep; a field
+  // given twice counts with its last value.
+  std::string later = ManifestToJson(m);
+  for (const auto& [from, to] :
+       {std::pair<std::string, std::string>{"\"items\": [",
+                                            "\"extra\": {\"items\": 3, \"a\": "
+                                            "[[{\"name\": 1}]]}, \"items\": ["},
+        {"\"place\": 4", "\"place\": 9, \"tags\": [{}], \"place\": 4"},
+        {"\"name\": \"Red Kits\"", "\"name\": 1, \"name\": \"Red Kits\""}})
+    later.replace(later.find(from), from.size(), to);
+  Manifest again;
+  ASSERT_TRUE(ManifestFromJson(later, again, reason)) << reason;
+  EXPECT_EQ(ManifestToJson(again), ManifestToJson(m));
 }
 
 // Each field of the wrong kind is refused with words that name it.
@@ -181,6 +195,20 @@ TEST(Manifest, AnythingButAManifestIsRefusedInWords) {
        "item 2 of the manifest has no entry"},
       {edited("\"items\": [", "\"items\": {\"a\": ["), "it is not JSON"},
       {edited("\"0123456789abcdef\"", "7"), "other than texts"},
+      {edited("\"items\": [", "\"items\": 5, \"x\": ["), "items is not a list"},
+      {edited("\"items\": [", "\"items\": [7, "),
+       "item 1 of the manifest is not"},
+      {edited("\"place\": 4", "\"place\": 4.0"), "place is not a number"},
+      {edited("\"place\": 4", "\"place\": 18446744073709551615"),
+       "place is not a number"},
+      {edited("\"size\": 160", "\"size\": 160, \"size\": null"),
+       "size is not a number"},
+      {edited("\"before\": {", "\"before\": [], \"b\": {"),
+       "item 1 of the manifest before is not an object"},
+      {edited("\"baseSprites\": {", "\"baseSprites\": [], \"b\": {"),
+       "baseSprites is not an object"},
+      {edited("\"TEAM1.DAT\": [", "\"TEAM1.DAT\": {}, \"b\": ["),
+       "baseSprites of TEAM1.DAT is not a list"},
   };
   for (const auto& [text, words] : cases) {
     Manifest m;
