@@ -234,9 +234,19 @@ struct OpenGame {
   ModRecord record;
 };
 
-bool Open(OpenGame& g, const std::string& gameDir, std::string& error) {
-  return g.game.OpenFiles(gameDir, error) && g.dir.List(error) &&
-         g.items.Read(g.dir, error) && g.record.Read(g.dir, error);
+// The game opened with its record, and of its items those of the applied
+// mods and the ones given: all that the commands compare and rebuild.
+bool Open(OpenGame& g, const std::string& gameDir, std::string& error,
+          const Package* package = nullptr) {
+  if (!g.game.OpenFiles(gameDir, error) || !g.dir.List(error) ||
+      !g.record.Read(g.dir, error))
+    return false;
+  std::vector<ItemId> ids;
+  if (package != nullptr)
+    for (const Item& i : package->items) ids.push_back(i.id);
+  for (const AppliedMod& m : g.record.mods())
+    ids.insert(ids.end(), m.ids.begin(), m.ids.end());
+  return g.items.Read(g.dir, error, ids);
 }
 
 bool Commit(OpenGame& g, const ModChange& change, std::string& error) {
@@ -258,7 +268,7 @@ int Apply(const Arguments& a, bool over, const std::string& gameDir) {
     return Fail("mod apply", error);
   OpenGame g;
   ModChange change;
-  if (!Open(g, gameDir, error) ||
+  if (!Open(g, gameDir, error, &package) ||
       !PlanApply(g.dir, g.items, g.record, package, over, Now(), change,
                  error) ||
       !Commit(g, change, error))
@@ -360,7 +370,7 @@ int Show(const Arguments& a, const std::string& gameDir) {
   }
   OpenGame g;
   ModChange change;
-  if (!Open(g, gameDir, error)) return Fail("mod show", error);
+  if (!Open(g, gameDir, error, &package)) return Fail("mod show", error);
   if (PlanApply(g.dir, g.items, g.record, package, false, Now(), change, error))
     std::printf("it applies to the game in %s\n",
                 fs::current_path().string().c_str());
@@ -386,7 +396,7 @@ int OpenPackage(const std::string& file, const std::string& gameDir) {
     return tell("vokra: mod not applied", error, true);
   OpenGame g;
   ModChange change;
-  if (!Open(g, gameDir, error))
+  if (!Open(g, gameDir, error, &package))
     return tell("vokra: mod not applied", error, true);
   const std::string here = fs::current_path().string();
   if (!PlanApply(g.dir, g.items, g.record, package, false, Now(), change,

@@ -178,20 +178,71 @@ const SpriteDataFile* FindSpriteDataFile(const std::string& name) {
 }
 
 bool GameItems::Read(const GameDirectory& dir, std::string& error) {
+  return ReadFiles(dir, error, nullptr);
+}
+
+bool GameItems::Read(const GameDirectory& dir, std::string& error,
+                     std::span<const ItemId> only) {
+  return ReadFiles(dir, error, &only);
+}
+
+bool GameItems::ReadFiles(const GameDirectory& dir, std::string& error,
+                          const std::span<const ItemId>* only) {
+  auto wanted = [&](ItemKind kind, const std::string& file, int place) {
+    return only == nullptr ||
+           std::any_of(only->begin(), only->end(), [&](const ItemId& id) {
+             return id.kind == kind &&
+                    (kind == ItemKind::kSprite ||
+                     (kind == ItemKind::kPitch
+                          ? id.place == place
+                          : CompareNoCase(id.file.c_str(), file.c_str()) == 0));
+           });
+  };
   items_.clear();
   byKey_.clear();
   spriteFiles_.clear();
   pitchFiles_.clear();
   pictureFiles_.clear();
-  auto add = [&](ItemKind kind, const std::string& file, int place,
-                 std::vector<uint8_t> bytes) {
-    Item& item = items_.emplace_back();
-    item.id.kind = kind;
-    item.id.file = file;
-    item.id.place = place;
-    item.bytes = std::move(bytes);
-    byKey_[item.id.Key()] = items_.size() - 1;
-  };
+  if (wanted(ItemKind::kSprite, "", 0) && !ReadSpriteFiles(dir, error))
+    return false;
+  for (const std::string& name : dir.Matching("*.256")) {
+    const std::string picture = name.substr(0, name.size() - 4);
+    if (!wanted(ItemKind::kPicture, picture, 0)) continue;
+    std::vector<uint8_t> bytes;
+    if (!dir.Read(name, bytes, error)) return false;
+    Add(ItemKind::kPicture, picture, 0, std::move(bytes));
+    pictureFiles_[items_.back().id.Key()] = name;
+  }
+  for (int n = 1; n <= 6; ++n) {
+    if (!wanted(ItemKind::kPitch, "", n)) continue;
+    const std::string layoutName = dir.Find(PitchFileName(n - 1, "dat"));
+    const std::string blockName = dir.Find(PitchFileName(n - 1, "blk"));
+    if (layoutName.empty() || blockName.empty()) {
+      error = "the game has no " +
+              PitchFileName(n - 1, layoutName.empty() ? "dat" : "blk");
+      return false;
+    }
+    std::vector<uint8_t> layout, block;
+    if (!dir.Read(layoutName, layout, error) ||
+        !dir.Read(blockName, block, error))
+      return false;
+    pitchFiles_[n] = {layoutName, blockName};
+    Add(ItemKind::kPitch, "", n, PitchItemBytes(layout, block));
+  }
+  return true;
+}
+
+void GameItems::Add(ItemKind kind, const std::string& file, int place,
+                    std::vector<uint8_t> bytes) {
+  Item& item = items_.emplace_back();
+  item.id.kind = kind;
+  item.id.file = file;
+  item.id.place = place;
+  item.bytes = std::move(bytes);
+  byKey_[item.id.Key()] = items_.size() - 1;
+}
+
+bool GameItems::ReadSpriteFiles(const GameDirectory& dir, std::string& error) {
   indexName_ = dir.Find("SPRITE.DAT");
   if (indexName_.empty()) {
     error = "the game has no SPRITE.DAT";
@@ -226,32 +277,10 @@ bool GameItems::Read(const GameDirectory& dir, std::string& error) {
                           static_cast<std::ptrdiff_t>(at + kSpriteHeaderSize);
       r.pixels.assign(pixels, pixels + static_cast<std::ptrdiff_t>(e.dataSize));
       at += kSpriteHeaderSize + e.dataSize;
-      add(ItemKind::kSprite, f.name, k, SpriteItemBytes(r));
+      Add(ItemKind::kSprite, f.name, k, SpriteItemBytes(r));
       image.records.push_back(std::move(r));
     }
     spriteFiles_[f.name] = std::move(image);
-  }
-  for (const std::string& name : dir.Matching("*.256")) {
-    std::vector<uint8_t> bytes;
-    if (!dir.Read(name, bytes, error)) return false;
-    add(ItemKind::kPicture, name.substr(0, name.size() - 4), 0,
-        std::move(bytes));
-    pictureFiles_[items_.back().id.Key()] = name;
-  }
-  for (int n = 1; n <= 6; ++n) {
-    const std::string layoutName = dir.Find(PitchFileName(n - 1, "dat"));
-    const std::string blockName = dir.Find(PitchFileName(n - 1, "blk"));
-    if (layoutName.empty() || blockName.empty()) {
-      error = "the game has no " +
-              PitchFileName(n - 1, layoutName.empty() ? "dat" : "blk");
-      return false;
-    }
-    std::vector<uint8_t> layout, block;
-    if (!dir.Read(layoutName, layout, error) ||
-        !dir.Read(blockName, block, error))
-      return false;
-    pitchFiles_[n] = {layoutName, blockName};
-    add(ItemKind::kPitch, "", n, PitchItemBytes(layout, block));
   }
   return true;
 }

@@ -67,7 +67,12 @@ struct SpriteFileImage {
 class GameItems {
  public:
   // Reads the sprite data files, the ".256" pictures and the six pitches;
-  // false with the reason when one is missing or damaged.
+  // false with the reason when one is missing or damaged. With only, just
+  // the files that hold those items: every sprite file when one of them is
+  // a sprite (SPRITE.DAT is rebuilt from them all), the pictures and
+  // pitches among them.
+  bool Read(const GameDirectory& dir, std::string& error,
+            std::span<const ItemId> only);
   bool Read(const GameDirectory& dir, std::string& error);
 
   const std::vector<Item>& items() const { return items_; }
@@ -90,6 +95,12 @@ class GameItems {
   std::string FileOf(const ItemId& id) const;
 
  private:
+  bool ReadFiles(const GameDirectory& dir, std::string& error,
+                 const std::span<const ItemId>* only);
+  bool ReadSpriteFiles(const GameDirectory& dir, std::string& error);
+  void Add(ItemKind kind, const std::string& file, int place,
+           std::vector<uint8_t> bytes);
+
   std::vector<Item> items_;
   std::map<std::string, size_t> byKey_;
   std::map<std::string, SpriteFileImage> spriteFiles_;  // by the game's name

@@ -93,6 +93,54 @@ TEST(GameItems, RebuiltFilesAreWhatTheEditorSaves) {
   EXPECT_FALSE(written.count("pitch2.blk")) << "its patterns stay as they are";
 }
 
+// Reading only some items reads only their files: a game lacking the
+// others (or damaged there) still gives them, and they are as a whole
+// reading has them.
+TEST(GameItems, OnlyTheFilesOfTheItemsAskedForAreRead) {
+  testing::GameDir dir;
+  dir.WriteSprites();
+  GameItems all;
+  ASSERT_TRUE(ReadItems(dir.path(), all));
+  fs::remove(dir.path() / "pitch3.blk");
+  testing::WriteFile(dir.path() / "SCORE.DAT", Bytes(10, 0));  // damaged
+  const struct {
+    const char* what;
+    std::vector<ItemId> ids;
+    std::vector<ItemId> read, notRead;
+  } cases[] = {
+      {"a picture and a pitch",
+       {{ItemKind::kPicture, "STAD", 0}, {ItemKind::kPitch, "", 2}},
+       {{ItemKind::kPicture, "stad", 0}, {ItemKind::kPitch, "", 2}},
+       {{ItemKind::kPicture, "fill", 0},
+        {ItemKind::kPitch, "", 1},
+        {ItemKind::kSprite, "TEAM1.DAT", 0}}},
+      {"nothing", {}, {}, {{ItemKind::kPicture, "stad", 0}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameDirectory listing(dir.path());
+    std::string error;
+    GameItems some;
+    ASSERT_TRUE(listing.List(error) && some.Read(listing, error, c.ids))
+        << error;
+    EXPECT_EQ(some.items().size(), c.read.size());
+    for (const ItemId& id : c.read) {
+      ASSERT_NE(some.Find(id), nullptr) << id.Words();
+      EXPECT_EQ(some.Find(id)->bytes, all.Find(id)->bytes) << id.Words();
+    }
+    for (const ItemId& id : c.notRead)
+      EXPECT_EQ(some.Find(id), nullptr) << id.Words();
+  }
+  // A sprite needs every sprite file, for SPRITE.DAT: the damage counts.
+  GameDirectory listing(dir.path());
+  std::string error;
+  GameItems sprites;
+  const std::vector<ItemId> sprite = {{ItemKind::kSprite, "TEAM1.DAT", 3}};
+  ASSERT_TRUE(listing.List(error));
+  EXPECT_FALSE(sprites.Read(listing, error, sprite));
+  EXPECT_NE(error.find("SCORE.DAT is damaged"), std::string::npos) << error;
+}
+
 // Package entry names back to items: only the names the writer gives, with
 // places the game has; anything else is no item.
 TEST(ItemId, EntryNamesAreReadOnlyAsTheWriterWritesThem) {
