@@ -1,6 +1,7 @@
 #include "formats/mod_manifest.h"
 
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <nlohmann/json.hpp>
 
@@ -296,10 +297,13 @@ class ManifestReader : public nlohmann::json_sax<ReadJson> {
   BaseList* list_ = nullptr;
 };
 
-// Checking one object's fields as read, the first problem kept in words.
+// Checking one object's fields as read, the first problem kept in words;
+// where says whose fields they are ("item 3 of the manifest"), asked only
+// when there is a problem.
 class Checker {
  public:
-  Checker(const Field& self, std::string where) : where_(std::move(where)) {
+  using Where = std::function<std::string()>;
+  Checker(const Field& self, Where where) : where_(std::move(where)) {
     if (self.kind != Field::Kind::kObject) Fail("is not an object");
   }
   bool ok() const { return reason_.empty(); }
@@ -323,7 +327,7 @@ class Checker {
   }
   void Hash(const char* name, HashFields& h, ItemHash& out) {
     if (!Present(name, h.self, true)) return;
-    Checker c(h.self, where_ + " " + name);
+    Checker c(h.self, [&] { return where_() + " " + name; });
     int64_t size = 0;
     c.Text("sha256", h.sha256, out.sha256);
     c.Number("size", h.size, 0, int64_t{1} << 40, size);
@@ -337,7 +341,7 @@ class Checker {
       Fail(std::string(name) + " is not a list");
   }
   void Fail(const std::string& what) {
-    if (ok()) reason_ = where_ + " " + what;
+    if (ok()) reason_ = where_() + " " + what;
   }
 
  private:
@@ -350,7 +354,7 @@ class Checker {
     return true;
   }
 
-  std::string where_;
+  Where where_;
   std::string reason_;
 };
 
@@ -394,12 +398,14 @@ std::string ManifestToJson(const Manifest& m) {
 bool ManifestFromJson(std::string_view text, Manifest& m, std::string& reason) {
   m = {};
   ManifestFields read;
+  // An item takes some 400 bytes of the text.
+  read.itemList.reserve(text.size() / 256);
   ManifestReader reader(read);
   if (!ReadJson::sax_parse(text.begin(), text.end(), &reader)) {
     reason = "it is not JSON";
     return false;
   }
-  Checker top(read.self, "the manifest");
+  Checker top(read.self, [] { return std::string("the manifest"); });
   std::string format;
   int64_t version = 0;
   top.Text("format", read.format, format);
@@ -423,7 +429,9 @@ bool ManifestFromJson(std::string_view text, Manifest& m, std::string& reason) {
   m.items.reserve(read.itemList.size());
   for (size_t k = 0; k < read.itemList.size(); ++k) {
     ItemFields& i = read.itemList[k];
-    Checker f(i.self, "item " + std::to_string(k + 1) + " of the manifest");
+    Checker f(i.self, [k] {
+      return "item " + std::to_string(k + 1) + " of the manifest";
+    });
     ManifestItem item;
     int64_t place = 0;
     f.Text("kind", i.kind, item.kind);

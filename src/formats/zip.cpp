@@ -112,10 +112,11 @@ bool IsAscii(std::string_view s) {
 // The device names Windows keeps for itself in every folder, with any
 // extension.
 bool IsReservedOnWindows(std::string_view part) {
-  const std::string base = AsciiUpper(
-      std::string(part.substr(0, std::min(part.find('.'), part.size()))));
+  std::string_view base = part.substr(0, std::min(part.find('.'), part.size()));
   // Windows also ignores trailing spaces before the extension.
-  const std::string trimmed = base.substr(0, base.find_last_not_of(' ') + 1);
+  base = base.substr(0, base.find_last_not_of(' ') + 1);
+  if (base.size() < 3 || base.size() > 4) return false;
+  const std::string trimmed = AsciiUpper(std::string(base));
   static constexpr const char* kNames[] = {"CON", "PRN", "AUX", "NUL"};
   for (const char* n : kNames)
     if (trimmed == n) return true;

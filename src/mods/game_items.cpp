@@ -203,6 +203,9 @@ bool GameItems::ReadFiles(const GameDirectory& dir, std::string& error,
   spriteFiles_.clear();
   pitchFiles_.clear();
   pictureFiles_.clear();
+  // The game's items are some 1400 sprites and a dozen more.
+  items_.reserve(1500);
+  byKey_.reserve(1500);
   if (wanted(ItemKind::kSprite, "", 0) && !ReadSpriteFiles(dir, error))
     return false;
   for (const std::string& name : dir.Matching("*.256")) {
@@ -239,7 +242,7 @@ void GameItems::Add(ItemKind kind, const std::string& file, int place,
   item.id.file = file;
   item.id.place = place;
   item.bytes = std::move(bytes);
-  byKey_[item.id.Key()] = items_.size() - 1;
+  byKey_.emplace(item.id.Key(), items_.size() - 1);
 }
 
 bool GameItems::ReadSpriteFiles(const GameDirectory& dir, std::string& error) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "formats/sprite_record.h"
@@ -102,7 +103,7 @@ class GameItems {
            std::vector<uint8_t> bytes);
 
   std::vector<Item> items_;
-  std::map<std::string, size_t> byKey_;
+  std::unordered_map<std::string, size_t> byKey_;
   std::map<std::string, SpriteFileImage> spriteFiles_;  // by the game's name
   std::map<int, std::pair<std::string, std::string>> pitchFiles_;
   std::map<std::string, std::string> pictureFiles_;  // key -> listed name

@@ -25,14 +25,14 @@ bool ReadPackage(std::span<const uint8_t> file, Package& package,
   const ZipEntryFilter noPreviews = [](std::string_view name) {
     return !name.starts_with("previews/");
   };
-  const ZipRead zip = ReadZip(
+  ZipRead zip = ReadZip(
       file, {}, part == PackagePart::kForApply ? noPreviews : ZipEntryFilter{});
   if (!zip.ok()) {
     reason = "it is not a package that can be read: " + zip.reason;
     return false;
   }
-  std::map<std::string, const std::vector<uint8_t>*> entries;
-  for (const ZipEntry& e : zip.entries) entries[e.name] = &e.data;
+  std::map<std::string_view, std::vector<uint8_t>*> entries;
+  for (ZipEntry& e : zip.entries) entries[e.name] = &e.data;
   const auto manifest = entries.find(kManifestName);
   if (manifest == entries.end()) {
     reason = std::string("it is not a mod package: it has no ") + kManifestName;
@@ -67,7 +67,8 @@ bool ReadPackage(std::span<const uint8_t> file, Package& package,
                " are not what its manifest says: the package is damaged";
       return false;
     }
-    item.bytes = *data->second;
+    // Each entry is one item's (the names are told apart above).
+    item.bytes = std::move(*data->second);
     package.items.push_back(std::move(item));
     if (!m.preview.empty()) {
       const auto png = entries.find(m.preview);
