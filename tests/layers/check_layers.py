@@ -33,8 +33,10 @@ utility valarray variant vector version
 
 # Third-party headers and the layers that may use them: the formats
 # compress with zlib; the formats (the mod manifest) and the programs read
-# and write JSON.
-THIRD_PARTY = {"zlib.h": ("formats",), "nlohmann/json.hpp": ("formats", "app")}
+# and write JSON; the base's hash uses the processor's SHA instructions
+# through the compiler's own headers (no system's).
+THIRD_PARTY = {"zlib.h": ("formats",), "nlohmann/json.hpp": ("formats", "app"),
+               "cpuid.h": ("base",), "immintrin.h": ("base",)}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
@@ -150,6 +152,8 @@ SELF_TEST = [
     ("src/app/vokra_sheet.cpp", "<nlohmann/json.hpp>", False),
     ("src/formats/mod_manifest.cpp", "<nlohmann/json.hpp>", False),
     ("src/core/shell.cpp", "<nlohmann/json.hpp>", True),
+    ("src/base/sha256.cpp", "<immintrin.h>", False),
+    ("src/core/display.cpp", "<immintrin.h>", True),
     ("src/mods/mod_apply.cpp", '"core/commit_files.h"', False),
     ("src/mods/mod_apply.cpp", '"modes/sprite/sprite_bitmaps.h"', True),
     ("src/mods/mod_apply.cpp", '"app/vokra_cli.h"', True),
