@@ -101,14 +101,21 @@ std::vector<uint8_t> SerializeSpriteFile(std::span<const SpriteRecord> records,
 }
 
 std::vector<uint8_t> BuildSpriteIndex(std::span<const SpriteRecord> table) {
+  std::vector<int16_t> sizes;
+  sizes.reserve(table.size());
+  for (const SpriteRecord& r : table) sizes.push_back(r.dataSize);
+  return BuildSpriteIndex(sizes);
+}
+
+std::vector<uint8_t> BuildSpriteIndex(std::span<const int16_t> dataSizes) {
   std::vector<uint8_t> index(kSpriteIndexSize, 0);
   uint32_t p = 0;
-  for (size_t n = 0; n < table.size() && n < kSpriteCount; ++n) {
+  for (size_t n = 0; n < dataSizes.size() && n < kSpriteCount; ++n) {
     // CHARSET.DAT is indexed on its own; the other six files run on as one.
     if (n == kSpriteFileLayout[1].first) p = 0;
     PutLe32(index, 4 * n, p);
     p += kSpriteHeaderSize +
-         static_cast<uint32_t>(std::max<int16_t>(table[n].dataSize, 0));
+         static_cast<uint32_t>(std::max<int16_t>(dataSizes[n], 0));
   }
   PutLe32(index, 4 * kSpriteCount, 0);
   return index;

@@ -47,6 +47,8 @@ std::vector<uint8_t> SerializeSpriteFile(std::span<const SpriteRecord> records,
 // The 5340-byte index for the whole table (sizes from each record's
 // dataSize).
 std::vector<uint8_t> BuildSpriteIndex(std::span<const SpriteRecord> table);
+// The same from the table's data sizes alone.
+std::vector<uint8_t> BuildSpriteIndex(std::span<const int16_t> dataSizes);
 
 // Writes the records one after another into out, which must hold
 // SpritesSize(records) bytes; returns the bytes used.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 #include "base/little_endian.h"
@@ -650,11 +651,20 @@ std::vector<uint8_t> WriteZip(std::span<const ZipEntry> entries, int level) {
     throw std::length_error("a zip holds at most 65535 entries");
   // A mod is hundreds of entries of a few hundred bytes: a deflater with a
   // small window and hash for those, as each reset clears its whole table,
-  // which for the full-sized one costs more than the compressing.
-  Deflater deflater(std::clamp(level, 0, 9), 15, 8);
-  Deflater small(std::clamp(level, 0, 9), 10, 2);
-  constexpr size_t kSmall = 1024;
+  // which for the full-sized one costs more than the compressing. Each is
+  // made when first used: a stored archive needs neither.
+  std::optional<Deflater> deflater, small;
+  const auto deflate = [&](std::span<const uint8_t> data) {
+    const bool few = data.size() <= 1024;
+    std::optional<Deflater>& d = few ? small : deflater;
+    if (!d) d.emplace(std::min(level, 9), few ? 10 : 15, few ? 2 : 8);
+    return Deflate(*d, data);
+  };
   std::vector<uint8_t> out, directory;
+  size_t total = kEndSize;
+  for (const ZipEntry& e : entries)
+    total += kLocalSize + kCentralSize + 2 * e.name.size() + e.data.size();
+  out.reserve(total);
   const auto fits = [](uint64_t n) { return n < 0xFFFFFFFFu; };
   for (const ZipEntry& e : entries) {
     if (e.name.size() > 0xFFFF)
@@ -662,9 +672,7 @@ std::vector<uint8_t> WriteZip(std::span<const ZipEntry> entries, int level) {
     if (!fits(e.data.size()))
       throw std::length_error("a zip entry is under 4 GB");
     const std::vector<uint8_t> deflated =
-        level <= 0
-            ? std::vector<uint8_t>()
-            : Deflate(e.data.size() <= kSmall ? small : deflater, e.data);
+        level <= 0 ? std::vector<uint8_t>() : deflate(e.data);
     const bool stored = deflated.empty();
     const std::span<const uint8_t> body =
         stored ? std::span<const uint8_t>(e.data) : deflated;

@@ -390,13 +390,12 @@ bool GameItems::Rebuild(std::span<const Item> changes,
     WriteSprites(records, name == "BENCH.DAT" ? benchBase : 0, bytes);
     if (bytes != f.bytes) writes.push_back({f.listedName, std::move(bytes)});
   }
-  std::vector<SpriteRecord> table;
-  table.reserve(kSpriteCount);
-  for (int entry = 0; entry < 7; ++entry) {
-    const auto* records = recordsOf(TableFile(entry, team2));
-    table.insert(table.end(), records->begin(), records->end());
-  }
-  std::vector<uint8_t> index = BuildSpriteIndex(table);
+  std::vector<int16_t> sizes;
+  sizes.reserve(kSpriteCount);
+  for (int entry = 0; entry < 7; ++entry)
+    for (const SpriteRecord& r : *recordsOf(TableFile(entry, team2)))
+      sizes.push_back(r.dataSize);
+  std::vector<uint8_t> index = BuildSpriteIndex(sizes);
   if (index != indexBytes_) writes.push_back({indexName_, std::move(index)});
   return true;
 }
