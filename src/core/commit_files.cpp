@@ -34,6 +34,7 @@ bool CommitDisk::WriteFile(const std::string& name,
   bool ok = step(data.empty() ||
                  std::fwrite(data.data(), 1, data.size(), f) == data.size());
   ok = step(std::fflush(f) == 0) && ok;
+  if (ok) Platform().StartFileToDisk(f);
   ok = step(std::fclose(f) == 0) && ok;
   if (!ok) errno = error;
   return ok;

@@ -49,7 +49,8 @@ inline constexpr const char* kCommitRecordName = ".vokra-commit";
 class CommitDisk {
  public:
   virtual ~CommitDisk() = default;
-  // Creates or truncates the file, writes all of data and closes it.
+  // Creates or truncates the file, writes all of data, starts putting it
+  // on the disk and closes it.
   virtual bool WriteFile(const std::string& name,
                          std::span<const uint8_t> data);
   // Flushes a written file to the disk. A commit writes all its files

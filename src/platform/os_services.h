@@ -85,6 +85,11 @@ void LeaveOwnConsole();
 
 // Pushes a written file's data to the disk; true on success.
 bool SyncFile(std::FILE* file);
+// Starts writing a file's data out without waiting for it, where the
+// system can (Linux): a later SyncFile then finds it on its way. Without
+// writing out several files first, each one's sync makes the system write
+// and commit them one by one.
+void StartWriteback(std::FILE* file);
 // Renames from over to, replacing a file of that name, and makes the rename
 // durable as far as the system allows; true on success.
 bool RenameOver(const std::string& from, const std::string& to);

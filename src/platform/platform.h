@@ -91,6 +91,9 @@ class Platform {
   // Pushes a written file's data to the disk, so that renaming it over
   // another cannot leave a torn file after a power cut; true on success.
   virtual bool SyncFileToDisk(std::FILE* file) = 0;
+  // Starts putting a written file's data on the disk without waiting, so
+  // that the files of one save go there together before each is synced.
+  virtual void StartFileToDisk(std::FILE* file) = 0;
   // Renames from over to, replacing a file of that name; true on success.
   // (On Windows a plain rename fails when the target exists.)
   virtual bool RenameOver(const std::string& from, const std::string& to) = 0;

@@ -32,6 +32,7 @@ class SystemPlatform : public Platform {
   }
 
   bool SyncFileToDisk(std::FILE* file) override { return os::SyncFile(file); }
+  void StartFileToDisk(std::FILE* file) override { os::StartWriteback(file); }
   bool RenameOver(const std::string& from, const std::string& to) override {
     return os::RenameOver(from, to);
   }

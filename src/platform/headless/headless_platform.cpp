@@ -129,6 +129,10 @@ bool HeadlessPlatform::SyncFileToDisk(std::FILE* file) {
   return os::SyncFile(file);
 }
 
+void HeadlessPlatform::StartFileToDisk(std::FILE* file) {
+  os::StartWriteback(file);
+}
+
 bool HeadlessPlatform::RenameOver(const std::string& from,
                                   const std::string& to) {
   return os::RenameOver(from, to);

@@ -60,6 +60,7 @@ class HeadlessPlatform : public Platform {
   [[noreturn]] void ExitProcess(int code) override;
   void InstallCrashHandler(const CrashSettings& settings) override;
   bool SyncFileToDisk(std::FILE* file) override;
+  void StartFileToDisk(std::FILE* file) override;
   bool RenameOver(const std::string& from, const std::string& to) override;
   bool SyncDirectory(const std::string& dir) override;
   uint32_t TickCount() override { return ticks_; }

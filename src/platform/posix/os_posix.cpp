@@ -161,6 +161,14 @@ bool SyncFile(std::FILE* file) {
   return fsync(fileno(file)) == 0;
 }
 
+void StartWriteback(std::FILE* file) {
+  if (std::fflush(file) != 0) return;
+#ifdef __linux__
+  // Only a hint: a failure shows in the sync that follows.
+  sync_file_range(fileno(file), 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
 bool RenameOver(const std::string& from, const std::string& to) {
   return std::rename(from.c_str(), to.c_str()) == 0;
 }

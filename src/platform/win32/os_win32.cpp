@@ -213,6 +213,9 @@ bool SyncFile(std::FILE* file) {
   return FlushFileBuffers(reinterpret_cast<HANDLE>(handle)) != 0;
 }
 
+// Windows has no such hint for a file: its flush writes it out.
+void StartWriteback(std::FILE*) {}
+
 bool RenameOver(const std::string& from, const std::string& to) {
   if (MoveFileExW(Wide(from).c_str(), Wide(to).c_str(),
                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0)
