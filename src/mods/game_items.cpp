@@ -44,11 +44,11 @@ const char* TableFile(int entry, bool team2) {
              : kSpriteFileLayout[static_cast<size_t>(entry)].name;
 }
 
-std::vector<uint8_t> SpriteItemBytes(const SpriteRecord& r) {
-  std::vector<uint8_t> bytes(kSpriteHeaderSize + r.pixels.size());
+std::vector<uint8_t> SpriteItemBytes(const SpriteRecord& r,
+                                     std::span<const uint8_t> pixels) {
+  std::vector<uint8_t> bytes(kSpriteHeaderSize + pixels.size());
   WriteSpriteHeader(r, 0, std::span(bytes).first(kSpriteHeaderSize));
-  std::copy(r.pixels.begin(), r.pixels.end(),
-            bytes.begin() + kSpriteHeaderSize);
+  std::copy(pixels.begin(), pixels.end(), bytes.begin() + kSpriteHeaderSize);
   return bytes;
 }
 
@@ -276,11 +276,13 @@ bool GameItems::ReadSpriteFiles(const GameDirectory& dir, std::string& error) {
       ReadSpriteHeader(std::span(image.bytes).subspan(at, kSpriteHeaderSize),
                        r);
       r.dataSize = static_cast<int16_t>(e.dataSize);
-      const auto pixels = image.bytes.begin() +
-                          static_cast<std::ptrdiff_t>(at + kSpriteHeaderSize);
-      r.pixels.assign(pixels, pixels + static_cast<std::ptrdiff_t>(e.dataSize));
+      const auto pixels =
+          std::span(image.bytes)
+              .subspan(at + kSpriteHeaderSize, static_cast<size_t>(e.dataSize));
       at += kSpriteHeaderSize + e.dataSize;
-      Add(ItemKind::kSprite, f.name, k, SpriteItemBytes(r));
+      Add(ItemKind::kSprite, f.name, k, SpriteItemBytes(r, pixels));
+      // The pixels are the item's; Rebuild gives them back to the records of
+      // the files it writes.
       image.records.push_back(std::move(r));
     }
     spriteFiles_[f.name] = std::move(image);
@@ -325,7 +327,15 @@ bool GameItems::Rebuild(std::span<const Item> changes,
     switch (change.id.kind) {
       case ItemKind::kSprite: {
         auto [it, fresh] = sprites.try_emplace(change.id.file);
-        if (fresh) it->second = spriteFiles_.at(change.id.file).records;
+        if (fresh) {
+          it->second = spriteFiles_.at(change.id.file).records;
+          for (size_t k = 0; k < it->second.size(); ++k) {
+            const Item* old =
+                Find({ItemKind::kSprite, change.id.file, static_cast<int>(k)});
+            it->second[k].pixels.assign(old->bytes.begin() + kSpriteHeaderSize,
+                                        old->bytes.end());
+          }
+        }
         if (!SpriteOfItem(change.bytes,
                           it->second[static_cast<size_t>(change.id.place)])) {
           error = change.id.Words() + " is not a sprite";

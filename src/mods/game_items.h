@@ -57,7 +57,8 @@ struct Item {
   std::vector<uint8_t> bytes;
 };
 
-// A sprite data file as read: its bytes and its sprites (planar pixels).
+// A sprite data file as read: its bytes and its sprites' records (without
+// their pixels, which are in the items).
 struct SpriteFileImage {
   std::string listedName;
   std::vector<uint8_t> bytes;
