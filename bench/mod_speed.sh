@@ -3,7 +3,9 @@
 # player and a modder run it, against the plain tools in the same run:
 # applying it against cp of the files the apply writes (goal: within 3x),
 # and making it from two whole game directories against cmp of every file
-# of the two (goal: within 3x). Wall-clock time over several runs each.
+# of the two (goal: within 3x). Wall-clock time over several runs each,
+# read from bash's own clock (a date program started for it would add its
+# start-up to every interval).
 set -euo pipefail
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -28,7 +30,6 @@ for k in range(0, 64000, 7):
     data[k] = (data[k] + 1) % 256
 open(title, "wb").write(data)
 PY
-now() { date +%s.%N; }
 add() { awk -v s="$1" -v a="$2" -v b="$3" 'BEGIN { printf "%.6f", s + a - b }'; }
 "$VOKRA_BUILD/vokra" mod make "$work/original" "$work/modded" "$work/kit.vokramod" \
   --name Kit >/dev/null
@@ -37,9 +38,11 @@ apply=0 copy=0 make=0 compare=0
 for run in $(seq "$runs"); do
   rm -rf "$work/game" "$work/copy"
   cp -r "$work/original" "$work/game"
-  t0=$(now)
+  # What the copies wrote goes to the disk first: not the apply's to flush.
+  sync
+  t0=$EPOCHREALTIME
   "$VOKRA_BUILD/vokra" --game "$work/game" mod apply "$work/kit.vokramod" >/dev/null
-  t1=$(now)
+  t1=$EPOCHREALTIME
   # The files the apply wrote, copied as cp copies them.
   written=()
   for f in "$work/game"/* "$work/game"/vokra-mods/*; do
@@ -48,16 +51,17 @@ for run in $(seq "$runs"); do
     cmp -s "$f" "$work/original/$rel" 2>/dev/null || written+=("$f")
   done
   mkdir -p "$work/copy"
-  t2=$(now)
+  sync
+  t2=$EPOCHREALTIME
   cp "${written[@]}" "$work/copy/"
-  t3=$(now)
+  t3=$EPOCHREALTIME
   "$VOKRA_BUILD/vokra" mod make "$work/original" "$work/modded" "$work/again.vokramod" \
     --name Kit >/dev/null
-  t4=$(now)
+  t4=$EPOCHREALTIME
   for f in "$work/original"/*; do
     cmp -s "$f" "$work/modded/$(basename "$f")" || true
   done
-  t5=$(now)
+  t5=$EPOCHREALTIME
   apply=$(add "$apply" "$t1" "$t0")
   copy=$(add "$copy" "$t3" "$t2")
   make=$(add "$make" "$t4" "$t3")
