@@ -188,14 +188,16 @@ bool GameItems::Read(const GameDirectory& dir, std::string& error,
 
 bool GameItems::ReadFiles(const GameDirectory& dir, std::string& error,
                           const std::span<const ItemId>* only) {
-  auto wanted = [&](ItemKind kind, const std::string& file, int place) {
+  // Whether the items of a picture, a pitch or a sprite file are wanted;
+  // any sprite at all when file is null.
+  auto wanted = [&](ItemKind kind, const char* file, int place) {
     return only == nullptr ||
            std::any_of(only->begin(), only->end(), [&](const ItemId& id) {
              return id.kind == kind &&
-                    (kind == ItemKind::kSprite ||
-                     (kind == ItemKind::kPitch
-                          ? id.place == place
-                          : CompareNoCase(id.file.c_str(), file.c_str()) == 0));
+                    (kind == ItemKind::kPitch
+                         ? id.place == place
+                         : file == nullptr ||
+                               CompareNoCase(id.file.c_str(), file) == 0);
            });
   };
   items_.clear();
@@ -206,18 +208,23 @@ bool GameItems::ReadFiles(const GameDirectory& dir, std::string& error,
   // The game's items are some 1400 sprites and a dozen more.
   items_.reserve(1500);
   byKey_.reserve(1500);
-  if (wanted(ItemKind::kSprite, "", 0) && !ReadSpriteFiles(dir, error))
+  // Rebuilding SPRITE.DAT takes every sprite file's records, but only the
+  // files asked for give items.
+  if (wanted(ItemKind::kSprite, nullptr, 0) &&
+      !ReadSpriteFiles(dir, error, [&](const char* file) {
+        return wanted(ItemKind::kSprite, file, 0);
+      }))
     return false;
   for (const std::string& name : dir.Matching("*.256")) {
     const std::string picture = name.substr(0, name.size() - 4);
-    if (!wanted(ItemKind::kPicture, picture, 0)) continue;
+    if (!wanted(ItemKind::kPicture, picture.c_str(), 0)) continue;
     std::vector<uint8_t> bytes;
     if (!dir.Read(name, bytes, error)) return false;
     Add(ItemKind::kPicture, picture, 0, std::move(bytes));
     pictureFiles_[items_.back().id.Key()] = name;
   }
   for (int n = 1; n <= 6; ++n) {
-    if (!wanted(ItemKind::kPitch, "", n)) continue;
+    if (!wanted(ItemKind::kPitch, nullptr, n)) continue;
     const std::string layoutName = dir.Find(PitchFileName(n - 1, "dat"));
     const std::string blockName = dir.Find(PitchFileName(n - 1, "blk"));
     if (layoutName.empty() || blockName.empty()) {
@@ -245,7 +252,9 @@ void GameItems::Add(ItemKind kind, const std::string& file, int place,
   byKey_.emplace(item.id.Key(), items_.size() - 1);
 }
 
-bool GameItems::ReadSpriteFiles(const GameDirectory& dir, std::string& error) {
+bool GameItems::ReadSpriteFiles(
+    const GameDirectory& dir, std::string& error,
+    const std::function<bool(const char* file)>& withItems) {
   indexName_ = dir.Find("SPRITE.DAT");
   if (indexName_.empty()) {
     error = "the game has no SPRITE.DAT";
@@ -262,6 +271,7 @@ bool GameItems::ReadSpriteFiles(const GameDirectory& dir, std::string& error) {
       return false;
     }
     if (!dir.Read(image.listedName, image.bytes, error)) return false;
+    const bool items = withItems(f.name);
     size_t at = 0;
     for (int k = 0; k < f.count; ++k) {
       const SpriteExtent e = CheckSprite(image.bytes, at);
@@ -280,7 +290,7 @@ bool GameItems::ReadSpriteFiles(const GameDirectory& dir, std::string& error) {
           std::span(image.bytes)
               .subspan(at + kSpriteHeaderSize, static_cast<size_t>(e.dataSize));
       at += kSpriteHeaderSize + e.dataSize;
-      Add(ItemKind::kSprite, f.name, k, SpriteItemBytes(r, pixels));
+      if (items) Add(ItemKind::kSprite, f.name, k, SpriteItemBytes(r, pixels));
       // The pixels are the item's; Rebuild gives them back to the records of
       // the files it writes.
       image.records.push_back(std::move(r));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <span>
 #include <string>
@@ -70,9 +71,8 @@ class GameItems {
  public:
   // Reads the sprite data files, the ".256" pictures and the six pitches;
   // false with the reason when one is missing or damaged. With only, just
-  // the files that hold those items: every sprite file when one of them is
-  // a sprite (SPRITE.DAT is rebuilt from them all), the pictures and
-  // pitches among them.
+  // those items, from the files that hold them (and when one of them is a
+  // sprite, every sprite file: SPRITE.DAT is rebuilt from them all).
   bool Read(const GameDirectory& dir, std::string& error,
             std::span<const ItemId> only);
   bool Read(const GameDirectory& dir, std::string& error);
@@ -99,7 +99,8 @@ class GameItems {
  private:
   bool ReadFiles(const GameDirectory& dir, std::string& error,
                  const std::span<const ItemId>* only);
-  bool ReadSpriteFiles(const GameDirectory& dir, std::string& error);
+  bool ReadSpriteFiles(const GameDirectory& dir, std::string& error,
+                       const std::function<bool(const char* file)>& withItems);
   void Add(ItemKind kind, const std::string& file, int place,
            std::vector<uint8_t> bytes);
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/little_endian.h"
 #include "core/messages.h"
 #include "core/pitch_data.h"
 #include "core/sprite_table.h"
@@ -139,6 +140,29 @@ TEST(GameItems, OnlyTheFilesOfTheItemsAskedForAreRead) {
   ASSERT_TRUE(listing.List(error));
   EXPECT_FALSE(sprites.Read(listing, error, sprite));
   EXPECT_NE(error.find("SCORE.DAT is damaged"), std::string::npos) << error;
+
+  // Only the asked file's sprites are items, and a change to one of them
+  // rebuilds the files as a whole reading does.
+  dir.WriteSprites();
+  ASSERT_TRUE(listing.List(error) && sprites.Read(listing, error, sprite))
+      << error;
+  EXPECT_NE(sprites.Find({ItemKind::kSprite, "TEAM1.DAT", 300}), nullptr);
+  EXPECT_EQ(sprites.Find({ItemKind::kSprite, "CHARSET.DAT", 0}), nullptr);
+  // One line more, so that what follows it moves.
+  Item changed = *all.Find(sprite[0]);
+  const uint16_t height = GetLe16(changed.bytes, 12);
+  const uint16_t units = GetLe16(changed.bytes, 14);
+  changed.bytes.resize(changed.bytes.size() + 8u * units, 5);
+  PutLe16(changed.bytes, 12, static_cast<uint16_t>(height + 1));
+  std::vector<GameItems::FileWrite> fromSome, fromAll;
+  ASSERT_TRUE(sprites.Rebuild(std::span(&changed, 1), fromSome, error))
+      << error;
+  ASSERT_TRUE(all.Rebuild(std::span(&changed, 1), fromAll, error)) << error;
+  ASSERT_EQ(fromSome.size(), fromAll.size());
+  for (size_t i = 0; i < fromAll.size(); ++i) {
+    EXPECT_EQ(fromSome[i].name, fromAll[i].name);
+    EXPECT_EQ(fromSome[i].bytes, fromAll[i].bytes) << fromAll[i].name;
+  }
 }
 
 // Package entry names back to items: only the names the writer gives, with
