@@ -1,7 +1,9 @@
 // A mod package as vokra mod apply reads it, on the demo game: any bytes
 // are refused with a reason or read as a package that the writer gives back
-// the same, and a package read is either applied in plan (the files it
-// would write are whole game files again) or refused in words. The seeds
+// the same (and the same without its previews), and a package read is
+// either applied in plan (the files it would write are whole game files
+// again, the same from the game's items of the package alone) or refused
+// in words. The seeds
 // are packages of a few changed demo items, with the manifest alone as the
 // JSON reader's seeds.
 #include "mods/mod_package.h"
@@ -74,12 +76,24 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Package package;
-  std::string reason;
-  if (!ReadPackage(std::span<const uint8_t>(data, size), package, reason)) {
+  const std::span<const uint8_t> bytes(data, size);
+  Package package, forApply;
+  std::string reason, applyReason;
+  const bool readForApply =
+      ReadPackage(bytes, forApply, applyReason, PackagePart::kForApply);
+  if (!readForApply && applyReason.empty()) Fail("a refusal without a reason");
+  if (!ReadPackage(bytes, package, reason)) {
     if (reason.empty()) Fail("a refusal without a reason");
     return 0;
   }
+  // Leaving out the previews changes nothing else.
+  if (!readForApply) Fail("a package read whole is refused for applying");
+  if (forApply.items.size() != package.items.size() ||
+      forApply.manifestText != package.manifestText)
+    Fail("the package read for applying differs");
+  for (size_t i = 0; i < package.items.size(); ++i)
+    if (forApply.items[i].bytes != package.items[i].bytes)
+      Fail("an item read for applying differs");
   Package again;
   if (!ReadPackage(WritePackage(package), again, reason))
     Fail("our own package of what was read is refused");
@@ -92,11 +106,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ModRecord none;
   ModChange change;
   std::string error;
-  if (!PlanApply(g_dir, g_items, none, package, false, "2026-12-26 00:00",
-                 change, error)) {
+  const bool planned = PlanApply(g_dir, g_items, none, package, false,
+                                 "2026-12-26 00:00", change, error);
+  if (!planned) {
     if (error.empty()) Fail("an apply refused without a reason");
   } else if (change.writes.empty()) {
     Fail("an apply that writes nothing");
   }
+  // vokra mod apply reads only the package's items of the game: the plan
+  // is the one of the whole game.
+  std::vector<ItemId> ids;
+  for (const Item& i : package.items) ids.push_back(i.id);
+  GameItems some;
+  if (!some.Read(g_dir, error, ids)) Fail("the package's items of the game");
+  ModChange fromSome;
+  std::string someError;
+  if (PlanApply(g_dir, some, none, package, false, "2026-12-26 00:00", fromSome,
+                someError) != planned ||
+      someError != error || fromSome.said != change.said ||
+      fromSome.writes.size() != change.writes.size())
+    Fail("the plan from the package's items differs");
+  for (size_t i = 0; i < change.writes.size(); ++i)
+    if (fromSome.writes[i].name != change.writes[i].name ||
+        fromSome.writes[i].bytes != change.writes[i].bytes)
+      Fail("a file planned from the package's items differs");
   return 0;
 }
