@@ -647,6 +647,14 @@ ZipRead ReadZip(std::span<const uint8_t> archive, const ZipLimits& limits,
 }
 
 std::vector<uint8_t> WriteZip(std::span<const ZipEntry> entries, int level) {
+  std::vector<ZipEntryView> views;
+  views.reserve(entries.size());
+  for (const ZipEntry& e : entries) views.push_back({e.name, e.data});
+  return WriteZip(views, level);
+}
+
+std::vector<uint8_t> WriteZip(std::span<const ZipEntryView> entries,
+                              int level) {
   if (entries.size() > 0xFFFF)
     throw std::length_error("a zip holds at most 65535 entries");
   // A mod is hundreds of entries of a few hundred bytes: a deflater with a
@@ -662,11 +670,11 @@ std::vector<uint8_t> WriteZip(std::span<const ZipEntry> entries, int level) {
   };
   std::vector<uint8_t> out, directory;
   size_t total = kEndSize;
-  for (const ZipEntry& e : entries)
+  for (const ZipEntryView& e : entries)
     total += kLocalSize + kCentralSize + 2 * e.name.size() + e.data.size();
   out.reserve(total);
   const auto fits = [](uint64_t n) { return n < 0xFFFFFFFFu; };
-  for (const ZipEntry& e : entries) {
+  for (const ZipEntryView& e : entries) {
     if (e.name.size() > 0xFFFF)
       throw std::length_error("a zip entry's name is at most 65535 bytes");
     if (!fits(e.data.size()))

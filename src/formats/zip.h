@@ -75,5 +75,12 @@ std::string ZipNameProblem(std::string_view name);
 // archive at 4 GB, over 65535 entries), all far beyond the read limits.
 // level is zlib's, 1 (fastest) to 9 (smallest); 0 stores every entry.
 std::vector<uint8_t> WriteZip(std::span<const ZipEntry> entries, int level = 9);
+// The same from names and bytes held elsewhere, which need no copy.
+struct ZipEntryView {
+  std::string_view name;
+  std::span<const uint8_t> data;
+};
+std::vector<uint8_t> WriteZip(std::span<const ZipEntryView> entries,
+                              int level = 9);
 
 }  // namespace vokra

@@ -79,9 +79,11 @@ bool ReadPackage(std::span<const uint8_t> file, Package& package,
 }
 
 std::vector<uint8_t> WritePackage(const Package& package) {
-  std::vector<ZipEntry> entries;
+  std::vector<ZipEntryView> entries;
   const std::string manifest = ManifestToJson(package.manifest);
-  entries.push_back({kManifestName, {manifest.begin(), manifest.end()}});
+  entries.push_back(
+      {kManifestName,
+       {reinterpret_cast<const uint8_t*>(manifest.data()), manifest.size()}});
   for (size_t i = 0; i < package.items.size(); ++i) {
     const ManifestItem& m = package.manifest.items[i];
     entries.push_back({m.entry, package.items[i].bytes});

@@ -17,12 +17,19 @@ std::vector<uint8_t> Bytes(const std::string& text) {
 }
 
 std::vector<uint8_t> RecordFile(const AppliedMod& mod) {
-  std::vector<ZipEntry> entries;
-  entries.push_back({kManifestName, Bytes(mod.manifestText.empty()
-                                              ? ManifestToJson(mod.manifest)
-                                              : mod.manifestText)});
+  const std::string manifest =
+      mod.manifestText.empty() ? ManifestToJson(mod.manifest) : std::string();
+  const std::string& text = manifest.empty() ? mod.manifestText : manifest;
+  std::vector<std::string> names;
+  names.reserve(mod.replaced.size());
   for (const Item& item : mod.replaced)
-    entries.push_back({kReplacedPrefix + item.id.EntryName(), item.bytes});
+    names.push_back(kReplacedPrefix + item.id.EntryName());
+  std::vector<ZipEntryView> entries;
+  entries.push_back(
+      {kManifestName,
+       {reinterpret_cast<const uint8_t*>(text.data()), text.size()}});
+  for (size_t i = 0; i < mod.replaced.size(); ++i)
+    entries.push_back({names[i], mod.replaced[i].bytes});
   // Written on every apply and read by this program only: stored, as
   // compressing costs more than the bytes it saves.
   return WriteZip(entries, 0);
