@@ -1,10 +1,9 @@
 #include "formats/deflate_encoder.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 #include "base/big_endian.h"
@@ -14,17 +13,22 @@ namespace vokra {
 namespace {
 
 constexpr uint32_t kMaxMatch = 258;
+constexpr uint32_t kMinMatch = 4;
 constexpr uint32_t kWindow = 32768;
 constexpr int kHashBits = 14;
-// Candidates a position looks at in its chain, after the distances that
-// matched last.
-constexpr int kMaxChain = 8;
-// Positions inside a match put in the table: one in so many. A picture's
-// repeats are found again from fewer of them, and the chains stay short.
-constexpr uint32_t kInsertStep = 16;
-// A match shorter than this is held back one byte to see whether the next
-// byte starts a better one.
-constexpr uint32_t kLazyBelow = 32;
+// Candidates a decision point looks at in its chain, after the distances
+// that matched last and those the caller's layout suggests.
+constexpr int kMaxChain = 2;
+// Where a repeat breaks off (at a line, a player's edge), the matches
+// starting at the next few bytes are weighed too: a few literals and then
+// a long match beat a short match that ends where the long one would have
+// begun.
+constexpr uint32_t kAhead = 5;
+// Distances that matched last, tried at every decision point: a tiled
+// picture goes on from one to another of a handful of them.
+constexpr size_t kRecent = 8;
+// Distances from the caller's layout, at most.
+constexpr size_t kMaxHints = 8;
 // Each segment is parsed on its own, so that the tables stay small.
 constexpr size_t kSegment = size_t{1} << 20;
 
@@ -71,6 +75,11 @@ uint32_t Load32(const uint8_t* p) {
   std::memcpy(&v, p, 4);
   return v;
 }
+uint64_t Load64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
 // Sixteen bytes at a time in the compiler's portable vectors (SSE2 on
 // x86-64): most matches of a tiled picture run for hundreds of bytes.
 using Lanes = uint8_t __attribute__((vector_size(16)));
@@ -96,6 +105,53 @@ uint32_t MatchLength(const uint8_t* a, const uint8_t* b, uint32_t max) {
 
 uint32_t Hash(const uint8_t* p) {
   return (Load32(p) * 2654435761u) >> (32 - kHashBits);
+}
+
+// zlib's check of the data, sixteen bytes a step: a clip's frames are
+// hundreds of megabytes, and the byte-at-a-time sum was a tenth of the
+// encoder's time.
+uint32_t Adler32(std::span<const uint8_t> data) {
+  using Shorts = uint16_t __attribute__((vector_size(16)));
+  using Words = uint32_t __attribute__((vector_size(16)));
+  constexpr uint32_t kMod = 65521;
+  // Sixteen-byte steps in a block: as many as the 16-bit sums hold.
+  constexpr size_t kBlock = 256;
+  uint64_t s1 = 1, s2 = 0;
+  const uint8_t* p = data.data();
+  size_t left = data.size();
+  while (left >= 16) {
+    const size_t steps = std::min(left / 16, kBlock);
+    // The byte sums of the even and the odd lanes, and those sums as they
+    // stood before each step, added up.
+    Shorts even{}, odd{};
+    Words before{};
+    for (size_t k = 0; k < steps; ++k, p += 16) {
+      const Words e = reinterpret_cast<Words>(even);
+      const Words o = reinterpret_cast<Words>(odd);
+      before += (e & 0xFFFF) + (e >> 16) + (o & 0xFFFF) + (o >> 16);
+      Shorts v;
+      std::memcpy(&v, p, 16);
+      even += v & 0xFF;
+      odd += v >> 8;
+    }
+    uint64_t byteSum = 0, beforeSum = 0, weighted = 0;
+    for (int i = 0; i < 8; ++i) {
+      byteSum += even[i] + odd[i];
+      // Each byte is added to s2 once for every byte from it to the end
+      // of its step.
+      weighted +=
+          uint64_t{even[i]} * (16 - 2 * i) + uint64_t{odd[i]} * (15 - 2 * i);
+    }
+    for (int i = 0; i < 4; ++i) beforeSum += before[i];
+    s2 = (s2 + 16 * steps * s1 + 16 * beforeSum + weighted) % kMod;
+    s1 = (s1 + byteSum) % kMod;
+    left -= steps * 16;
+  }
+  for (; left > 0; --left) {
+    s1 += *p++;
+    s2 += s1;
+  }
+  return static_cast<uint32_t>((s2 % kMod) << 16 | (s1 % kMod));
 }
 
 // Huffman code lengths for the counts, none longer than limit, unused
@@ -240,18 +296,46 @@ struct Match {
   uint32_t len = 0, dist = 0;
 };
 
-// Bits a literal costs on average, and a match's length and distance as a
-// typical code of these pictures spends on them: the parse weighs a match
-// by the literals it saves.
-constexpr int64_t kLiteralBits = 6, kRareLiteralBits = 8;
+// A match's length and distance cost what a typical code of these
+// pictures spends on them, and a literal what the segment's byte values
+// say (its entropy, from a sample): the parse weighs a match by the
+// literals it saves. Literals put before a match to reach it cost this
+// much more, as they are the rarer ones.
+constexpr int64_t kSkipBits = 2;
+// Bytes of a segment sampled for the literals' cost: one in so many.
+constexpr uint32_t kSampleStep = 8;
 
-int64_t MatchBits(const Match& m) {
-  const int ls = kLenSym[m.len], ds = DistSym(m.dist);
-  return (ls < 8 ? 6 : 7) + kLenExtra[ls] + 6 + kDistExtra[ds];
+// What a match's length code and its extra bits cost, by length.
+constexpr std::array<uint8_t, kMaxMatch + 1> kLenBits = [] {
+  std::array<uint8_t, kMaxMatch + 1> bits{};
+  for (uint32_t l = 3; l <= kMaxMatch; ++l)
+    bits[l] =
+        static_cast<uint8_t>((kLenSym[l] < 8 ? 6 : 7) + kLenExtra[kLenSym[l]]);
+  return bits;
+}();
+
+// What a distance's code and its extra bits cost.
+int64_t DistBits(int sym) { return 6 + kDistExtra[sym]; }
+
+// Bits a match saves against literals of literalBits each.
+int64_t Gain(uint32_t len, int distSym, int64_t literalBits) {
+  return static_cast<int64_t>(len) * literalBits - kLenBits[len] -
+         DistBits(distSym);
 }
 
-int64_t Gain(const Match& m) {
-  return static_cast<int64_t>(m.len) * kLiteralBits - MatchBits(m);
+// What a literal of data costs in whole bits: the entropy of a sample of
+// it and a bit more, as the literals are the bytes that did not repeat
+// (a bit measured the best on clips' frames).
+int64_t LiteralBits(std::span<const uint8_t> data) {
+  std::array<uint32_t, 256> count{};
+  uint32_t total = 0;
+  for (size_t i = 0; i < data.size(); i += kSampleStep, ++total)
+    ++count[data[i]];
+  double bits = 0;
+  for (const uint32_t c : count)
+    if (c > 0) bits -= c * std::log2(static_cast<double>(c) / total);
+  return std::clamp<int64_t>(
+      static_cast<int64_t>(std::ceil(bits / std::max(total, 1u) + 1)), 1, 8);
 }
 
 }  // namespace
@@ -264,10 +348,16 @@ struct DeflateEncoder::Work {
   // Added to the positions kept in head and prev, so that those of earlier
   // segments read as empty without clearing the table.
   uint32_t base = 1;
-  // Distances that matched last, most recent first, tried before the
-  // chain's: a row that repeats one above it breaks off and goes on at the
-  // same distance.
-  std::array<uint32_t, 4> recent{};
+  // Positions below this are in the table; each goes in once, in order, so
+  // that a chain only ever leads back.
+  uint32_t inserted = 0;
+  // Distances that matched last, most recent first: a row that repeats one
+  // above it breaks off and goes on at the same distance.
+  std::array<uint32_t, kRecent> recent{};
+  std::array<uint32_t, kMaxHints> hints{};
+  std::array<bool, kMaxHints> hintRecent{};
+  size_t hintCount = 0;
+  int64_t literalBits = 0;
   std::vector<Token> tokens;
 
   void Start(std::span<const uint8_t> segment) {
@@ -278,98 +368,153 @@ struct DeflateEncoder::Work {
       base = 1;
     }
     if (prev.size() < n) prev.resize(n);
+    inserted = 0;
     recent.fill(0);
+    MarkHints();
+    literalBits = LiteralBits(segment);
     tokens.clear();
   }
   void End() { base += n + 1; }
 
+  // Puts p into the table, when it is past those already there and has
+  // the bytes its hash reads.
   void Insert(uint32_t p) {
+    if (p < inserted || n - p < kMinMatch) return;
     const uint32_t h = Hash(data + p);
     prev[p] = head[h];
     head[h] = base + p;
+    inserted = p + 1;
   }
 
   void Remember(uint32_t d) {
     size_t k = 0;
     while (k + 1 < recent.size() && recent[k] != d) ++k;
+    const bool changed = recent[k] != d;
     for (; k > 0; --k) recent[k] = recent[k - 1];
     recent[0] = d;
+    if (changed) MarkHints();
+  }
+  // Which hints are among the recent distances, so as not to try those
+  // twice.
+  void MarkHints() {
+    for (size_t i = 0; i < hintCount; ++i)
+      hintRecent[i] =
+          std::find(recent.begin(), recent.end(), hints[i]) != recent.end();
   }
 
-  // The match at p that saves the most bits, or none (length 0); p goes
-  // into the table.
-  Match Best(uint32_t p) {
-    Match best;
-    if (n - p < 4) return best;
-    const uint8_t* cur = data + p;
-    const uint32_t max = std::min(kMaxMatch, n - p);
-    int64_t bestGain = 0;
-    auto consider = [&](uint32_t len, uint32_t d) {
-      const Match m{len, d};
-      const int64_t g = Gain(m);
-      if (g > bestGain) {
-        bestGain = g;
-        best = m;
-      }
-    };
-    uint32_t longest = 3;
-    for (const uint32_t d : recent) {
-      if (d == 0 || d > p || Load32(cur) != Load32(cur - d)) continue;
-      const uint32_t len = MatchLength(cur, cur - d, max);
-      consider(len, d);
-      longest = std::max(longest, len);
-    }
-    const uint32_t h = Hash(cur);
-    uint32_t v = head[h];
-    head[h] = base + p;
-    prev[p] = v;
-    for (int depth = kMaxChain; v >= base && depth > 0 && longest < max;
-         --depth) {
-      const uint32_t c = v - base;
-      const uint32_t d = p - c;
-      if (d > kWindow) break;
-      if (data[c + longest] == cur[longest]) {
-        const uint32_t len = MatchLength(cur, data + c, max);
-        if (len > longest) {
-          longest = len;
-          consider(len, d);
-        }
-      }
-      v = prev[c];
-    }
-    return best;
-  }
-
+  // The best match at each offset and what it saves.
+  struct Ahead {
+    std::array<Match, kAhead> match;
+    std::array<int64_t, kAhead> gain;
+  };
+  void Around(uint32_t p, Ahead& best) const;
+  // The matches distance d gives at those of p .. p + kAhead - 1 whose
+  // bits are set in offsets, into best.
+  void Try(uint32_t p, uint32_t d, uint32_t offsets, Ahead& best) const;
   void Parse();
 };
 
-void DeflateEncoder::Work::Parse() {
-  uint32_t p = 0;
-  Match m = Best(0);
-  while (p < n) {
-    if (m.len == 0) {
-      tokens.push_back(data[p]);
-      ++p;
-      if (p < n) m = Best(p);
+void DeflateEncoder::Work::Try(uint32_t p, uint32_t d, uint32_t offsets,
+                               Ahead& best) const {
+  const uint32_t avail = n - p;
+  const uint8_t* a = data + p;
+  const uint8_t* b = a - d;
+  // Offsets where four bytes agree, from one eight-byte comparison.
+  uint32_t starts;
+  if (avail >= 8) {
+    const uint64_t x = Load64(a) ^ Load64(b);
+    const uint64_t differ =
+        (((x & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | x) &
+        0x8080808080808080ull;
+    const uint32_t same =
+        ~static_cast<uint32_t>(((differ >> 7) * 0x0102040810204080ull) >> 56);
+    starts = same & (same >> 1) & (same >> 2) & (same >> 3) & offsets;
+  } else {
+    starts = 0;
+    for (uint32_t k = 0; k + kMinMatch <= avail && k < kAhead; ++k)
+      if (Load32(a + k) == Load32(b + k)) starts |= 1u << k;
+    starts &= offsets;
+  }
+  if (starts == 0) return;
+  const int ds = DistSym(d);
+  while (starts != 0) {
+    const uint32_t k = static_cast<uint32_t>(std::countr_zero(starts));
+    starts &= starts - 1;
+    // No better than the match already here unless longer or nearer.
+    const Match& here = best.match[k];
+    if (here.len > 0 && ds >= DistSym(here.dist) &&
+        (here.len >= avail - k || a[k + here.len] != b[k + here.len]))
       continue;
+    // The same distance at a later offset of this run saves less than
+    // here, so only here is recorded.
+    const uint32_t len =
+        MatchLength(a + k, b + k, std::min(avail - k, kMaxMatch));
+    const int64_t g = Gain(len, ds, literalBits);
+    if (g > best.gain[k]) {
+      best.gain[k] = g;
+      best.match[k] = {len, d};
     }
-    if (m.len < kLazyBelow && p + 1 < n) {
-      // A literal and the next byte's match against this match.
-      const Match next = Best(p + 1);
-      if (next.len > 0 &&
-          Gain(next) + kLiteralBits - kRareLiteralBits > Gain(m)) {
-        tokens.push_back(data[p]);
-        ++p;
-        m = next;
-        continue;
+    // The offsets inside this match are measured.
+    starts &= len + k + 1 >= 32 ? 0 : ~((2u << (k + len)) - 1);
+  }
+}
+
+// The best match at each of the next kAhead positions, length 0 for none,
+// from the distances that matched last, the layout's and p's chain.
+void DeflateEncoder::Work::Around(uint32_t p, Ahead& best) const {
+  best.match.fill({});
+  best.gain.fill(0);
+  if (n - p < kMinMatch) return;
+  std::array<uint32_t, kRecent + kMaxHints + kMaxChain> cands;
+  size_t count = 0;
+  for (const uint32_t d : recent)
+    if (d != 0 && d <= p) cands[count++] = d;
+  for (size_t i = 0; i < hintCount; ++i)
+    if (!hintRecent[i] && hints[i] <= p) cands[count++] = hints[i];
+  uint32_t v = head[Hash(data + p)];
+  for (int depth = kMaxChain; v >= base && depth > 0; --depth) {
+    const uint32_t c = v - base;
+    if (p - c > kWindow) break;
+    cands[count++] = p - c;
+    v = prev[c];
+  }
+  // A match as long as one can be here ends the search; a long one is
+  // taken without looking further.
+  const uint32_t whole = std::min(kMaxMatch, n - p);
+  for (size_t i = 0; i < count && best.match[0].len < whole; ++i)
+    Try(p, cands[i], (1u << kAhead) - 1, best);
+}
+
+void DeflateEncoder::Work::Parse() {
+  Ahead best;
+  uint32_t p = 0;
+  while (p < n) {
+    Around(p, best);
+    // A match after k literals against the match here: each literal
+    // skipped over costs what a rare one does more than a typical one.
+    uint32_t pick = kAhead;
+    int64_t score = 0;
+    for (uint32_t k = 0; k < kAhead; ++k) {
+      if (best.match[k].len == 0) continue;
+      const int64_t s = best.gain[k] - static_cast<int64_t>(k) * kSkipBits;
+      if (s > score) {
+        score = s;
+        pick = k;
       }
     }
+    // Nothing worth a match: the literals up to the next point.
+    const uint32_t lits = std::min(pick, n - p);
+    for (uint32_t k = 0; k < lits; ++k) {
+      Insert(p + k);
+      tokens.push_back(data[p + k]);
+    }
+    p += lits;
+    if (pick == kAhead) continue;
+    const Match m = best.match[pick];
     tokens.push_back(MatchToken(m.len, m.dist));
     Remember(m.dist);
-    const uint32_t end = std::min(p + m.len, n - 3);
-    for (uint32_t q = p + 2; q < end; q += kInsertStep) Insert(q);
+    Insert(p);
     p += m.len;
-    if (p < n) m = Best(p);
   }
 }
 
@@ -564,8 +709,13 @@ DeflateEncoder::DeflateEncoder() : work_(std::make_unique<Work>()) {}
 DeflateEncoder::~DeflateEncoder() = default;
 
 void DeflateEncoder::Compress(std::span<const uint8_t> data,
-                              std::vector<uint8_t>& out) {
+                              std::vector<uint8_t>& out,
+                              std::span<const uint32_t> distances) {
   Work& k = *work_;
+  k.hintCount = 0;
+  for (const uint32_t d : distances)
+    if (d > 0 && d <= kWindow && k.hintCount < kMaxHints)
+      k.hints[k.hintCount++] = d;
   // 32K window, deflate; no dictionary; the check bits that make it a
   // multiple of 31.
   out.push_back(0x78);
@@ -584,13 +734,7 @@ void DeflateEncoder::Compress(std::span<const uint8_t> data,
     WriteBlock(k.tokens, segment, at == data.size(), plan, w);
   } while (at < data.size());
   w.Finish();
-  uint32_t check = static_cast<uint32_t>(adler32(0, nullptr, 0));
-  for (at = 0; at < data.size(); at += kSegment) {
-    const size_t n = std::min(kSegment, data.size() - at);
-    check = static_cast<uint32_t>(
-        adler32(check, data.data() + at, static_cast<uInt>(n)));
-  }
-  AppendBe32(out, check);
+  AppendBe32(out, Adler32(data));
 }
 
 }  // namespace vokra
