@@ -15,10 +15,7 @@ namespace {
 constexpr uint32_t kMaxMatch = 258;
 constexpr uint32_t kMinMatch = 4;
 constexpr uint32_t kWindow = 32768;
-constexpr int kHashBits = 14;
-// Candidates a decision point looks at in its chain, after the distances
-// that matched last and those the caller's layout suggests.
-constexpr int kMaxChain = 2;
+constexpr int kHashBits = 12;
 // Where a repeat breaks off (at a line, a player's edge), the matches
 // starting at the next few bytes are weighed too: a few literals and then
 // a long match beat a short match that ends where the long one would have
@@ -303,7 +300,7 @@ struct Match {
 // much more, as they are the rarer ones.
 constexpr int64_t kSkipBits = 2;
 // Bytes of a segment sampled for the literals' cost: one in so many.
-constexpr uint32_t kSampleStep = 8;
+constexpr uint32_t kSampleStep = 32;
 
 // What a match's length code and its extra bits cost, by length.
 constexpr std::array<uint8_t, kMaxMatch + 1> kLenBits = [] {
@@ -344,13 +341,9 @@ struct DeflateEncoder::Work {
   const uint8_t* data = nullptr;
   uint32_t n = 0;
   std::vector<uint32_t> head = std::vector<uint32_t>(1u << kHashBits, 0);
-  std::vector<uint32_t> prev;
-  // Added to the positions kept in head and prev, so that those of earlier
+  // Added to the positions kept in head, so that those of earlier
   // segments read as empty without clearing the table.
   uint32_t base = 1;
-  // Positions below this are in the table; each goes in once, in order, so
-  // that a chain only ever leads back.
-  uint32_t inserted = 0;
   // Distances that matched last, most recent first: a row that repeats one
   // above it breaks off and goes on at the same distance.
   std::array<uint32_t, kRecent> recent{};
@@ -367,8 +360,6 @@ struct DeflateEncoder::Work {
       std::fill(head.begin(), head.end(), 0);
       base = 1;
     }
-    if (prev.size() < n) prev.resize(n);
-    inserted = 0;
     recent.fill(0);
     MarkHints();
     literalBits = LiteralBits(segment);
@@ -376,14 +367,9 @@ struct DeflateEncoder::Work {
   }
   void End() { base += n + 1; }
 
-  // Puts p into the table, when it is past those already there and has
-  // the bytes its hash reads.
+  // Puts p into the table, when it has the bytes its hash reads.
   void Insert(uint32_t p) {
-    if (p < inserted || n - p < kMinMatch) return;
-    const uint32_t h = Hash(data + p);
-    prev[p] = head[h];
-    head[h] = base + p;
-    inserted = p + 1;
+    if (n - p >= kMinMatch) head[Hash(data + p)] = base + p;
   }
 
   void Remember(uint32_t d) {
@@ -402,20 +388,19 @@ struct DeflateEncoder::Work {
           std::find(recent.begin(), recent.end(), hints[i]) != recent.end();
   }
 
-  // The best match at each offset and what it saves.
+  // The best match at each offset, what it saves and its distance's code.
   struct Ahead {
     std::array<Match, kAhead> match;
     std::array<int64_t, kAhead> gain;
+    std::array<int, kAhead> distSym;
   };
   void Around(uint32_t p, Ahead& best) const;
-  // The matches distance d gives at those of p .. p + kAhead - 1 whose
-  // bits are set in offsets, into best.
-  void Try(uint32_t p, uint32_t d, uint32_t offsets, Ahead& best) const;
+  // The matches distance d gives at p .. p + kAhead - 1, into best.
+  void Try(uint32_t p, uint32_t d, Ahead& best) const;
   void Parse();
 };
 
-void DeflateEncoder::Work::Try(uint32_t p, uint32_t d, uint32_t offsets,
-                               Ahead& best) const {
+void DeflateEncoder::Work::Try(uint32_t p, uint32_t d, Ahead& best) const {
   const uint32_t avail = n - p;
   const uint8_t* a = data + p;
   const uint8_t* b = a - d;
@@ -428,12 +413,12 @@ void DeflateEncoder::Work::Try(uint32_t p, uint32_t d, uint32_t offsets,
         0x8080808080808080ull;
     const uint32_t same =
         ~static_cast<uint32_t>(((differ >> 7) * 0x0102040810204080ull) >> 56);
-    starts = same & (same >> 1) & (same >> 2) & (same >> 3) & offsets;
+    starts =
+        same & (same >> 1) & (same >> 2) & (same >> 3) & ((1u << kAhead) - 1);
   } else {
     starts = 0;
     for (uint32_t k = 0; k + kMinMatch <= avail && k < kAhead; ++k)
       if (Load32(a + k) == Load32(b + k)) starts |= 1u << k;
-    starts &= offsets;
   }
   if (starts == 0) return;
   const int ds = DistSym(d);
@@ -442,19 +427,19 @@ void DeflateEncoder::Work::Try(uint32_t p, uint32_t d, uint32_t offsets,
     starts &= starts - 1;
     // No better than the match already here unless longer or nearer.
     const Match& here = best.match[k];
-    if (here.len > 0 && ds >= DistSym(here.dist) &&
+    if (here.len > 0 && ds >= best.distSym[k] &&
         (here.len >= avail - k || a[k + here.len] != b[k + here.len]))
       continue;
-    // The same distance at a later offset of this run saves less than
-    // here, so only here is recorded.
     const uint32_t len =
         MatchLength(a + k, b + k, std::min(avail - k, kMaxMatch));
     const int64_t g = Gain(len, ds, literalBits);
     if (g > best.gain[k]) {
       best.gain[k] = g;
       best.match[k] = {len, d};
+      best.distSym[k] = ds;
     }
-    // The offsets inside this match are measured.
+    // The same distance at the offsets inside this match saves less than
+    // here: those are passed over.
     starts &= len + k + 1 >= 32 ? 0 : ~((2u << (k + len)) - 1);
   }
 }
@@ -465,24 +450,20 @@ void DeflateEncoder::Work::Around(uint32_t p, Ahead& best) const {
   best.match.fill({});
   best.gain.fill(0);
   if (n - p < kMinMatch) return;
-  std::array<uint32_t, kRecent + kMaxHints + kMaxChain> cands;
+  std::array<uint32_t, kRecent + kMaxHints + 1> cands;
   size_t count = 0;
   for (const uint32_t d : recent)
     if (d != 0 && d <= p) cands[count++] = d;
   for (size_t i = 0; i < hintCount; ++i)
     if (!hintRecent[i] && hints[i] <= p) cands[count++] = hints[i];
-  uint32_t v = head[Hash(data + p)];
-  for (int depth = kMaxChain; v >= base && depth > 0; --depth) {
-    const uint32_t c = v - base;
-    if (p - c > kWindow) break;
-    cands[count++] = p - c;
-    v = prev[c];
-  }
+  // And the last position whose first bytes hashed as p's do.
+  const uint32_t v = head[Hash(data + p)];
+  if (v >= base && p - (v - base) <= kWindow) cands[count++] = p - (v - base);
   // A match as long as one can be here ends the search; a long one is
   // taken without looking further.
   const uint32_t whole = std::min(kMaxMatch, n - p);
   for (size_t i = 0; i < count && best.match[0].len < whole; ++i)
-    Try(p, cands[i], (1u << kAhead) - 1, best);
+    Try(p, cands[i], best);
 }
 
 void DeflateEncoder::Work::Parse() {
