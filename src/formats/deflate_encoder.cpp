@@ -459,8 +459,7 @@ void DeflateEncoder::Work::Around(uint32_t p, Ahead& best) const {
   // And the last position whose first bytes hashed as p's do.
   const uint32_t v = head[Hash(data + p)];
   if (v >= base && p - (v - base) <= kWindow) cands[count++] = p - (v - base);
-  // A match as long as one can be here ends the search; a long one is
-  // taken without looking further.
+  // A match as long as one can be here ends the search.
   const uint32_t whole = std::min(kMaxMatch, n - p);
   for (size_t i = 0; i < count && best.match[0].len < whole; ++i)
     Try(p, cands[i], best);
