@@ -300,7 +300,7 @@ struct Match {
 // much more, as they are the rarer ones.
 constexpr int64_t kSkipBits = 2;
 // Bytes of a segment sampled for the literals' cost: one in so many.
-constexpr uint32_t kSampleStep = 32;
+constexpr uint32_t kSampleStep = 128;
 
 // What a match's length code and its extra bits cost, by length.
 constexpr std::array<uint8_t, kMaxMatch + 1> kLenBits = [] {
@@ -333,6 +333,25 @@ int64_t LiteralBits(std::span<const uint8_t> data) {
     if (c > 0) bits -= c * std::log2(static_cast<double>(c) / total);
   return std::clamp<int64_t>(
       static_cast<int64_t>(std::ceil(bits / std::max(total, 1u) + 1)), 1, 8);
+}
+
+// The offsets below kAhead at which a and b agree for four bytes, as bits,
+// from one eight-byte comparison where avail allows.
+uint32_t Starts(const uint8_t* a, const uint8_t* b, uint32_t avail) {
+  if (avail >= 8) {
+    const uint64_t x = Load64(a) ^ Load64(b);
+    const uint64_t differ =
+        (((x & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | x) &
+        0x8080808080808080ull;
+    const uint32_t same =
+        ~static_cast<uint32_t>(((differ >> 7) * 0x0102040810204080ull) >> 56);
+    return same & (same >> 1) & (same >> 2) & (same >> 3) &
+           ((1u << kAhead) - 1);
+  }
+  uint32_t starts = 0;
+  for (uint32_t k = 0; k + kMinMatch <= avail && k < kAhead; ++k)
+    if (Load32(a + k) == Load32(b + k)) starts |= 1u << k;
+  return starts;
 }
 
 }  // namespace
@@ -395,32 +414,17 @@ struct DeflateEncoder::Work {
     std::array<int, kAhead> distSym;
   };
   void Around(uint32_t p, Ahead& best) const;
-  // The matches distance d gives at p .. p + kAhead - 1, into best.
-  void Try(uint32_t p, uint32_t d, Ahead& best) const;
+  // The matches distance d gives at p .. p + kAhead - 1, into best, from
+  // the offsets where it starts (Starts).
+  void Try(uint32_t p, uint32_t d, uint32_t starts, Ahead& best) const;
   void Parse();
 };
 
-void DeflateEncoder::Work::Try(uint32_t p, uint32_t d, Ahead& best) const {
+void DeflateEncoder::Work::Try(uint32_t p, uint32_t d, uint32_t starts,
+                               Ahead& best) const {
   const uint32_t avail = n - p;
   const uint8_t* a = data + p;
   const uint8_t* b = a - d;
-  // Offsets where four bytes agree, from one eight-byte comparison.
-  uint32_t starts;
-  if (avail >= 8) {
-    const uint64_t x = Load64(a) ^ Load64(b);
-    const uint64_t differ =
-        (((x & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | x) &
-        0x8080808080808080ull;
-    const uint32_t same =
-        ~static_cast<uint32_t>(((differ >> 7) * 0x0102040810204080ull) >> 56);
-    starts =
-        same & (same >> 1) & (same >> 2) & (same >> 3) & ((1u << kAhead) - 1);
-  } else {
-    starts = 0;
-    for (uint32_t k = 0; k + kMinMatch <= avail && k < kAhead; ++k)
-      if (Load32(a + k) == Load32(b + k)) starts |= 1u << k;
-  }
-  if (starts == 0) return;
   const int ds = DistSym(d);
   while (starts != 0) {
     const uint32_t k = static_cast<uint32_t>(std::countr_zero(starts));
@@ -461,8 +465,10 @@ void DeflateEncoder::Work::Around(uint32_t p, Ahead& best) const {
   if (v >= base && p - (v - base) <= kWindow) cands[count++] = p - (v - base);
   // A match as long as one can be here ends the search.
   const uint32_t whole = std::min(kMaxMatch, n - p);
-  for (size_t i = 0; i < count && best.match[0].len < whole; ++i)
-    Try(p, cands[i], best);
+  for (size_t i = 0; i < count && best.match[0].len < whole; ++i) {
+    const uint32_t starts = Starts(data + p, data + p - cands[i], n - p);
+    if (starts != 0) Try(p, cands[i], starts, best);
+  }
 }
 
 void DeflateEncoder::Work::Parse() {
