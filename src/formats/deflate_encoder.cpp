@@ -335,22 +335,21 @@ int64_t LiteralBits(std::span<const uint8_t> data) {
       static_cast<int64_t>(std::ceil(bits / std::max(total, 1u) + 1)), 1, 8);
 }
 
-// The offsets below kAhead at which a and b agree for four bytes, as bits,
-// from one eight-byte comparison where avail allows.
-uint32_t Starts(const uint8_t* a, const uint8_t* b, uint32_t avail) {
+// The offsets below kAhead at which a and b agree for four bytes: offset
+// k as the top bit of byte k (of an eight-byte comparison where avail
+// allows).
+uint64_t Starts(const uint8_t* a, const uint8_t* b, uint32_t avail) {
+  static_assert(kAhead + kMinMatch - 1 <= 8);
+  constexpr uint64_t kTops = 0x8080808080808080ull >> (64 - 8 * kAhead);
   if (avail >= 8) {
-    const uint64_t x = Load64(a) ^ Load64(b);
-    const uint64_t differ =
-        (((x & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | x) &
-        0x8080808080808080ull;
-    const uint32_t same =
-        ~static_cast<uint32_t>(((differ >> 7) * 0x0102040810204080ull) >> 56);
-    return same & (same >> 1) & (same >> 2) & (same >> 3) &
-           ((1u << kAhead) - 1);
+    uint64_t x = Load64(a) ^ Load64(b);
+    // Byte k now zero where bytes k to k + 3 agree.
+    x |= (x >> 8) | (x >> 16) | (x >> 24);
+    return ~(((x & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | x) & kTops;
   }
-  uint32_t starts = 0;
+  uint64_t starts = 0;
   for (uint32_t k = 0; k + kMinMatch <= avail && k < kAhead; ++k)
-    if (Load32(a + k) == Load32(b + k)) starts |= 1u << k;
+    if (Load32(a + k) == Load32(b + k)) starts |= uint64_t{0x80} << (8 * k);
   return starts;
 }
 
@@ -416,19 +415,18 @@ struct DeflateEncoder::Work {
   void Around(uint32_t p, Ahead& best) const;
   // The matches distance d gives at p .. p + kAhead - 1, into best, from
   // the offsets where it starts (Starts).
-  void Try(uint32_t p, uint32_t d, uint32_t starts, Ahead& best) const;
+  void Try(uint32_t p, uint32_t d, uint64_t starts, Ahead& best) const;
   void Parse();
 };
 
-void DeflateEncoder::Work::Try(uint32_t p, uint32_t d, uint32_t starts,
+void DeflateEncoder::Work::Try(uint32_t p, uint32_t d, uint64_t starts,
                                Ahead& best) const {
   const uint32_t avail = n - p;
   const uint8_t* a = data + p;
   const uint8_t* b = a - d;
   const int ds = DistSym(d);
-  while (starts != 0) {
-    const uint32_t k = static_cast<uint32_t>(std::countr_zero(starts));
-    starts &= starts - 1;
+  for (; starts != 0; starts &= starts - 1) {
+    const uint32_t k = static_cast<uint32_t>(std::countr_zero(starts)) / 8;
     // No better than the match already here unless longer or nearer.
     const Match& here = best.match[k];
     if (here.len > 0 && ds >= best.distSym[k] &&
@@ -442,9 +440,9 @@ void DeflateEncoder::Work::Try(uint32_t p, uint32_t d, uint32_t starts,
       best.match[k] = {len, d};
       best.distSym[k] = ds;
     }
-    // The same distance at the offsets inside this match saves less than
-    // here: those are passed over.
-    starts &= len + k + 1 >= 32 ? 0 : ~((2u << (k + len)) - 1);
+    // The offsets after k lie inside this match (it is at least four
+    // bytes long), where the same distance saves less.
+    return;
   }
 }
 
@@ -466,7 +464,7 @@ void DeflateEncoder::Work::Around(uint32_t p, Ahead& best) const {
   // A match as long as one can be here ends the search.
   const uint32_t whole = std::min(kMaxMatch, n - p);
   for (size_t i = 0; i < count && best.match[0].len < whole; ++i) {
-    const uint32_t starts = Starts(data + p, data + p - cands[i], n - p);
+    const uint64_t starts = Starts(data + p, data + p - cands[i], n - p);
     if (starts != 0) Try(p, cands[i], starts, best);
   }
 }
