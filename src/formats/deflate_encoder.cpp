@@ -90,10 +90,10 @@ uint32_t MatchLength(const uint8_t* a, const uint8_t* b, uint32_t max) {
     std::memcpy(&x, a + n, 16);
     std::memcpy(&y, b + n, 16);
     const Halves d = reinterpret_cast<Halves>(x ^ y);
-    if (d[0] != 0)
-      return n + static_cast<uint32_t>(std::countr_zero(d[0]) >> 3);
-    if (d[1] != 0)
-      return n + 8 + static_cast<uint32_t>(std::countr_zero(d[1]) >> 3);
+    if ((d[0] | d[1]) != 0)
+      return n + (d[0] != 0 ? 0 : 8) +
+             static_cast<uint32_t>(std::countr_zero(d[0] != 0 ? d[0] : d[1]) >>
+                                   3);
     n += 16;
   }
   while (n < max && a[n] == b[n]) ++n;
