@@ -370,6 +370,9 @@ struct DeflateEncoder::Work {
   size_t hintCount = 0;
   int64_t literalBits = 0;
   std::vector<Token> tokens;
+  // How often each symbol stands in tokens.
+  std::array<uint32_t, kLitSyms> litFreq{};
+  std::array<uint32_t, kDistSyms> distFreq{};
 
   void Start(std::span<const uint8_t> segment) {
     data = segment.data();
@@ -382,6 +385,8 @@ struct DeflateEncoder::Work {
     MarkHints();
     literalBits = LiteralBits(segment);
     tokens.clear();
+    litFreq.fill(0);
+    distFreq.fill(0);
   }
   void End() { base += n + 1; }
 
@@ -491,11 +496,14 @@ void DeflateEncoder::Work::Parse() {
     for (uint32_t k = 0; k < lits; ++k) {
       Insert(p + k);
       tokens.push_back(data[p + k]);
+      ++litFreq[data[p + k]];
     }
     p += lits;
     if (pick == kAhead) continue;
     const Match m = best.match[pick];
     tokens.push_back(MatchToken(m.len, m.dist));
+    ++litFreq[257 + kLenSym[m.len]];
+    ++distFreq[best.distSym[pick]];
     Remember(m.dist);
     Insert(p);
     p += m.len;
@@ -524,17 +532,12 @@ constexpr std::array<uint8_t, 288> kFixedLitLen = [] {
   return l;
 }();
 
-void PlanBlock(std::span<const Token> toks, uint64_t bytes, BlockPlan& b) {
-  b.litFreq.fill(0);
-  b.distFreq.fill(0);
-  for (const Token t : toks) {
-    if (t < 256) {
-      ++b.litFreq[t];
-    } else {
-      ++b.litFreq[257 + kLenSym[t >> 16]];
-      ++b.distFreq[DistSym(t & 0xFFFF)];
-    }
-  }
+// The plan of a block of bytes whose tokens have these counts of symbols.
+void PlanBlock(const std::array<uint32_t, kLitSyms>& litFreq,
+               const std::array<uint32_t, kDistSyms>& distFreq, uint64_t bytes,
+               BlockPlan& b) {
+  b.litFreq = litFreq;
+  b.distFreq = distFreq;
   b.litFreq[256] = 1;
   uint64_t extra = 0;
   for (int s = 0; s < 29; ++s)
@@ -617,13 +620,14 @@ void PutTokens(std::span<const Token> toks, const uint8_t* litLen,
       w.Put(litCode[t], litLen[t]);
       continue;
     }
+    // Each code with its extra bits in one go (at most 20 and 28 bits);
+    // a code without extra bits has its base exactly.
     const uint32_t len = t >> 16, dist = t & 0xFFFF;
-    const int ls = kLenSym[len];
-    w.Put(litCode[257 + ls], litLen[257 + ls]);
-    if (kLenExtra[ls] > 0) w.Put(len - kLenBase[ls], kLenExtra[ls]);
-    const int ds = DistSym(dist);
-    w.Put(distCode[ds], distLen[ds]);
-    if (kDistExtra[ds] > 0) w.Put(dist - kDistBase[ds], kDistExtra[ds]);
+    const int ls = kLenSym[len], ds = DistSym(dist);
+    w.Put(litCode[257 + ls] | (len - kLenBase[ls]) << litLen[257 + ls],
+          litLen[257 + ls] + kLenExtra[ls]);
+    w.Put(distCode[ds] | (dist - kDistBase[ds]) << distLen[ds],
+          distLen[ds] + kDistExtra[ds]);
   }
   w.Put(litCode[256], litLen[256]);
 }
@@ -714,7 +718,7 @@ void DeflateEncoder::Compress(std::span<const uint8_t> data,
     k.Start(segment);
     k.Parse();
     k.End();
-    PlanBlock(k.tokens, segment.size(), plan);
+    PlanBlock(k.litFreq, k.distFreq, segment.size(), plan);
     WriteBlock(k.tokens, segment, at == data.size(), plan, w);
   } while (at < data.size());
   w.Finish();
