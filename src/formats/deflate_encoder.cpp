@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cmath>
 #include <cstring>
 
 #include "base/big_endian.h"
@@ -320,19 +319,41 @@ int64_t Gain(uint32_t len, int distSym, int64_t literalBits) {
          DistBits(distSym);
 }
 
+// log2 of x (at least 1) in 1/65536ths, by integer steps alone: every
+// build, on every system, must make the same stream.
+uint64_t Log2Fixed(uint32_t x) {
+  const int whole = 31 - std::countl_zero(x);
+  // x over 2 to the whole, in [1, 2) with 31 bits after the point; each
+  // squaring gives the next bit of its logarithm.
+  uint64_t y = (uint64_t{x} << 31) >> whole;
+  uint64_t fraction = 0;
+  for (int bit = 15; bit >= 0; --bit) {
+    y = (y * y) >> 31;
+    if (y >= uint64_t{1} << 32) {
+      y >>= 1;
+      fraction |= uint64_t{1} << bit;
+    }
+  }
+  return static_cast<uint64_t>(whole) << 16 | fraction;
+}
+
 // What a literal of data costs in whole bits: the entropy of a sample of
 // it and a bit more, as the literals are the bytes that did not repeat
-// (a bit measured the best on clips' frames).
+// (a bit measured the best on clips' frames), rounded up.
 int64_t LiteralBits(std::span<const uint8_t> data) {
   std::array<uint32_t, 256> count{};
   uint32_t total = 0;
   for (size_t i = 0; i < data.size(); i += kSampleStep, ++total)
     ++count[data[i]];
-  double bits = 0;
+  if (total == 0) return 8;
+  // The sample's bits, in 1/65536ths: each byte log2(total / its count).
+  const uint64_t all = Log2Fixed(total);
+  uint64_t bits = 0;
   for (const uint32_t c : count)
-    if (c > 0) bits -= c * std::log2(static_cast<double>(c) / total);
+    if (c > 0) bits += c * (all - Log2Fixed(c));
+  const uint64_t unit = uint64_t{total} << 16;
   return std::clamp<int64_t>(
-      static_cast<int64_t>(std::ceil(bits / std::max(total, 1u) + 1)), 1, 8);
+      static_cast<int64_t>((bits + unit + unit - 1) / unit), 1, 8);
 }
 
 // The offsets below kAhead at which a and b agree for four bytes: offset
