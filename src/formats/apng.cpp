@@ -198,8 +198,9 @@ void ApngWriter::WriteFrame(std::span<const uint8_t> frame, const Rect& r,
   if (written_ > 0) AppendBe32(out_, sequence_++);
   // The view is built of 16x16 tiles, some in 8x8 halves, and the pitch's
   // stripes are two tiles wide: its rows repeat a tile's height (or two,
-  // or half) above, its columns a tile or a stripe to the left, and each
-  // magnified row the one above it.
+  // or half) above, its columns one, two or four tiles to the left, and
+  // each magnified row the one above it. A row of the frame is s written
+  // rows of line + 1 bytes.
   const uint32_t row = static_cast<uint32_t>((line + 1) * s);
   const uint32_t across = static_cast<uint32_t>(16 * s);
   const std::array<uint32_t, 8> layout = {

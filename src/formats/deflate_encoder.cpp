@@ -386,9 +386,11 @@ struct DeflateEncoder::Work {
   // Distances that matched last, most recent first: a row that repeats one
   // above it breaks off and goes on at the same distance.
   std::array<uint32_t, kRecent> recent{};
+  // The caller's layout distances, and which of them are recent ones.
   std::array<uint32_t, kMaxHints> hints{};
   std::array<bool, kMaxHints> hintRecent{};
   size_t hintCount = 0;
+  // What a literal of this segment costs (LiteralBits).
   int64_t literalBits = 0;
   std::vector<Token> tokens;
   // How often each symbol stands in tokens.
@@ -473,7 +475,8 @@ void DeflateEncoder::Work::Try(uint32_t p, uint32_t d, uint64_t starts,
 }
 
 // The best match at each of the next kAhead positions, length 0 for none,
-// from the distances that matched last, the layout's and p's chain.
+// from the distances that matched last, the layout's and the last position
+// in the table with p's hash.
 void DeflateEncoder::Work::Around(uint32_t p, Ahead& best) const {
   best.match.fill({});
   best.gain.fill(0);

@@ -1,6 +1,8 @@
 // A zlib stream writer for the frames of clips: pictures of few colours
-// built of repeating pieces, whose long repeats it takes whole and whose
-// short ones it chooses among by what they cost in bits.
+// built of repeating tiles. It tries, at each point, the distances its
+// caller's layout repeats at and those that matched last, takes long
+// repeats whole, and where a repeat breaks off weighs the matches of the
+// next few bytes by what they save in bits.
 #pragma once
 
 #include <cstddef>
