@@ -1,6 +1,7 @@
 #include "formats/apng.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "base/big_endian.h"
@@ -195,7 +196,17 @@ void ApngWriter::WriteFrame(std::span<const uint8_t> frame, const Rect& r,
   // The first frame is the image a reader without animation shows.
   const size_t start = BeginPngChunk(out_, written_ == 0 ? kIdat : kFdat);
   if (written_ > 0) AppendBe32(out_, sequence_++);
-  encoder_.Compress(raw_, out_);
+  // The view is built of 16x16 tiles, some in 8x8 halves, and the pitch's
+  // stripes are two tiles wide: its rows repeat a tile's height (or two,
+  // or half) above, its columns one, two or four tiles to the left, and
+  // each magnified row the one above it. A row of the frame is s written
+  // rows of line + 1 bytes.
+  const uint32_t row = static_cast<uint32_t>((line + 1) * s);
+  const uint32_t across = static_cast<uint32_t>(16 * s);
+  const std::array<uint32_t, 8> layout = {
+      16 * row, 8 * row,    32 * row,   row,
+      across,   2 * across, 4 * across, static_cast<uint32_t>(line + 1)};
+  encoder_.Compress(raw_, out_, std::span(layout).first(s > 1 ? 8 : 7));
   EndPngChunk(out_, start);
   ++written_;
 }

@@ -1,7 +1,5 @@
 #include "formats/deflate_encoder.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -14,17 +12,19 @@ namespace vokra {
 namespace {
 
 constexpr uint32_t kMaxMatch = 258;
+constexpr uint32_t kMinMatch = 4;
 constexpr uint32_t kWindow = 32768;
-constexpr int kHashBits = 14;
-// Candidates a position looks at in its chain, after the distances that
-// matched last.
-constexpr int kMaxChain = 8;
-// Positions inside a match put in the table: one in so many. A picture's
-// repeats are found again from fewer of them, and the chains stay short.
-constexpr uint32_t kInsertStep = 16;
-// A match shorter than this is held back one byte to see whether the next
-// byte starts a better one.
-constexpr uint32_t kLazyBelow = 32;
+constexpr int kHashBits = 12;
+// Where a repeat breaks off (at a line, a player's edge), the matches
+// starting at the next few bytes are weighed too: a few literals and then
+// a long match beat a short match that ends where the long one would have
+// begun.
+constexpr uint32_t kAhead = 5;
+// Distances that matched last, tried at every decision point: a tiled
+// picture goes on from one to another of a handful of them.
+constexpr size_t kRecent = 8;
+// Distances from the caller's layout, at most.
+constexpr size_t kMaxHints = 8;
 // Each segment is parsed on its own, so that the tables stay small.
 constexpr size_t kSegment = size_t{1} << 20;
 
@@ -71,6 +71,11 @@ uint32_t Load32(const uint8_t* p) {
   std::memcpy(&v, p, 4);
   return v;
 }
+uint64_t Load64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
 // Sixteen bytes at a time in the compiler's portable vectors (SSE2 on
 // x86-64): most matches of a tiled picture run for hundreds of bytes.
 using Lanes = uint8_t __attribute__((vector_size(16)));
@@ -84,10 +89,10 @@ uint32_t MatchLength(const uint8_t* a, const uint8_t* b, uint32_t max) {
     std::memcpy(&x, a + n, 16);
     std::memcpy(&y, b + n, 16);
     const Halves d = reinterpret_cast<Halves>(x ^ y);
-    if (d[0] != 0)
-      return n + static_cast<uint32_t>(std::countr_zero(d[0]) >> 3);
-    if (d[1] != 0)
-      return n + 8 + static_cast<uint32_t>(std::countr_zero(d[1]) >> 3);
+    if ((d[0] | d[1]) != 0)
+      return n + (d[0] != 0 ? 0 : 8) +
+             static_cast<uint32_t>(std::countr_zero(d[0] != 0 ? d[0] : d[1]) >>
+                                   3);
     n += 16;
   }
   while (n < max && a[n] == b[n]) ++n;
@@ -96,6 +101,53 @@ uint32_t MatchLength(const uint8_t* a, const uint8_t* b, uint32_t max) {
 
 uint32_t Hash(const uint8_t* p) {
   return (Load32(p) * 2654435761u) >> (32 - kHashBits);
+}
+
+// zlib's check of the data, sixteen bytes a step: a clip's frames are
+// hundreds of megabytes, and the byte-at-a-time sum was a tenth of the
+// encoder's time.
+uint32_t Adler32(std::span<const uint8_t> data) {
+  using Shorts = uint16_t __attribute__((vector_size(16)));
+  using Words = uint32_t __attribute__((vector_size(16)));
+  constexpr uint32_t kMod = 65521;
+  // Sixteen-byte steps in a block: as many as the 16-bit sums hold.
+  constexpr size_t kBlock = 256;
+  uint64_t s1 = 1, s2 = 0;
+  const uint8_t* p = data.data();
+  size_t left = data.size();
+  while (left >= 16) {
+    const size_t steps = std::min(left / 16, kBlock);
+    // The byte sums of the even and the odd lanes, and those sums as they
+    // stood before each step, added up.
+    Shorts even{}, odd{};
+    Words before{};
+    for (size_t k = 0; k < steps; ++k, p += 16) {
+      const Words e = reinterpret_cast<Words>(even);
+      const Words o = reinterpret_cast<Words>(odd);
+      before += (e & 0xFFFF) + (e >> 16) + (o & 0xFFFF) + (o >> 16);
+      Shorts v;
+      std::memcpy(&v, p, 16);
+      even += v & 0xFF;
+      odd += v >> 8;
+    }
+    uint64_t byteSum = 0, beforeSum = 0, weighted = 0;
+    for (int i = 0; i < 8; ++i) {
+      byteSum += even[i] + odd[i];
+      // Each byte is added to s2 once for every byte from it to the end
+      // of its step.
+      weighted +=
+          uint64_t{even[i]} * (16 - 2 * i) + uint64_t{odd[i]} * (15 - 2 * i);
+    }
+    for (int i = 0; i < 4; ++i) beforeSum += before[i];
+    s2 = (s2 + 16 * steps * s1 + 16 * beforeSum + weighted) % kMod;
+    s1 = (s1 + byteSum) % kMod;
+    left -= steps * 16;
+  }
+  for (; left > 0; --left) {
+    s1 += *p++;
+    s2 += s1;
+  }
+  return static_cast<uint32_t>((s2 % kMod) << 16 | (s1 % kMod));
 }
 
 // Huffman code lengths for the counts, none longer than limit, unused
@@ -240,18 +292,86 @@ struct Match {
   uint32_t len = 0, dist = 0;
 };
 
-// Bits a literal costs on average, and a match's length and distance as a
-// typical code of these pictures spends on them: the parse weighs a match
-// by the literals it saves.
-constexpr int64_t kLiteralBits = 6, kRareLiteralBits = 8;
+// A match's length and distance cost what a typical code of these
+// pictures spends on them, and a literal what the segment's byte values
+// say (its entropy, from a sample): the parse weighs a match by the
+// literals it saves. Literals put before a match to reach it cost this
+// much more, as they are the rarer ones.
+constexpr int64_t kSkipBits = 2;
+// Bytes of a segment sampled for the literals' cost: one in so many.
+constexpr uint32_t kSampleStep = 128;
 
-int64_t MatchBits(const Match& m) {
-  const int ls = kLenSym[m.len], ds = DistSym(m.dist);
-  return (ls < 8 ? 6 : 7) + kLenExtra[ls] + 6 + kDistExtra[ds];
+// What a match's length code and its extra bits cost, by length.
+constexpr std::array<uint8_t, kMaxMatch + 1> kLenBits = [] {
+  std::array<uint8_t, kMaxMatch + 1> bits{};
+  for (uint32_t l = 3; l <= kMaxMatch; ++l)
+    bits[l] =
+        static_cast<uint8_t>((kLenSym[l] < 8 ? 6 : 7) + kLenExtra[kLenSym[l]]);
+  return bits;
+}();
+
+// What a distance's code and its extra bits cost.
+int64_t DistBits(int sym) { return 6 + kDistExtra[sym]; }
+
+// Bits a match saves against literals of literalBits each.
+int64_t Gain(uint32_t len, int distSym, int64_t literalBits) {
+  return static_cast<int64_t>(len) * literalBits - kLenBits[len] -
+         DistBits(distSym);
 }
 
-int64_t Gain(const Match& m) {
-  return static_cast<int64_t>(m.len) * kLiteralBits - MatchBits(m);
+// log2 of x (at least 1) in 1/65536ths, by integer steps alone: every
+// build, on every system, must make the same stream.
+uint64_t Log2Fixed(uint32_t x) {
+  const int whole = 31 - std::countl_zero(x);
+  // x over 2 to the whole, in [1, 2) with 31 bits after the point; each
+  // squaring gives the next bit of its logarithm.
+  uint64_t y = (uint64_t{x} << 31) >> whole;
+  uint64_t fraction = 0;
+  for (int bit = 15; bit >= 0; --bit) {
+    y = (y * y) >> 31;
+    if (y >= uint64_t{1} << 32) {
+      y >>= 1;
+      fraction |= uint64_t{1} << bit;
+    }
+  }
+  return static_cast<uint64_t>(whole) << 16 | fraction;
+}
+
+// What a literal of data costs in whole bits: the entropy of a sample of
+// it and a bit more, as the literals are the bytes that did not repeat
+// (a bit measured the best on clips' frames), rounded up.
+int64_t LiteralBits(std::span<const uint8_t> data) {
+  std::array<uint32_t, 256> count{};
+  uint32_t total = 0;
+  for (size_t i = 0; i < data.size(); i += kSampleStep, ++total)
+    ++count[data[i]];
+  if (total == 0) return 8;
+  // The sample's bits, in 1/65536ths: each byte log2(total / its count).
+  const uint64_t all = Log2Fixed(total);
+  uint64_t bits = 0;
+  for (const uint32_t c : count)
+    if (c > 0) bits += c * (all - Log2Fixed(c));
+  const uint64_t unit = uint64_t{total} << 16;
+  return std::clamp<int64_t>(
+      static_cast<int64_t>((bits + unit + unit - 1) / unit), 1, 8);
+}
+
+// The offsets below kAhead at which a and b agree for four bytes: offset
+// k as the top bit of byte k (of an eight-byte comparison where avail
+// allows).
+uint64_t Starts(const uint8_t* a, const uint8_t* b, uint32_t avail) {
+  static_assert(kAhead + kMinMatch - 1 <= 8);
+  constexpr uint64_t kTops = 0x8080808080808080ull >> (64 - 8 * kAhead);
+  if (avail >= 8) {
+    uint64_t x = Load64(a) ^ Load64(b);
+    // Byte k now zero where bytes k to k + 3 agree.
+    x |= (x >> 8) | (x >> 16) | (x >> 24);
+    return ~(((x & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | x) & kTops;
+  }
+  uint64_t starts = 0;
+  for (uint32_t k = 0; k + kMinMatch <= avail && k < kAhead; ++k)
+    if (Load32(a + k) == Load32(b + k)) starts |= uint64_t{0x80} << (8 * k);
+  return starts;
 }
 
 }  // namespace
@@ -260,15 +380,22 @@ struct DeflateEncoder::Work {
   const uint8_t* data = nullptr;
   uint32_t n = 0;
   std::vector<uint32_t> head = std::vector<uint32_t>(1u << kHashBits, 0);
-  std::vector<uint32_t> prev;
-  // Added to the positions kept in head and prev, so that those of earlier
+  // Added to the positions kept in head, so that those of earlier
   // segments read as empty without clearing the table.
   uint32_t base = 1;
-  // Distances that matched last, most recent first, tried before the
-  // chain's: a row that repeats one above it breaks off and goes on at the
-  // same distance.
-  std::array<uint32_t, 4> recent{};
+  // Distances that matched last, most recent first: a row that repeats one
+  // above it breaks off and goes on at the same distance.
+  std::array<uint32_t, kRecent> recent{};
+  // The caller's layout distances, and which of them are recent ones.
+  std::array<uint32_t, kMaxHints> hints{};
+  std::array<bool, kMaxHints> hintRecent{};
+  size_t hintCount = 0;
+  // What a literal of this segment costs (LiteralBits).
+  int64_t literalBits = 0;
   std::vector<Token> tokens;
+  // How often each symbol stands in tokens.
+  std::array<uint32_t, kLitSyms> litFreq{};
+  std::array<uint32_t, kDistSyms> distFreq{};
 
   void Start(std::span<const uint8_t> segment) {
     data = segment.data();
@@ -277,99 +404,133 @@ struct DeflateEncoder::Work {
       std::fill(head.begin(), head.end(), 0);
       base = 1;
     }
-    if (prev.size() < n) prev.resize(n);
     recent.fill(0);
+    MarkHints();
+    literalBits = LiteralBits(segment);
     tokens.clear();
+    litFreq.fill(0);
+    distFreq.fill(0);
   }
   void End() { base += n + 1; }
 
+  // Puts p into the table, when it has the bytes its hash reads.
   void Insert(uint32_t p) {
-    const uint32_t h = Hash(data + p);
-    prev[p] = head[h];
-    head[h] = base + p;
+    if (n - p >= kMinMatch) head[Hash(data + p)] = base + p;
   }
 
   void Remember(uint32_t d) {
     size_t k = 0;
     while (k + 1 < recent.size() && recent[k] != d) ++k;
+    const bool changed = recent[k] != d;
     for (; k > 0; --k) recent[k] = recent[k - 1];
     recent[0] = d;
+    if (changed) MarkHints();
+  }
+  // Which hints are among the recent distances, so as not to try those
+  // twice.
+  void MarkHints() {
+    for (size_t i = 0; i < hintCount; ++i)
+      hintRecent[i] =
+          std::find(recent.begin(), recent.end(), hints[i]) != recent.end();
   }
 
-  // The match at p that saves the most bits, or none (length 0); p goes
-  // into the table.
-  Match Best(uint32_t p) {
-    Match best;
-    if (n - p < 4) return best;
-    const uint8_t* cur = data + p;
-    const uint32_t max = std::min(kMaxMatch, n - p);
-    int64_t bestGain = 0;
-    auto consider = [&](uint32_t len, uint32_t d) {
-      const Match m{len, d};
-      const int64_t g = Gain(m);
-      if (g > bestGain) {
-        bestGain = g;
-        best = m;
-      }
-    };
-    uint32_t longest = 3;
-    for (const uint32_t d : recent) {
-      if (d == 0 || d > p || Load32(cur) != Load32(cur - d)) continue;
-      const uint32_t len = MatchLength(cur, cur - d, max);
-      consider(len, d);
-      longest = std::max(longest, len);
-    }
-    const uint32_t h = Hash(cur);
-    uint32_t v = head[h];
-    head[h] = base + p;
-    prev[p] = v;
-    for (int depth = kMaxChain; v >= base && depth > 0 && longest < max;
-         --depth) {
-      const uint32_t c = v - base;
-      const uint32_t d = p - c;
-      if (d > kWindow) break;
-      if (data[c + longest] == cur[longest]) {
-        const uint32_t len = MatchLength(cur, data + c, max);
-        if (len > longest) {
-          longest = len;
-          consider(len, d);
-        }
-      }
-      v = prev[c];
-    }
-    return best;
-  }
-
+  // The best match at each offset, what it saves and its distance's code.
+  struct Ahead {
+    std::array<Match, kAhead> match;
+    std::array<int64_t, kAhead> gain;
+    std::array<int, kAhead> distSym;
+  };
+  void Around(uint32_t p, Ahead& best) const;
+  // The matches distance d gives at p .. p + kAhead - 1, into best, from
+  // the offsets where it starts (Starts).
+  void Try(uint32_t p, uint32_t d, uint64_t starts, Ahead& best) const;
   void Parse();
 };
 
-void DeflateEncoder::Work::Parse() {
-  uint32_t p = 0;
-  Match m = Best(0);
-  while (p < n) {
-    if (m.len == 0) {
-      tokens.push_back(data[p]);
-      ++p;
-      if (p < n) m = Best(p);
+void DeflateEncoder::Work::Try(uint32_t p, uint32_t d, uint64_t starts,
+                               Ahead& best) const {
+  const uint32_t avail = n - p;
+  const uint8_t* a = data + p;
+  const uint8_t* b = a - d;
+  const int ds = DistSym(d);
+  for (; starts != 0; starts &= starts - 1) {
+    const uint32_t k = static_cast<uint32_t>(std::countr_zero(starts)) / 8;
+    // No better than the match already here unless longer or nearer.
+    const Match& here = best.match[k];
+    if (here.len > 0 && ds >= best.distSym[k] &&
+        (here.len >= avail - k || a[k + here.len] != b[k + here.len]))
       continue;
+    const uint32_t len =
+        MatchLength(a + k, b + k, std::min(avail - k, kMaxMatch));
+    const int64_t g = Gain(len, ds, literalBits);
+    if (g > best.gain[k]) {
+      best.gain[k] = g;
+      best.match[k] = {len, d};
+      best.distSym[k] = ds;
     }
-    if (m.len < kLazyBelow && p + 1 < n) {
-      // A literal and the next byte's match against this match.
-      const Match next = Best(p + 1);
-      if (next.len > 0 &&
-          Gain(next) + kLiteralBits - kRareLiteralBits > Gain(m)) {
-        tokens.push_back(data[p]);
-        ++p;
-        m = next;
-        continue;
+    // The offsets after k lie inside this match (it is at least four
+    // bytes long), where the same distance saves less.
+    return;
+  }
+}
+
+// The best match at each of the next kAhead positions, length 0 for none,
+// from the distances that matched last, the layout's and the last position
+// in the table with p's hash.
+void DeflateEncoder::Work::Around(uint32_t p, Ahead& best) const {
+  best.match.fill({});
+  best.gain.fill(0);
+  if (n - p < kMinMatch) return;
+  std::array<uint32_t, kRecent + kMaxHints + 1> cands;
+  size_t count = 0;
+  for (const uint32_t d : recent)
+    if (d != 0 && d <= p) cands[count++] = d;
+  for (size_t i = 0; i < hintCount; ++i)
+    if (!hintRecent[i] && hints[i] <= p) cands[count++] = hints[i];
+  // And the last position whose first bytes hashed as p's do.
+  const uint32_t v = head[Hash(data + p)];
+  if (v >= base && p - (v - base) <= kWindow) cands[count++] = p - (v - base);
+  // A match as long as one can be here ends the search.
+  const uint32_t whole = std::min(kMaxMatch, n - p);
+  for (size_t i = 0; i < count && best.match[0].len < whole; ++i) {
+    const uint64_t starts = Starts(data + p, data + p - cands[i], n - p);
+    if (starts != 0) Try(p, cands[i], starts, best);
+  }
+}
+
+void DeflateEncoder::Work::Parse() {
+  Ahead best;
+  uint32_t p = 0;
+  while (p < n) {
+    Around(p, best);
+    // A match after k literals against the match here: each literal
+    // skipped over costs what a rare one does more than a typical one.
+    uint32_t pick = kAhead;
+    int64_t score = 0;
+    for (uint32_t k = 0; k < kAhead; ++k) {
+      if (best.match[k].len == 0) continue;
+      const int64_t s = best.gain[k] - static_cast<int64_t>(k) * kSkipBits;
+      if (s > score) {
+        score = s;
+        pick = k;
       }
     }
+    // Nothing worth a match: the literals up to the next point.
+    const uint32_t lits = std::min(pick, n - p);
+    for (uint32_t k = 0; k < lits; ++k) {
+      Insert(p + k);
+      tokens.push_back(data[p + k]);
+      ++litFreq[data[p + k]];
+    }
+    p += lits;
+    if (pick == kAhead) continue;
+    const Match m = best.match[pick];
     tokens.push_back(MatchToken(m.len, m.dist));
+    ++litFreq[257 + kLenSym[m.len]];
+    ++distFreq[best.distSym[pick]];
     Remember(m.dist);
-    const uint32_t end = std::min(p + m.len, n - 3);
-    for (uint32_t q = p + 2; q < end; q += kInsertStep) Insert(q);
+    Insert(p);
     p += m.len;
-    if (p < n) m = Best(p);
   }
 }
 
@@ -395,17 +556,12 @@ constexpr std::array<uint8_t, 288> kFixedLitLen = [] {
   return l;
 }();
 
-void PlanBlock(std::span<const Token> toks, uint64_t bytes, BlockPlan& b) {
-  b.litFreq.fill(0);
-  b.distFreq.fill(0);
-  for (const Token t : toks) {
-    if (t < 256) {
-      ++b.litFreq[t];
-    } else {
-      ++b.litFreq[257 + kLenSym[t >> 16]];
-      ++b.distFreq[DistSym(t & 0xFFFF)];
-    }
-  }
+// The plan of a block of bytes whose tokens have these counts of symbols.
+void PlanBlock(const std::array<uint32_t, kLitSyms>& litFreq,
+               const std::array<uint32_t, kDistSyms>& distFreq, uint64_t bytes,
+               BlockPlan& b) {
+  b.litFreq = litFreq;
+  b.distFreq = distFreq;
   b.litFreq[256] = 1;
   uint64_t extra = 0;
   for (int s = 0; s < 29; ++s)
@@ -488,13 +644,14 @@ void PutTokens(std::span<const Token> toks, const uint8_t* litLen,
       w.Put(litCode[t], litLen[t]);
       continue;
     }
+    // Each code with its extra bits in one go (at most 20 and 28 bits);
+    // a code without extra bits has its base exactly.
     const uint32_t len = t >> 16, dist = t & 0xFFFF;
-    const int ls = kLenSym[len];
-    w.Put(litCode[257 + ls], litLen[257 + ls]);
-    if (kLenExtra[ls] > 0) w.Put(len - kLenBase[ls], kLenExtra[ls]);
-    const int ds = DistSym(dist);
-    w.Put(distCode[ds], distLen[ds]);
-    if (kDistExtra[ds] > 0) w.Put(dist - kDistBase[ds], kDistExtra[ds]);
+    const int ls = kLenSym[len], ds = DistSym(dist);
+    w.Put(litCode[257 + ls] | (len - kLenBase[ls]) << litLen[257 + ls],
+          litLen[257 + ls] + kLenExtra[ls]);
+    w.Put(distCode[ds] | (dist - kDistBase[ds]) << distLen[ds],
+          distLen[ds] + kDistExtra[ds]);
   }
   w.Put(litCode[256], litLen[256]);
 }
@@ -564,8 +721,13 @@ DeflateEncoder::DeflateEncoder() : work_(std::make_unique<Work>()) {}
 DeflateEncoder::~DeflateEncoder() = default;
 
 void DeflateEncoder::Compress(std::span<const uint8_t> data,
-                              std::vector<uint8_t>& out) {
+                              std::vector<uint8_t>& out,
+                              std::span<const uint32_t> distances) {
   Work& k = *work_;
+  k.hintCount = 0;
+  for (const uint32_t d : distances)
+    if (d > 0 && d <= kWindow && k.hintCount < kMaxHints)
+      k.hints[k.hintCount++] = d;
   // 32K window, deflate; no dictionary; the check bits that make it a
   // multiple of 31.
   out.push_back(0x78);
@@ -580,17 +742,11 @@ void DeflateEncoder::Compress(std::span<const uint8_t> data,
     k.Start(segment);
     k.Parse();
     k.End();
-    PlanBlock(k.tokens, segment.size(), plan);
+    PlanBlock(k.litFreq, k.distFreq, segment.size(), plan);
     WriteBlock(k.tokens, segment, at == data.size(), plan, w);
   } while (at < data.size());
   w.Finish();
-  uint32_t check = static_cast<uint32_t>(adler32(0, nullptr, 0));
-  for (at = 0; at < data.size(); at += kSegment) {
-    const size_t n = std::min(kSegment, data.size() - at);
-    check = static_cast<uint32_t>(
-        adler32(check, data.data() + at, static_cast<uInt>(n)));
-  }
-  AppendBe32(out, check);
+  AppendBe32(out, Adler32(data));
 }
 
 }  // namespace vokra

@@ -1,9 +1,10 @@
 // The clip frames' deflate encoder, checked by zlib's inflate: inputs at
 // the edges of the format (nothing, a byte, runs of the longest length,
 // repeats at the farthest distance and one past it, data no match shortens,
-// sizes either side of a stored block's and a segment's limit) and the kind
-// of picture it is made for must come back exactly, as one whole stream;
-// and what it makes must be small where the input allows it.
+// sizes either side of a stored block's and a segment's limit, bytes that
+// fill the check's sums most) and the kind of picture it is made for, with
+// and without the distances of its layout, must come back exactly, as one
+// whole stream; and what it makes must be small where the input allows it.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -115,6 +116,10 @@ std::vector<Case> Cases() {
       {"random, two stored blocks and a byte", r.Fill(2 * 65535 + 1)},
       // Literals of a few values: a code of their own beats storing.
       {"random over four values", r.Fill(50000, 4)},
+      // The check sums sixteen bytes a step, 256 steps a block.
+      {"all 255, the check's sums at their most", Bytes(70000, 255)},
+      {"random, a byte short of the check's block", r.Fill(4095)},
+      {"random, the check's block and a byte", r.Fill(4097)},
       {"sixteen-periodic", periodic},
       {"tiled picture", TiledRows(320, 200, 3)},
       {"tiled picture, just over a segment", twoSegments},
@@ -139,13 +144,16 @@ TEST(DeflateEncoder, EveryCaseInflatesToItself) {
   }
 }
 
-// zlib at its fastest, the bar a clip's frames used to be compressed to.
-size_t ZlibFastest(const Bytes& data) {
+size_t Zlib(const Bytes& data, int level) {
   uLongf size = compressBound(static_cast<uLong>(data.size()));
   Bytes out(size);
-  compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()), 1);
+  compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()),
+            level);
   return size;
 }
+
+// zlib at its fastest, the bar a clip's frames used to be compressed to.
+size_t ZlibFastest(const Bytes& data) { return Zlib(data, 1); }
 
 // What it makes is no bigger than the input stored, and where the input
 // repeats or has few values, smaller than zlib's fastest level makes it.
@@ -161,6 +169,74 @@ TEST(DeflateEncoder, StreamsAreAsSmallAsTheInputAllows) {
     if (c.data.size() > 1000 && stream.size() < c.data.size()) {
       EXPECT_LT(stream.size(), ZlibFastest(c.data));
     }
+  }
+}
+
+// The distances a layout repeats at are tried everywhere, but only those a
+// stream may hold: none past the window or before the data's start, none
+// of 0, no more than it keeps; each case must inflate to itself, with the
+// matches that run to the data's very end.
+TEST(DeflateEncoder, LayoutDistancesAreTriedWithinTheWindowOnly) {
+  Random r{777};
+  const Bytes far = r.Fill(258, 16);
+  const Bytes gap = r.Fill(32768 - 258, 16);
+  const Bytes gap1 = r.Fill(32768 - 258 + 1, 16);
+  const uint32_t row = 321;
+  struct Hinted {
+    const char* name;
+    Bytes data;
+    std::vector<uint32_t> distances;
+  };
+  std::vector<Hinted> cases = {
+      {"tiled picture and its layout",
+       TiledRows(320, 200, 5),
+       {16 * row, 8 * row, 32 * row, row, 16, 32, 64}},
+      {"repeat at the farthest distance, given", Cat({far, gap, far}), {32768}},
+      {"repeat one past the farthest, given", Cat({far, gap1, far}), {32769}},
+      {"distances of nothing and past the data",
+       TiledRows(20, 10, 6),
+       {0, 1u << 30, 100000, 5}},
+      {"more distances than are kept",
+       TiledRows(320, 40, 8),
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 16 * row}},
+  };
+  // Periods that end anywhere in the last bytes, where fewer than eight
+  // are left to compare at once.
+  for (size_t n = 1; n <= 24; ++n) {
+    Bytes tail(n);
+    for (size_t i = 0; i < n; ++i) tail[i] = static_cast<uint8_t>(i % 3);
+    cases.push_back({"three-periodic, short", tail, {3, 6}});
+  }
+  DeflateEncoder encoder;
+  for (const Hinted& c : cases) {
+    SCOPED_TRACE(c.name + (" of " + std::to_string(c.data.size())));
+    Bytes stream;
+    encoder.Compress(c.data, stream, c.distances);
+    const Inflated back = Inflate(stream, c.data.size());
+    ASSERT_EQ(back.fault, "");
+    EXPECT_TRUE(back.data == c.data);
+  }
+  // The repeat at the farthest distance is found from the distance given
+  // alone: it costs a match, not its 258 literals (some 130 bytes here).
+  Bytes once, twice;
+  encoder.Compress(Cat({far, gap}), once);
+  encoder.Compress(Cat({far, gap, far}), twice, std::vector<uint32_t>{32768});
+  EXPECT_LT(twice.size(), once.size() + 16);
+}
+
+// A picture of tiles comes out within a few hundredths of what zlib's best
+// level makes of it, which looks at every byte's many candidates (a parse
+// that takes the first long match at each point is a seventh over it).
+TEST(DeflateEncoder, ATiledPictureComesCloseToZlibsBest) {
+  DeflateEncoder encoder;
+  for (const uint32_t seed : {3u, 11u, 29u}) {
+    SCOPED_TRACE(seed);
+    const Bytes picture = TiledRows(320, 200, seed);
+    const std::vector<uint32_t> layout = {16 * 321, 8 * 321, 32 * 321, 321,
+                                          16,       32,      64};
+    Bytes stream;
+    encoder.Compress(picture, stream, layout);
+    EXPECT_LT(stream.size() * 100, Zlib(picture, 9) * 106);
   }
 }
 
