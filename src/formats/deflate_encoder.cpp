@@ -25,10 +25,6 @@ constexpr uint32_t kAhead = 5;
 constexpr size_t kRecent = 8;
 // Distances from the caller's layout, at most.
 constexpr size_t kMaxHints = 8;
-// A match this long here ends the search among the candidates: a longer one
-// saves little more (measured on clips: a twelfth less time, for 1% more
-// bytes).
-constexpr uint32_t kLongEnough = 128;
 // Each segment is parsed on its own, so that the tables stay small.
 constexpr size_t kSegment = size_t{1} << 20;
 
@@ -494,9 +490,9 @@ void DeflateEncoder::Work::Around(uint32_t p, Ahead& best) const {
   // And the last position whose first bytes hashed as p's do.
   const uint32_t v = head[Hash(data + p)];
   if (v >= base && p - (v - base) <= kWindow) cands[count++] = p - (v - base);
-  // A match long enough here, or as long as one can be, ends the search.
-  const uint32_t enough = std::min(kLongEnough, n - p);
-  for (size_t i = 0; i < count && best.match[0].len < enough; ++i) {
+  // A match as long as one can be here ends the search.
+  const uint32_t whole = std::min(kMaxMatch, n - p);
+  for (size_t i = 0; i < count && best.match[0].len < whole; ++i) {
     const uint64_t starts = Starts(data + p, data + p - cands[i], n - p);
     if (starts != 0) Try(p, cands[i], starts, best);
   }
