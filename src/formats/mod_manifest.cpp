@@ -4,6 +4,7 @@
 #include <functional>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <tuple>
 
 namespace vokra {
 
@@ -26,70 +27,6 @@ bool IsHex64(const std::string& s) {
 Json HashJson(const ItemHash& h) {
   return Json{{"sha256", h.sha256}, {"size", h.size}};
 }
-
-// Reading one object's fields, the first problem kept in words.
-class Fields {
- public:
-  Fields(const ReadJson& object, std::string where)
-      : object_(object), where_(std::move(where)) {
-    if (!object_.is_object()) Fail("is not an object");
-  }
-  bool ok() const { return reason_.empty(); }
-  const std::string& reason() const { return reason_; }
-
-  void Text(const char* name, std::string& out, bool required = true) {
-    const ReadJson* v = Get(name, required);
-    if (v == nullptr) return;
-    if (!v->is_string()) return Fail(std::string(name) + " is not a text");
-    out = v->get<std::string>();
-  }
-  void Number(const char* name, int64_t low, int64_t high, int64_t& out) {
-    const ReadJson* v = Get(name, true);
-    if (v == nullptr) return;
-    if (!v->is_number_integer() || v->get<int64_t>() < low ||
-        v->get<int64_t>() > high)
-      return Fail(std::string(name) + " is not a number from " +
-                  std::to_string(low) + " to " + std::to_string(high));
-    out = v->get<int64_t>();
-  }
-  void Hash(const char* name, ItemHash& out) {
-    const ReadJson* v = Get(name, true);
-    if (v == nullptr) return;
-    Fields h(*v, where_ + " " + name);
-    int64_t size = 0;
-    h.Text("sha256", out.sha256);
-    h.Number("size", 0, int64_t{1} << 40, size);
-    if (h.ok() && !IsHex64(out.sha256))
-      h.Fail("sha256 is not 64 lowercase hex digits");
-    out.size = static_cast<uint64_t>(size);
-    if (!h.ok() && ok()) reason_ = h.reason();
-  }
-  const ReadJson* Array(const char* name) {
-    const ReadJson* v = Get(name, true);
-    if (v != nullptr && !v->is_array()) {
-      Fail(std::string(name) + " is not a list");
-      return nullptr;
-    }
-    return v;
-  }
-  const ReadJson* Get(const char* name, bool required) {
-    if (!ok() || !object_.is_object()) return nullptr;
-    const auto it = object_.find(name);
-    if (it == object_.end()) {
-      if (required) Fail(std::string("has no ") + name);
-      return nullptr;
-    }
-    return &*it;
-  }
-  void Fail(const std::string& what) {
-    if (ok()) reason_ = where_ + " " + what;
-  }
-
- private:
-  const ReadJson& object_;
-  std::string where_;
-  std::string reason_;
-};
 
 // A manifest of a few hundred items is read as it is parsed, into just the
 // fields it has, rather than into a whole document first (three times as
@@ -358,6 +295,36 @@ class Checker {
   std::string reason_;
 };
 
+// A document's value as the checks take a field: for the list of applied
+// mods, which is small enough to read whole.
+Field FieldOf(const ReadJson& v) {
+  Field f;
+  if (v.is_string()) {
+    f.kind = Field::Kind::kText;
+    f.text = v.get<std::string>();
+  } else if (v.is_number_integer()) {
+    f.kind = Field::Kind::kInteger;
+    f.fits = v.is_number_unsigned()
+                 ? v.get<uint64_t>() <= static_cast<uint64_t>(INT64_MAX)
+                 : true;
+    f.number = f.fits ? v.get<int64_t>() : 0;
+  } else if (v.is_object()) {
+    f.kind = Field::Kind::kObject;
+  } else if (v.is_array()) {
+    f.kind = Field::Kind::kArray;
+  } else {
+    f.kind = Field::Kind::kOther;
+  }
+  return f;
+}
+
+// An object's field of that name (missing when it has none).
+Field FieldOf(const ReadJson& object, const char* name) {
+  if (!object.is_object()) return {};
+  const auto it = object.find(name);
+  return it == object.end() ? Field{} : FieldOf(*it);
+}
+
 bool Parse(std::string_view text, ReadJson& out, std::string& reason) {
   out = ReadJson::parse(text, nullptr, false);
   if (out.is_discarded()) {
@@ -488,26 +455,35 @@ bool AppliedListFromJson(std::string_view text, std::vector<AppliedEntry>& mods,
   mods.clear();
   ReadJson j;
   if (!Parse(text, j, reason)) return false;
-  Fields top(j, "the list of applied mods");
+  Checker top(FieldOf(j),
+              [] { return std::string("the list of applied mods"); });
   std::string format;
   int64_t version = 0;
-  top.Text("format", format);
+  Field formatField = FieldOf(j, "format");
+  top.Text("format", formatField, format);
   if (top.ok() && format != kAppliedFormat) top.Fail("is not such a list");
-  top.Number("formatVersion", 1, 1, version);
-  const ReadJson* list = top.Array("mods");
+  top.Number("formatVersion", FieldOf(j, "formatVersion"), 1, 1, version);
+  top.List("mods", FieldOf(j, "mods"));
   if (!top.ok()) {
     reason = top.reason();
     return false;
   }
-  for (size_t k = 0; k < list->size(); ++k) {
-    Fields f((*list)[k], "applied mod " + std::to_string(k + 1));
+  const ReadJson& list = j.at("mods");
+  for (size_t k = 0; k < list.size(); ++k) {
+    const ReadJson& item = list[k];
+    Checker f(FieldOf(item),
+              [k] { return "applied mod " + std::to_string(k + 1); });
     AppliedEntry e;
-    f.Text("name", e.name);
-    f.Text("version", e.version, false);
-    f.Text("record", e.record);
-    f.Text("applied", e.applied, false);
-    if (const ReadJson* over = f.Array("over")) {
-      for (const ReadJson& name : *over) {
+    for (auto [name, out, required] : {std::tuple{"name", &e.name, true},
+                                       {"version", &e.version, false},
+                                       {"record", &e.record, true},
+                                       {"applied", &e.applied, false}}) {
+      Field field = FieldOf(item, name);
+      f.Text(name, field, *out, required);
+    }
+    f.List("over", FieldOf(item, "over"));
+    if (f.ok()) {
+      for (const ReadJson& name : item.at("over")) {
         if (!name.is_string()) {
           f.Fail("over holds something other than names");
           break;
