@@ -92,9 +92,9 @@ std::array<uint8_t, 768> Palette(int seed) {
   return palette;
 }
 
-// A picture larger than the frame (the pitch) that views scroll over, and
-// the view at an origin, with rows of 352 as full screen has them.
-constexpr int kPitchWidth = 640, kPitchHeight = 480, kViewPitch = 352;
+// A picture without bounds (the pitch) that views scroll over, and the
+// view at an origin, with rows of 352 as full screen has them.
+constexpr int kViewPitch = 352;
 uint8_t PitchPixel(int x, int y) {
   return static_cast<uint8_t>((x * 31) ^ (y * 17) ^ (x * y));
 }
