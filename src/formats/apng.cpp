@@ -132,14 +132,17 @@ ApngWriter::Rect ApngWriter::Changed(std::span<const uint8_t> frame) const {
 
 bool ApngWriter::MostlyUnchanged(std::span<const uint8_t> frame,
                                  const Rect& r) const {
-  size_t same = 0;
   const size_t w = static_cast<size_t>(r.width);
+  // At most a tenth of the pixels may differ; a frame of a scrolling view
+  // shows it is not within its first rows.
+  const size_t allowed = w * static_cast<size_t>(r.height) / 10;
+  size_t differ = 0;
   for (int y = r.y; y < r.y + r.height; ++y) {
     const uint8_t* a = frame.data() + static_cast<size_t>(y) * width_ + r.x;
     const uint8_t* b = previous_.data() + static_cast<size_t>(y) * width_ + r.x;
     // Sixteen counts at a time; a lane takes at most 255 before it is
     // added up.
-    size_t x = 0;
+    size_t same = 0, x = 0;
     while (x + 16 <= w) {
       Lanes counts{};
       for (int k = 0; k < 255 && x + 16 <= w; ++k, x += 16)
@@ -147,8 +150,10 @@ bool ApngWriter::MostlyUnchanged(std::span<const uint8_t> frame,
       for (int lane = 0; lane < 16; ++lane) same += counts[lane];
     }
     for (; x < w; ++x) same += a[x] == b[x];
+    differ += w - same;
+    if (differ > allowed) return false;
   }
-  return same * 10 >= static_cast<size_t>(r.width) * r.height * 9;
+  return true;
 }
 
 void ApngWriter::WriteFrame(std::span<const uint8_t> frame, const Rect& r,
