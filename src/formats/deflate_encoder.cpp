@@ -71,15 +71,22 @@ uint32_t Load32(const uint8_t* p) {
   std::memcpy(&v, p, 4);
   return v;
 }
-uint64_t Load64(const uint8_t* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
 // Sixteen bytes at a time in the compiler's portable vectors (SSE2 on
 // x86-64): most matches of a tiled picture run for hundreds of bytes.
 using Lanes = uint8_t __attribute__((vector_size(16)));
-using Halves = uint64_t __attribute__((vector_size(16)));
+using Chars = char __attribute__((vector_size(16)));
+
+// Bit k set where byte k of x and y agree.
+uint32_t Agree(Lanes x, Lanes y) {
+#if defined(__SSE2__)
+  return static_cast<uint32_t>(
+      __builtin_ia32_pmovmskb128(reinterpret_cast<Chars>(x == y)));
+#else
+  uint32_t m = 0;
+  for (int k = 0; k < 16; ++k) m |= static_cast<uint32_t>(x[k] == y[k]) << k;
+  return m;
+#endif
+}
 
 // How far a and b agree, up to max bytes.
 uint32_t MatchLength(const uint8_t* a, const uint8_t* b, uint32_t max) {
@@ -88,11 +95,8 @@ uint32_t MatchLength(const uint8_t* a, const uint8_t* b, uint32_t max) {
     Lanes x, y;
     std::memcpy(&x, a + n, 16);
     std::memcpy(&y, b + n, 16);
-    const Halves d = reinterpret_cast<Halves>(x ^ y);
-    if ((d[0] | d[1]) != 0)
-      return n + (d[0] != 0 ? 0 : 8) +
-             static_cast<uint32_t>(std::countr_zero(d[0] != 0 ? d[0] : d[1]) >>
-                                   3);
+    const uint32_t differ = Agree(x, y) ^ 0xFFFFu;
+    if (differ != 0) return n + static_cast<uint32_t>(std::countr_zero(differ));
     n += 16;
   }
   while (n < max && a[n] == b[n]) ++n;
@@ -115,20 +119,33 @@ uint32_t Adler32(std::span<const uint8_t> data) {
   uint64_t s1 = 1, s2 = 0;
   const uint8_t* p = data.data();
   size_t left = data.size();
+  // Steps whose sums before each step, added up, a 16-bit lane holds.
+  constexpr size_t kRun = 16;
+  auto widened = [](Shorts v) {
+    const Words w = reinterpret_cast<Words>(v);
+    return (w & 0xFFFF) + (w >> 16);
+  };
   while (left >= 16) {
     const size_t steps = std::min(left / 16, kBlock);
     // The byte sums of the even and the odd lanes, and those sums as they
-    // stood before each step, added up.
+    // stood before each step, added up: within a run of steps in 16 bits,
+    // the runs' in 32.
     Shorts even{}, odd{};
     Words before{};
-    for (size_t k = 0; k < steps; ++k, p += 16) {
-      const Words e = reinterpret_cast<Words>(even);
-      const Words o = reinterpret_cast<Words>(odd);
-      before += (e & 0xFFFF) + (e >> 16) + (o & 0xFFFF) + (o >> 16);
-      Shorts v;
-      std::memcpy(&v, p, 16);
-      even += v & 0xFF;
-      odd += v >> 8;
+    for (size_t k = 0; k < steps; k += kRun) {
+      const size_t run = std::min(kRun, steps - k);
+      Shorts runEven{}, runOdd{}, runBefore{};
+      for (size_t j = 0; j < run; ++j, p += 16) {
+        runBefore += runEven + runOdd;
+        Shorts v;
+        std::memcpy(&v, p, 16);
+        runEven += v & 0xFF;
+        runOdd += v >> 8;
+      }
+      before += static_cast<uint32_t>(run) * (widened(even) + widened(odd)) +
+                widened(runBefore);
+      even += runEven;
+      odd += runOdd;
     }
     uint64_t byteSum = 0, beforeSum = 0, weighted = 0;
     for (int i = 0; i < 8; ++i) {
@@ -356,21 +373,23 @@ int64_t LiteralBits(std::span<const uint8_t> data) {
       static_cast<int64_t>((bits + unit + unit - 1) / unit), 1, 8);
 }
 
-// The offsets below kAhead at which a and b agree for four bytes: offset
-// k as the top bit of byte k (of an eight-byte comparison where avail
-// allows).
-uint64_t Starts(const uint8_t* a, const uint8_t* b, uint32_t avail) {
-  static_assert(kAhead + kMinMatch - 1 <= 8);
-  constexpr uint64_t kTops = 0x8080808080808080ull >> (64 - 8 * kAhead);
-  if (avail >= 8) {
-    uint64_t x = Load64(a) ^ Load64(b);
-    // Byte k now zero where bytes k to k + 3 agree.
-    x |= (x >> 8) | (x >> 16) | (x >> 24);
-    return ~(((x & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | x) & kTops;
+// The offsets below kAhead at which a and b agree for four bytes, offset
+// k as bit k.
+uint32_t Starts(const uint8_t* a, const uint8_t* b, uint32_t avail) {
+  static_assert(kAhead + kMinMatch - 1 <= 16);
+  if (avail >= 16) {
+    Lanes x, y;
+    std::memcpy(&x, a, 16);
+    std::memcpy(&y, b, 16);
+    // Bit k where byte k agrees, then where bytes k to k + 3 do.
+    uint32_t m = Agree(x, y);
+    m &= m >> 1;
+    m &= m >> 2;
+    return m & ((1u << kAhead) - 1);
   }
-  uint64_t starts = 0;
+  uint32_t starts = 0;
   for (uint32_t k = 0; k + kMinMatch <= avail && k < kAhead; ++k)
-    if (Load32(a + k) == Load32(b + k)) starts |= uint64_t{0x80} << (8 * k);
+    if (Load32(a + k) == Load32(b + k)) starts |= 1u << k;
   return starts;
 }
 
@@ -386,10 +405,19 @@ struct DeflateEncoder::Work {
   // Distances that matched last, most recent first: a row that repeats one
   // above it breaks off and goes on at the same distance.
   std::array<uint32_t, kRecent> recent{};
-  // The caller's layout distances, and which of them are recent ones.
+  // Their distance codes.
+  std::array<int, kRecent> recentSym{};
+  // The caller's layout distances.
   std::array<uint32_t, kMaxHints> hints{};
-  std::array<bool, kMaxHints> hintRecent{};
   size_t hintCount = 0;
+  // How many of recent are distances yet (the rest 0), the layout's
+  // distances that are not among them, and the farthest of both: kept
+  // from one change of recent's set to the next.
+  size_t recentCount = 0;
+  std::array<uint32_t, kMaxHints> others{};
+  std::array<int, kMaxHints> otherSym{};
+  size_t otherCount = 0;
+  uint32_t farthest = 0;
   // What a literal of this segment costs (LiteralBits).
   int64_t literalBits = 0;
   std::vector<Token> tokens;
@@ -405,7 +433,7 @@ struct DeflateEncoder::Work {
       base = 1;
     }
     recent.fill(0);
-    MarkHints();
+    ListTried();
     literalBits = LiteralBits(segment);
     tokens.clear();
     litFreq.fill(0);
@@ -418,20 +446,32 @@ struct DeflateEncoder::Work {
     if (n - p >= kMinMatch) head[Hash(data + p)] = base + p;
   }
 
-  void Remember(uint32_t d) {
+  // d, whose code is ds, as the distance that matched last.
+  void Remember(uint32_t d, int ds) {
     size_t k = 0;
     while (k + 1 < recent.size() && recent[k] != d) ++k;
     const bool changed = recent[k] != d;
-    for (; k > 0; --k) recent[k] = recent[k - 1];
+    for (; k > 0; --k) {
+      recent[k] = recent[k - 1];
+      recentSym[k] = recentSym[k - 1];
+    }
     recent[0] = d;
-    if (changed) MarkHints();
+    recentSym[0] = ds;
+    if (changed) ListTried();
   }
-  // Which hints are among the recent distances, so as not to try those
-  // twice.
-  void MarkHints() {
+  void ListTried() {
+    recentCount = static_cast<size_t>(
+        std::find(recent.begin(), recent.end(), 0u) - recent.begin());
+    otherCount = 0;
+    farthest = 0;
+    for (size_t i = 0; i < recentCount; ++i)
+      farthest = std::max(farthest, recent[i]);
     for (size_t i = 0; i < hintCount; ++i)
-      hintRecent[i] =
-          std::find(recent.begin(), recent.end(), hints[i]) != recent.end();
+      if (std::find(recent.begin(), recent.end(), hints[i]) == recent.end()) {
+        otherSym[otherCount] = DistSym(hints[i]);
+        others[otherCount++] = hints[i];
+        farthest = std::max(farthest, hints[i]);
+      }
   }
 
   // The best match at each offset, what it saves and its distance's code.
@@ -443,18 +483,18 @@ struct DeflateEncoder::Work {
   void Around(uint32_t p, Ahead& best) const;
   // The matches distance d gives at p .. p + kAhead - 1, into best, from
   // the offsets where it starts (Starts).
-  void Try(uint32_t p, uint32_t d, uint64_t starts, Ahead& best) const;
+  void Try(uint32_t p, uint32_t d, int ds, uint32_t starts, Ahead& best) const;
   void Parse();
 };
 
-void DeflateEncoder::Work::Try(uint32_t p, uint32_t d, uint64_t starts,
-                               Ahead& best) const {
+// Inlined: it runs some ten times at each point.
+[[gnu::always_inline]] inline void DeflateEncoder::Work::Try(
+    uint32_t p, uint32_t d, int ds, uint32_t starts, Ahead& best) const {
   const uint32_t avail = n - p;
   const uint8_t* a = data + p;
   const uint8_t* b = a - d;
-  const int ds = DistSym(d);
   for (; starts != 0; starts &= starts - 1) {
-    const uint32_t k = static_cast<uint32_t>(std::countr_zero(starts)) / 8;
+    const uint32_t k = static_cast<uint32_t>(std::countr_zero(starts));
     // No better than the match already here unless longer or nearer.
     const Match& here = best.match[k];
     if (here.len > 0 && ds >= best.distSym[k] &&
@@ -481,20 +521,25 @@ void DeflateEncoder::Work::Around(uint32_t p, Ahead& best) const {
   best.match.fill({});
   best.gain.fill(0);
   if (n - p < kMinMatch) return;
-  std::array<uint32_t, kRecent + kMaxHints + 1> cands;
-  size_t count = 0;
-  for (const uint32_t d : recent)
-    if (d != 0 && d <= p) cands[count++] = d;
-  for (size_t i = 0; i < hintCount; ++i)
-    if (!hintRecent[i] && hints[i] <= p) cands[count++] = hints[i];
-  // And the last position whose first bytes hashed as p's do.
-  const uint32_t v = head[Hash(data + p)];
-  if (v >= base && p - (v - base) <= kWindow) cands[count++] = p - (v - base);
   // A match as long as one can be here ends the search.
   const uint32_t whole = std::min(kMaxMatch, n - p);
-  for (size_t i = 0; i < count && best.match[0].len < whole; ++i) {
-    const uint64_t starts = Starts(data + p, data + p - cands[i], n - p);
-    if (starts != 0) Try(p, cands[i], starts, best);
+  // Whether to go on after trying d.
+  auto attempt = [&](uint32_t d, int ds) {
+    const uint32_t starts = Starts(data + p, data + p - d, n - p);
+    if (starts != 0) Try(p, d, ds, starts, best);
+    return best.match[0].len < whole;
+  };
+  // Near the start only the distances that stay inside the data.
+  const bool near = p < farthest;
+  for (size_t i = 0; i < recentCount; ++i)
+    if ((!near || recent[i] <= p) && !attempt(recent[i], recentSym[i])) return;
+  for (size_t i = 0; i < otherCount; ++i)
+    if ((!near || others[i] <= p) && !attempt(others[i], otherSym[i])) return;
+  // And the last position whose first bytes hashed as p's do.
+  const uint32_t v = head[Hash(data + p)];
+  if (v >= base && p - (v - base) <= kWindow) {
+    const uint32_t d = p - (v - base);
+    attempt(d, DistSym(d));
   }
 }
 
@@ -528,7 +573,7 @@ void DeflateEncoder::Work::Parse() {
     tokens.push_back(MatchToken(m.len, m.dist));
     ++litFreq[257 + kLenSym[m.len]];
     ++distFreq[best.distSym[pick]];
-    Remember(m.dist);
+    Remember(m.dist, best.distSym[pick]);
     Insert(p);
     p += m.len;
   }
