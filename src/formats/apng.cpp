@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "base/big_endian.h"
+#include "base/byte_lanes.h"
 
 namespace vokra {
 
@@ -23,15 +25,7 @@ constexpr uint32_t kIend = PngChunkType("IEND");
 // number, size and position.
 constexpr size_t kDelayAt = 8 + 4 + 16;
 
-// Sixteen pixels at a time in the compiler's portable vectors, which are
-// SSE2 on x86-64: the loops below run for every pixel of every frame.
-using Lanes = uint8_t __attribute__((vector_size(16)));
-
-Lanes Load(const uint8_t* p) {
-  Lanes v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
+using Lanes = ByteLanes;
 
 Lanes Pick(Lanes mask, Lanes yes, Lanes no) {
   return (mask & yes) | (~mask & no);
@@ -44,10 +38,11 @@ void ConvertRow(const uint8_t* from, const uint8_t* before, uint8_t* to,
   size_t x = 0;
   const Lanes clears = Lanes{} + clear, twins = Lanes{} + twin;
   for (; x + 16 <= n; x += 16) {
-    const Lanes v = Load(from + x);
+    const Lanes v = LoadLanes(from + x);
     Lanes out = Pick(reinterpret_cast<Lanes>(v == clears), twins, v);
     if (over)
-      out = Pick(reinterpret_cast<Lanes>(v == Load(before + x)), clears, out);
+      out = Pick(reinterpret_cast<Lanes>(v == LoadLanes(before + x)), clears,
+                 out);
     std::memcpy(to + x, &out, sizeof out);
   }
   for (; x < n; ++x) {
@@ -104,6 +99,35 @@ ApngWriter::ApngWriter(int width, int height, int scale,
   }
 }
 
+namespace {
+
+// Where a and b first differ before limit, or limit.
+size_t FirstDiffer(const uint8_t* a, const uint8_t* b, size_t limit) {
+  size_t x = 0;
+  for (; x + 16 <= limit; x += 16) {
+    const uint32_t same = AgreeMask(LoadLanes(a + x), LoadLanes(b + x));
+    if (same != 0xFFFF) return x + static_cast<size_t>(std::countr_one(same));
+  }
+  while (x < limit && a[x] == b[x]) ++x;
+  return x;
+}
+
+// One past where a and b last differ in [from, end), or from.
+size_t EndOfDiffer(const uint8_t* a, const uint8_t* b, size_t from,
+                   size_t end) {
+  size_t e = end;
+  for (; e >= from + 16; e -= 16) {
+    const uint32_t same =
+        AgreeMask(LoadLanes(a + e - 16), LoadLanes(b + e - 16));
+    if (same != 0xFFFF)
+      return e - static_cast<size_t>(std::countl_one(same << 16));
+  }
+  while (e > from && a[e - 1] == b[e - 1]) --e;
+  return e;
+}
+
+}  // namespace
+
 ApngWriter::Rect ApngWriter::Changed(std::span<const uint8_t> frame) const {
   const size_t w = static_cast<size_t>(width_);
   const uint8_t* a = frame.data();
@@ -119,12 +143,8 @@ ApngWriter::Rect ApngWriter::Changed(std::span<const uint8_t> frame) const {
   for (int y = top; y < bottom; ++y) {
     const uint8_t* ra = a + y * w;
     const uint8_t* rb = b + y * w;
-    size_t x = 0;
-    while (x < left && ra[x] == rb[x]) ++x;
-    left = std::min(left, x);
-    size_t e = w;
-    while (e > right && ra[e - 1] == rb[e - 1]) --e;
-    right = std::max(right, e);
+    left = FirstDiffer(ra, rb, left);
+    right = EndOfDiffer(ra, rb, right, w);
   }
   return {static_cast<int>(left), top, static_cast<int>(right - left),
           bottom - top};
@@ -146,7 +166,7 @@ bool ApngWriter::MostlyUnchanged(std::span<const uint8_t> frame,
     while (x + 16 <= w) {
       Lanes counts{};
       for (int k = 0; k < 255 && x + 16 <= w; ++k, x += 16)
-        counts -= reinterpret_cast<Lanes>(Load(a + x) == Load(b + x));
+        counts -= reinterpret_cast<Lanes>(LoadLanes(a + x) == LoadLanes(b + x));
       for (int lane = 0; lane < 16; ++lane) same += counts[lane];
     }
     for (; x < w; ++x) same += a[x] == b[x];
@@ -223,10 +243,15 @@ void ApngWriter::AddFrame(std::span<const uint8_t> indices) {
   ++added_;
   if (written_ == 0) {
     WriteFrame(indices, {0, 0, width_, height_}, false);
+    previous_.assign(indices.begin(), indices.end());
   } else {
     const Rect r = Changed(indices);
     if (r.width > 0) {
       WriteFrame(indices, r, clear_ >= 0 && MostlyUnchanged(indices, r));
+      // Outside the rectangle's rows the frame is as the one before.
+      const size_t from = static_cast<size_t>(r.y) * width_;
+      const size_t count = static_cast<size_t>(r.height) * width_;
+      std::memcpy(previous_.data() + from, indices.data() + from, count);
     } else if ((lastUnits_ + 1) * delayNum_ <= 0xFFFF) {
       // The same picture: the frame before lasts one frame longer.
       ++lastUnits_;
@@ -238,7 +263,6 @@ void ApngWriter::AddFrame(std::span<const uint8_t> indices) {
       WriteFrame(indices, {0, 0, 1, 1}, false);
     }
   }
-  previous_.assign(indices.begin(), indices.end());
 }
 
 std::vector<uint8_t> ApngWriter::Finish() {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/big_endian.h"
+#include "base/byte_lanes.h"
 
 namespace vokra {
 
@@ -71,31 +72,13 @@ uint32_t Load32(const uint8_t* p) {
   std::memcpy(&v, p, 4);
   return v;
 }
-// Sixteen bytes at a time in the compiler's portable vectors (SSE2 on
-// x86-64): most matches of a tiled picture run for hundreds of bytes.
-using Lanes = uint8_t __attribute__((vector_size(16)));
-using Chars = char __attribute__((vector_size(16)));
-
-// Bit k set where byte k of x and y agree.
-uint32_t Agree(Lanes x, Lanes y) {
-#if defined(__SSE2__)
-  return static_cast<uint32_t>(
-      __builtin_ia32_pmovmskb128(reinterpret_cast<Chars>(x == y)));
-#else
-  uint32_t m = 0;
-  for (int k = 0; k < 16; ++k) m |= static_cast<uint32_t>(x[k] == y[k]) << k;
-  return m;
-#endif
-}
-
-// How far a and b agree, up to max bytes.
+// How far a and b agree, up to max bytes, sixteen at a time: most matches
+// of a tiled picture run for hundreds of bytes.
 uint32_t MatchLength(const uint8_t* a, const uint8_t* b, uint32_t max) {
   uint32_t n = 0;
   while (n + 16 <= max) {
-    Lanes x, y;
-    std::memcpy(&x, a + n, 16);
-    std::memcpy(&y, b + n, 16);
-    const uint32_t differ = Agree(x, y) ^ 0xFFFFu;
+    const uint32_t differ =
+        AgreeMask(LoadLanes(a + n), LoadLanes(b + n)) ^ 0xFFFFu;
     if (differ != 0) return n + static_cast<uint32_t>(std::countr_zero(differ));
     n += 16;
   }
@@ -378,11 +361,8 @@ int64_t LiteralBits(std::span<const uint8_t> data) {
 uint32_t Starts(const uint8_t* a, const uint8_t* b, uint32_t avail) {
   static_assert(kAhead + kMinMatch - 1 <= 16);
   if (avail >= 16) {
-    Lanes x, y;
-    std::memcpy(&x, a, 16);
-    std::memcpy(&y, b, 16);
     // Bit k where byte k agrees, then where bytes k to k + 3 do.
-    uint32_t m = Agree(x, y);
+    uint32_t m = AgreeMask(LoadLanes(a), LoadLanes(b));
     m &= m >> 1;
     m &= m >> 2;
     return m & ((1u << kAhead) - 1);
