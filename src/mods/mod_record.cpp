@@ -123,9 +123,12 @@ std::vector<GameItems::FileWrite> ModRecord::WithAdded(
   std::vector<AppliedEntry> list;
   for (const AppliedMod& m : mods_) list.push_back(m.entry);
   list.push_back(mod.entry);
-  return {
-      {std::string(kRecordDirectory) + "/" + mod.entry.record, RecordFile(mod)},
-      {kAppliedListName, Bytes(AppliedListToJson(list))}};
+  // Moved in: a list of braces would copy the record's bytes once more.
+  std::vector<GameItems::FileWrite> writes;
+  writes.push_back({std::string(kRecordDirectory) + "/" + mod.entry.record,
+                    RecordFile(mod)});
+  writes.push_back({kAppliedListName, Bytes(AppliedListToJson(list))});
+  return writes;
 }
 
 std::vector<GameItems::FileWrite> ModRecord::WithRemoved(size_t index) const {
