@@ -1,13 +1,15 @@
 // The clip frames' deflate encoder on any bytes: each stream must inflate
 // with zlib to exactly what went in, as one whole stream. The input is also
 // tried laid out again and again to past the window (each copy with a byte
-// changed), so that mutations reach long and far matches too. The seeds are
-// made here: runs, rows of a small tiled picture, text.
+// changed), so that mutations reach long and far matches too, and so again
+// with layout distances read from its first bytes. The seeds are made here:
+// runs, rows of a small tiled picture, text.
 #include <zlib.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,9 +27,10 @@ using Bytes = std::vector<uint8_t>;
   std::abort();
 }
 
-void Check(DeflateEncoder& encoder, const Bytes& data) {
+void Check(DeflateEncoder& encoder, const Bytes& data,
+           std::span<const uint32_t> distances = {}) {
   Bytes stream;
-  encoder.Compress(data, stream);
+  encoder.Compress(data, stream, distances);
   Bytes back(data.size() + 16);
   z_stream z{};
   if (inflateInit(&z) != Z_OK) Fail("inflateInit");
@@ -81,6 +84,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       laid[laid.size() - 1 - k % size] ^= static_cast<uint8_t>(k);
     }
     Check(encoder, laid);
+    // Layout distances from the input's first bytes, some reaching past
+    // where the data starts or the window ends, as a caller's might.
+    std::vector<uint32_t> distances;
+    for (size_t i = 0; i + 1 < size && distances.size() < 9; i += 2)
+      distances.push_back(uint32_t{data[i]} << 8 | data[i + 1]);
+    Check(encoder, laid, distances);
   }
   return 0;
 }
