@@ -461,17 +461,20 @@ struct DeflateEncoder::Work {
     std::array<int, kAhead> distSym;
   };
   void Around(uint32_t p, Ahead& best) const;
-  // The matches distance d gives at p .. p + kAhead - 1, into best, from
-  // the offsets where it starts (Starts).
-  void Try(uint32_t p, uint32_t d, int ds, uint32_t starts, Ahead& best) const;
+  // The matches distance d gives at a .. a + kAhead - 1, with avail bytes
+  // from a on and literals of litBits each, into best, from the offsets
+  // where it starts (Starts).
+  static void Try(const uint8_t* a, uint32_t avail, int64_t litBits, uint32_t d,
+                  int ds, uint32_t starts, Ahead& best);
   void Parse();
 };
 
-// Inlined: it runs some ten times at each point.
+// Inlined: it runs some ten times at each point. What it reads of the
+// work comes in as values, so that the writes to best, which could alias
+// them, do not make the compiler load them again for every candidate.
 [[gnu::always_inline]] inline void DeflateEncoder::Work::Try(
-    uint32_t p, uint32_t d, int ds, uint32_t starts, Ahead& best) const {
-  const uint32_t avail = n - p;
-  const uint8_t* a = data + p;
+    const uint8_t* a, uint32_t avail, int64_t litBits, uint32_t d, int ds,
+    uint32_t starts, Ahead& best) {
   const uint8_t* b = a - d;
   for (; starts != 0; starts &= starts - 1) {
     const uint32_t k = static_cast<uint32_t>(std::countr_zero(starts));
@@ -482,7 +485,7 @@ struct DeflateEncoder::Work {
       continue;
     const uint32_t len =
         MatchLength(a + k, b + k, std::min(avail - k, kMaxMatch));
-    const int64_t g = Gain(len, ds, literalBits);
+    const int64_t g = Gain(len, ds, litBits);
     if (g > best.gain[k]) {
       best.gain[k] = g;
       best.match[k] = {len, d};
@@ -497,30 +500,43 @@ struct DeflateEncoder::Work {
 // The best match at each of the next kAhead positions, length 0 for none,
 // from the distances that matched last, the layout's and the last position
 // in the table with p's hash.
-void DeflateEncoder::Work::Around(uint32_t p, Ahead& best) const {
+void DeflateEncoder::Work::Around(uint32_t p, Ahead& out) const {
+  // Filled in a local, which nothing else can alias, and copied out.
+  Ahead best;
   best.match.fill({});
   best.gain.fill(0);
-  if (n - p < kMinMatch) return;
+  const uint32_t avail = n - p;
+  if (avail < kMinMatch) {
+    out = best;
+    return;
+  }
+  const uint8_t* const a = data + p;
+  const int64_t litBits = literalBits;
   // A match as long as one can be here ends the search.
-  const uint32_t whole = std::min(kMaxMatch, n - p);
+  const uint32_t whole = std::min(kMaxMatch, avail);
   // Whether to go on after trying d.
   auto attempt = [&](uint32_t d, int ds) {
-    const uint32_t starts = Starts(data + p, data + p - d, n - p);
-    if (starts != 0) Try(p, d, ds, starts, best);
+    const uint32_t starts = Starts(a, a - d, avail);
+    if (starts != 0) Try(a, avail, litBits, d, ds, starts, best);
     return best.match[0].len < whole;
   };
   // Near the start only the distances that stay inside the data.
   const bool near = p < farthest;
-  for (size_t i = 0; i < recentCount; ++i)
-    if ((!near || recent[i] <= p) && !attempt(recent[i], recentSym[i])) return;
-  for (size_t i = 0; i < otherCount; ++i)
-    if ((!near || others[i] <= p) && !attempt(others[i], otherSym[i])) return;
-  // And the last position whose first bytes hashed as p's do.
-  const uint32_t v = head[Hash(data + p)];
-  if (v >= base && p - (v - base) <= kWindow) {
-    const uint32_t d = p - (v - base);
-    attempt(d, DistSym(d));
-  }
+  const size_t recents = recentCount, othersTried = otherCount;
+  [&] {
+    for (size_t i = 0; i < recents; ++i)
+      if ((!near || recent[i] <= p) && !attempt(recent[i], recentSym[i]))
+        return;
+    for (size_t i = 0; i < othersTried; ++i)
+      if ((!near || others[i] <= p) && !attempt(others[i], otherSym[i])) return;
+    // And the last position whose first bytes hashed as p's do.
+    const uint32_t v = head[Hash(a)];
+    if (v >= base && p - (v - base) <= kWindow) {
+      const uint32_t d = p - (v - base);
+      attempt(d, DistSym(d));
+    }
+  }();
+  out = best;
 }
 
 void DeflateEncoder::Work::Parse() {
