@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <utility>
 
 #include "base/big_endian.h"
 #include "base/byte_lanes.h"
@@ -426,18 +427,19 @@ struct DeflateEncoder::Work {
     if (n - p >= kMinMatch) head[Hash(data + p)] = base + p;
   }
 
-  // d, whose code is ds, as the distance that matched last.
+  // d, whose code is ds, as the distance that matched last: each one
+  // before it moves one place on, the last dropped if d was not among
+  // them. Done in the pass that looks for d, as moving them after was a
+  // call to memmove at every match.
   void Remember(uint32_t d, int ds) {
-    size_t k = 0;
-    while (k + 1 < recent.size() && recent[k] != d) ++k;
-    const bool changed = recent[k] != d;
-    for (; k > 0; --k) {
-      recent[k] = recent[k - 1];
-      recentSym[k] = recentSym[k - 1];
+    uint32_t carry = d;
+    int carrySym = ds;
+    for (size_t k = 0; k < kRecent; ++k) {
+      std::swap(carry, recent[k]);
+      std::swap(carrySym, recentSym[k]);
+      if (carry == d) return;
     }
-    recent[0] = d;
-    recentSym[0] = ds;
-    if (changed) ListTried();
+    ListTried();
   }
   void ListTried() {
     recentCount = static_cast<size_t>(
