@@ -73,14 +73,27 @@ uint32_t Load32(const uint8_t* p) {
   std::memcpy(&v, p, 4);
   return v;
 }
-// How far a and b agree, up to max bytes, sixteen at a time: most matches
-// of a tiled picture run for hundreds of bytes.
-uint32_t MatchLength(const uint8_t* a, const uint8_t* b, uint32_t max) {
+// How far a and b agree, up to max bytes, sixteen at a time and two tests
+// to a turn of the loop: most matches of a tiled picture run for hundreds
+// of bytes. Inlined into each try, which the compiler would not do with
+// the longer loop.
+[[gnu::always_inline]] inline uint32_t MatchLength(const uint8_t* a,
+                                                   const uint8_t* b,
+                                                   uint32_t max) {
   uint32_t n = 0;
-  while (n + 16 <= max) {
-    const uint32_t differ =
-        AgreeMask(LoadLanes(a + n), LoadLanes(b + n)) ^ 0xFFFFu;
-    if (differ != 0) return n + static_cast<uint32_t>(std::countr_zero(differ));
+  auto differ = [&](uint32_t at) {
+    return AgreeMask(LoadLanes(a + at), LoadLanes(b + at)) ^ 0xFFFFu;
+  };
+  while (n + 32 <= max) {
+    uint32_t d = differ(n);
+    if (d != 0) return n + static_cast<uint32_t>(std::countr_zero(d));
+    d = differ(n + 16);
+    if (d != 0) return n + 16 + static_cast<uint32_t>(std::countr_zero(d));
+    n += 32;
+  }
+  if (n + 16 <= max) {
+    const uint32_t d = differ(n);
+    if (d != 0) return n + static_cast<uint32_t>(std::countr_zero(d));
     n += 16;
   }
   while (n < max && a[n] == b[n]) ++n;
