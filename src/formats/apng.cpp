@@ -32,22 +32,26 @@ Lanes Pick(Lanes mask, Lanes yes, Lanes no) {
 }
 
 // A frame's row as written: pixels of the transparent entry as its twin,
-// and with over, pixels as they were before as the transparent entry.
-void ConvertRow(const uint8_t* from, const uint8_t* before, uint8_t* to,
-                size_t n, uint8_t clear, uint8_t twin, bool over) {
+// and with over, pixels as they were before as the transparent entry. The
+// row as it was before (kept) becomes the frame's, in the same pass: a
+// copy of its own was one more pass over every changed row.
+void ConvertRow(const uint8_t* from, uint8_t* kept, uint8_t* to, size_t n,
+                uint8_t clear, uint8_t twin, bool over) {
   size_t x = 0;
   const Lanes clears = Lanes{} + clear, twins = Lanes{} + twin;
   for (; x + 16 <= n; x += 16) {
     const Lanes v = LoadLanes(from + x);
     Lanes out = Pick(reinterpret_cast<Lanes>(v == clears), twins, v);
     if (over)
-      out = Pick(reinterpret_cast<Lanes>(v == LoadLanes(before + x)), clears,
-                 out);
+      out =
+          Pick(reinterpret_cast<Lanes>(v == LoadLanes(kept + x)), clears, out);
     std::memcpy(to + x, &out, sizeof out);
+    std::memcpy(kept + x, &v, sizeof v);
   }
   for (; x < n; ++x) {
     const uint8_t v = from[x];
-    to[x] = over && v == before[x] ? clear : v == clear ? twin : v;
+    to[x] = over && v == kept[x] ? clear : v == clear ? twin : v;
+    kept[x] = v;
   }
 }
 
@@ -187,12 +191,13 @@ void ApngWriter::WriteFrame(std::span<const uint8_t> frame, const Rect& r,
   for (int y = r.y; y < r.y + r.height; ++y) {
     const size_t at = static_cast<size_t>(y) * width_ + r.x;
     uint8_t* row = s == 1 ? to + 1 : row_.data();
-    if (clear_ < 0)
+    if (clear_ < 0) {
       std::memcpy(row, frame.data() + at, w);
-    else
-      // Before the first frame there is nothing to blend over.
-      ConvertRow(frame.data() + at, over ? previous_.data() + at : nullptr, row,
-                 w, static_cast<uint8_t>(clear_), twin_, over);
+      std::memcpy(previous_.data() + at, frame.data() + at, w);
+    } else {
+      ConvertRow(frame.data() + at, previous_.data() + at, row, w,
+                 static_cast<uint8_t>(clear_), twin_, over);
+    }
     // No filter: indices of a few colours compress best as they are.
     *to = 0;
     if (s > 1)
@@ -242,16 +247,14 @@ void ApngWriter::AddFrame(std::span<const uint8_t> indices) {
   indices = indices.first(size);
   ++added_;
   if (written_ == 0) {
+    // Nothing to blend over yet; the frame fills it in.
+    previous_.assign(size, 0);
     WriteFrame(indices, {0, 0, width_, height_}, false);
-    previous_.assign(indices.begin(), indices.end());
   } else {
     const Rect r = Changed(indices);
     if (r.width > 0) {
+      // Outside the rectangle the frame is as the one before.
       WriteFrame(indices, r, clear_ >= 0 && MostlyUnchanged(indices, r));
-      // Outside the rectangle's rows the frame is as the one before.
-      const size_t from = static_cast<size_t>(r.y) * width_;
-      const size_t count = static_cast<size_t>(r.height) * width_;
-      std::memcpy(previous_.data() + from, indices.data() + from, count);
     } else if ((lastUnits_ + 1) * delayNum_ <= 0xFFFF) {
       // The same picture: the frame before lasts one frame longer.
       ++lastUnits_;

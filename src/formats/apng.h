@@ -51,6 +51,7 @@ class ApngWriter {
   // them out breaks the repeats of the tiles that compress the rectangle
   // written whole (measured on a replay: 7% smaller clips, at no cost).
   bool MostlyUnchanged(std::span<const uint8_t> frame, const Rect& r) const;
+  // Writes the rectangle of frame, and puts it into previous_.
   void WriteFrame(std::span<const uint8_t> frame, const Rect& r, bool over);
 
   int width_, height_, scale_;
