@@ -28,4 +28,19 @@ inline uint32_t AgreeMask(ByteLanes x, ByteLanes y) {
 #endif
 }
 
+// The sum of the sixteen bytes.
+inline uint32_t SumLanes(ByteLanes v) {
+#if defined(__SSE2__)
+  using Longs = long long __attribute__((vector_size(16)));
+  using Chars = char __attribute__((vector_size(16)));
+  const Longs sums =
+      __builtin_ia32_psadbw128(reinterpret_cast<Chars>(v), Chars{});
+  return static_cast<uint32_t>(sums[0] + sums[1]);
+#else
+  uint32_t sum = 0;
+  for (int k = 0; k < 16; ++k) sum += v[k];
+  return sum;
+#endif
+}
+
 }  // namespace vokra

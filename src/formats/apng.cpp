@@ -166,14 +166,17 @@ bool ApngWriter::MostlyUnchanged(std::span<const uint8_t> frame,
     const uint8_t* b = previous_.data() + static_cast<size_t>(y) * width_ + r.x;
     // Sixteen counts at a time; a lane takes at most 255 before it is
     // added up.
-    size_t same = 0, x = 0;
-    while (x + 16 <= w) {
+    size_t same = 0;
+    const size_t steps = w / 16;
+    for (size_t k = 0; k < steps;) {
+      const size_t end = std::min(steps, k + 255);
       Lanes counts{};
-      for (int k = 0; k < 255 && x + 16 <= w; ++k, x += 16)
-        counts -= reinterpret_cast<Lanes>(LoadLanes(a + x) == LoadLanes(b + x));
-      for (int lane = 0; lane < 16; ++lane) same += counts[lane];
+      for (; k < end; ++k)
+        counts -= reinterpret_cast<Lanes>(LoadLanes(a + 16 * k) ==
+                                          LoadLanes(b + 16 * k));
+      same += SumLanes(counts);
     }
-    for (; x < w; ++x) same += a[x] == b[x];
+    for (size_t x = 16 * steps; x < w; ++x) same += a[x] == b[x];
     differ += w - same;
     if (differ > allowed) return false;
   }

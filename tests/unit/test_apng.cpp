@@ -223,6 +223,53 @@ TEST(ApngWriter, WhatPlaysIsEveryFrameAddedInItsColours) {
   }
 }
 
+// Up to a tenth of a rectangle's pixels may change for the rest to be left
+// transparent, counted right however long its rows: longer than the 255
+// steps of sixteen pixels that one count of equal pixels is kept for.
+TEST(ApngWriter, RowsOfAnyLengthAreBlendedOverAsTheirChangesSay) {
+  struct Case {
+    const char* what;
+    int width;
+    int changed;  // pixels of the second frame, of two rows
+    bool over;
+  };
+  const Case cases[] = {
+      {"4080 wide, a tenth changed", 4080, 816, true},
+      {"4080 wide, one more", 4080, 817, false},
+      {"4200 wide, a tenth changed", 4200, 840, true},
+      {"4200 wide, one more", 4200, 841, false},
+      {"9000 wide, a tenth changed", 9000, 1800, true},
+      {"9000 wide, one more", 9000, 1801, false},
+  };
+  const std::vector<Rgb> palette = Colours(16, false);
+  for (const Case& c : cases) {
+    const int h = 2;
+    const size_t size = static_cast<size_t>(c.width) * h;
+    Bytes first(size);
+    for (size_t i = 0; i < size; ++i)
+      first[i] = static_cast<uint8_t>(i / 7 % 16);
+    // The first pixel and the last, so that the rectangle is the whole
+    // picture, and those after the first.
+    Bytes second = first;
+    auto change = [&](size_t i) {
+      second[i] = static_cast<uint8_t>((second[i] + 1) % 16);
+    };
+    change(size - 1);
+    for (int k = 0; k + 1 < c.changed; ++k) change(static_cast<size_t>(k));
+    ApngWriter writer(c.width, h, 1, palette, 1, 70);
+    writer.AddFrame(first);
+    writer.AddFrame(second);
+    const Played played = Play(writer.Finish(), 1, 70);
+    ASSERT_EQ(played.fault, "") << c.what;
+    ASSERT_EQ(played.frames.size(), 2u) << c.what;
+    EXPECT_EQ(played.frames[1], Expected(second, c.width, h, 1, palette))
+        << c.what;
+    ASSERT_EQ(played.areas.size(), 2u) << c.what;
+    EXPECT_EQ(played.areas[1], size) << c.what;
+    EXPECT_EQ(played.over > 0, c.over) << c.what;
+  }
+}
+
 TEST(ApngWriter, AClipOfOneFrameOrNoneIsStillAnImage) {
   const std::vector<Rgb> palette = Colours(4, false);
   ApngWriter one(5, 3, 2, palette, 1, 70);
