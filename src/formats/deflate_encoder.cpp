@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "base/big_endian.h"
@@ -371,16 +372,19 @@ int64_t LiteralBits(std::span<const uint8_t> data) {
 }
 
 // The offsets below kAhead at which a and b agree for four bytes, offset
-// k as bit k.
-uint32_t Starts(const uint8_t* a, const uint8_t* b, uint32_t avail) {
+// k as bit k, where sixteen bytes from a are there to read.
+uint32_t WideStarts(const uint8_t* a, const uint8_t* b) {
   static_assert(kAhead + kMinMatch - 1 <= 16);
-  if (avail >= 16) {
-    // Bit k where byte k agrees, then where bytes k to k + 3 do.
-    uint32_t m = AgreeMask(LoadLanes(a), LoadLanes(b));
-    m &= m >> 1;
-    m &= m >> 2;
-    return m & ((1u << kAhead) - 1);
-  }
+  // Bit k where byte k agrees, then where bytes k to k + 3 do.
+  uint32_t m = AgreeMask(LoadLanes(a), LoadLanes(b));
+  m &= m >> 1;
+  m &= m >> 2;
+  return m & ((1u << kAhead) - 1);
+}
+
+// The same with avail bytes from a.
+uint32_t Starts(const uint8_t* a, const uint8_t* b, uint32_t avail) {
+  if (avail >= 16) return WideStarts(a, b);
   uint32_t starts = 0;
   for (uint32_t k = 0; k + kMinMatch <= avail && k < kAhead; ++k)
     if (Load32(a + k) == Load32(b + k)) starts |= 1u << k;
@@ -529,28 +533,39 @@ void DeflateEncoder::Work::Around(uint32_t p, Ahead& out) const {
   const int64_t litBits = literalBits;
   // A match as long as one can be here ends the search.
   const uint32_t whole = std::min(kMaxMatch, avail);
-  // Whether to go on after trying d.
-  auto attempt = [&](uint32_t d, int ds) {
-    const uint32_t starts = Starts(a, a - d, avail);
-    if (starts != 0) Try(a, avail, litBits, d, ds, starts, best);
-    return best.match[0].len < whole;
-  };
   // Near the start only the distances that stay inside the data.
   const bool near = p < farthest;
   const size_t recents = recentCount, othersTried = otherCount;
-  [&] {
+  // Made twice: for the points far from both ends of the data, nearly all
+  // of them, without the tests for either at each candidate.
+  auto search = [&](auto inside) {
+    constexpr bool kInside = decltype(inside)::value;
+    // Whether to go on after trying d.
+    auto attempt = [&](uint32_t d, int ds) {
+      const uint32_t starts =
+          kInside ? WideStarts(a, a - d) : Starts(a, a - d, avail);
+      if (starts != 0) Try(a, avail, litBits, d, ds, starts, best);
+      return best.match[0].len < whole;
+    };
     for (size_t i = 0; i < recents; ++i)
-      if ((!near || recent[i] <= p) && !attempt(recent[i], recentSym[i]))
+      if ((kInside || !near || recent[i] <= p) &&
+          !attempt(recent[i], recentSym[i]))
         return;
     for (size_t i = 0; i < othersTried; ++i)
-      if ((!near || others[i] <= p) && !attempt(others[i], otherSym[i])) return;
+      if ((kInside || !near || others[i] <= p) &&
+          !attempt(others[i], otherSym[i]))
+        return;
     // And the last position whose first bytes hashed as p's do.
     const uint32_t v = head[Hash(a)];
     if (v >= base && p - (v - base) <= kWindow) {
       const uint32_t d = p - (v - base);
       attempt(d, DistSym(d));
     }
-  }();
+  };
+  if (!near && avail >= 16)
+    search(std::true_type{});
+  else
+    search(std::false_type{});
   out = best;
 }
 
