@@ -418,8 +418,11 @@ struct DeflateEncoder::Work {
   uint32_t farthest = 0;
   // What a literal of this segment costs (LiteralBits).
   int64_t literalBits = 0;
+  // The segment's tokens: the first tokenCount of tokens, which only
+  // grows, so that the parse writes them without a test of its room.
   std::vector<Token> tokens;
-  // How often each symbol stands in tokens.
+  size_t tokenCount = 0;
+  // How often each symbol stands in them.
   std::array<uint32_t, kLitSyms> litFreq{};
   std::array<uint32_t, kDistSyms> distFreq{};
 
@@ -433,16 +436,13 @@ struct DeflateEncoder::Work {
     recent.fill(0);
     ListTried();
     literalBits = LiteralBits(segment);
-    tokens.clear();
+    // A token at most for each byte.
+    if (tokens.size() < n) tokens.resize(n);
+    tokenCount = 0;
     litFreq.fill(0);
     distFreq.fill(0);
   }
   void End() { base += n + 1; }
-
-  // Puts p into the table, when it has the bytes its hash reads.
-  void Insert(uint32_t p) {
-    if (n - p >= kMinMatch) head[Hash(data + p)] = base + p;
-  }
 
   // d, whose code is ds, as the distance that matched last: each one
   // before it moves one place on, the last dropped if d was not among
@@ -571,8 +571,19 @@ void DeflateEncoder::Work::Around(uint32_t p, Ahead& out) const {
 
 void DeflateEncoder::Work::Parse() {
   Ahead best;
+  // The work's fields in locals, which the stores to the tables and the
+  // tokens cannot alias.
+  const uint8_t* const bytes = data;
+  const uint32_t size = n;
+  uint32_t* const table = head.data();
+  const uint32_t at = base;
+  Token* out = tokens.data();
+  // Puts q into the table, when it has the bytes its hash reads.
+  auto insert = [&](uint32_t q) {
+    if (size - q >= kMinMatch) table[Hash(bytes + q)] = at + q;
+  };
   uint32_t p = 0;
-  while (p < n) {
+  while (p < size) {
     Around(p, best);
     // A match after k literals against the match here: each literal
     // skipped over costs what a rare one does more than a typical one.
@@ -587,22 +598,23 @@ void DeflateEncoder::Work::Parse() {
       }
     }
     // Nothing worth a match: the literals up to the next point.
-    const uint32_t lits = std::min(pick, n - p);
+    const uint32_t lits = std::min(pick, size - p);
     for (uint32_t k = 0; k < lits; ++k) {
-      Insert(p + k);
-      tokens.push_back(data[p + k]);
-      ++litFreq[data[p + k]];
+      insert(p + k);
+      *out++ = bytes[p + k];
+      ++litFreq[bytes[p + k]];
     }
     p += lits;
     if (pick == kAhead) continue;
     const Match m = best.match[pick];
-    tokens.push_back(MatchToken(m.len, m.dist));
+    *out++ = MatchToken(m.len, m.dist);
     ++litFreq[257 + kLenSym[m.len]];
     ++distFreq[best.distSym[pick]];
     Remember(m.dist, best.distSym[pick]);
-    Insert(p);
+    insert(p);
     p += m.len;
   }
+  tokenCount = static_cast<size_t>(out - tokens.data());
 }
 
 namespace {
@@ -814,7 +826,8 @@ void DeflateEncoder::Compress(std::span<const uint8_t> data,
     k.Parse();
     k.End();
     PlanBlock(k.litFreq, k.distFreq, segment.size(), plan);
-    WriteBlock(k.tokens, segment, at == data.size(), plan, w);
+    WriteBlock(std::span(k.tokens).first(k.tokenCount), segment,
+               at == data.size(), plan, w);
   } while (at < data.size());
   w.Finish();
   AppendBe32(out, Adler32(data));
