@@ -297,10 +297,11 @@ class BitWriter {
   int count_ = 0;
 };
 
-// A match is (length << 16) | distance; anything below 256 a literal.
+// A match is its distance's code << 25 | length << 16 | distance, the
+// code kept from the parse for the writer; anything below 256 a literal.
 using Token = uint32_t;
-constexpr Token MatchToken(uint32_t len, uint32_t dist) {
-  return (len << 16) | dist;
+constexpr Token MatchToken(uint32_t len, uint32_t dist, int distSym) {
+  return static_cast<uint32_t>(distSym) << 25 | (len << 16) | dist;
 }
 
 struct Match {
@@ -607,7 +608,7 @@ void DeflateEncoder::Work::Parse() {
     p += lits;
     if (pick == kAhead) continue;
     const Match m = best.match[pick];
-    *out++ = MatchToken(m.len, m.dist);
+    *out++ = MatchToken(m.len, m.dist, best.distSym[pick]);
     ++litFreq[257 + kLenSym[m.len]];
     ++distFreq[best.distSym[pick]];
     Remember(m.dist, best.distSym[pick]);
@@ -729,8 +730,8 @@ void PutTokens(std::span<const Token> toks, const uint8_t* litLen,
     }
     // Each code with its extra bits in one go (at most 20 and 28 bits);
     // a code without extra bits has its base exactly.
-    const uint32_t len = t >> 16, dist = t & 0xFFFF;
-    const int ls = kLenSym[len], ds = DistSym(dist);
+    const uint32_t len = (t >> 16) & 0x1FF, dist = t & 0xFFFF;
+    const int ls = kLenSym[len], ds = static_cast<int>(t >> 25);
     w.Put(litCode[257 + ls] | (len - kLenBase[ls]) << litLen[257 + ls],
           litLen[257 + ls] + kLenExtra[ls]);
     w.Put(distCode[ds] | (dist - kDistBase[ds]) << distLen[ds],
