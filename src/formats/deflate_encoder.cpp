@@ -260,16 +260,35 @@ class BitWriter {
     const size_t need = at_ + static_cast<size_t>(bits / 8) + 16;
     if (out_.size() < need) out_.resize(need);
   }
-  void Put(uint32_t bits, int n) {
-    acc_ |= static_cast<uint64_t>(bits) << count_;
-    count_ += n;
-    if (count_ >= 32) {
-      const uint32_t low = static_cast<uint32_t>(acc_);
-      std::memcpy(out_.data() + at_, &low, 4);
-      at_ += 4;
-      acc_ >>= 32;
-      count_ -= 32;
+  // The writer's state for a long run of puts, in a local of the caller's
+  // that the compiler keeps in registers: the writer's own fields could be
+  // aliased by the bytes each put stores, so that it stored them as well.
+  struct Run {
+    uint8_t* at;
+    uint64_t acc;
+    int count;
+    void Put(uint32_t bits, int n) {
+      acc |= static_cast<uint64_t>(bits) << count;
+      count += n;
+      if (count >= 32) {
+        const uint32_t low = static_cast<uint32_t>(acc);
+        std::memcpy(at, &low, 4);
+        at += 4;
+        acc >>= 32;
+        count -= 32;
+      }
     }
+  };
+  Run Begin() { return {out_.data() + at_, acc_, count_}; }
+  void End(const Run& r) {
+    at_ = static_cast<size_t>(r.at - out_.data());
+    acc_ = r.acc;
+    count_ = r.count;
+  }
+  void Put(uint32_t bits, int n) {
+    Run r = Begin();
+    r.Put(bits, n);
+    End(r);
   }
   // Pads to a whole byte.
   void Align() {
@@ -722,7 +741,8 @@ void PlanBlock(const std::array<uint32_t, kLitSyms>& litFreq,
 
 void PutTokens(std::span<const Token> toks, const uint8_t* litLen,
                const uint16_t* litCode, const uint8_t* distLen,
-               const uint16_t* distCode, BitWriter& w) {
+               const uint16_t* distCode, BitWriter& writer) {
+  BitWriter::Run w = writer.Begin();
   for (const Token t : toks) {
     if (t < 256) {
       w.Put(litCode[t], litLen[t]);
@@ -738,6 +758,7 @@ void PutTokens(std::span<const Token> toks, const uint8_t* litLen,
           distLen[ds] + kDistExtra[ds]);
   }
   w.Put(litCode[256], litLen[256]);
+  writer.End(w);
 }
 
 // The block the cheapest way its plan found.
