@@ -232,6 +232,15 @@ void BuildLengths(const uint32_t* freq, int n, int limit, uint8_t* lengths) {
       lengths[sym[i++]] = static_cast<uint8_t>(l);
 }
 
+// Each byte with its bits in the other order.
+constexpr std::array<uint8_t, 256> kReversed = [] {
+  std::array<uint8_t, 256> r{};
+  for (uint32_t b = 0; b < 256; ++b)
+    for (int k = 0; k < 8; ++k)
+      if (b >> k & 1) r[b] = static_cast<uint8_t>(r[b] | 0x80u >> k);
+  return r;
+}();
+
 // Canonical codes for the lengths, bit-reversed as deflate sends them.
 void BuildCodes(const uint8_t* lengths, int n, uint16_t* codes) {
   std::array<uint16_t, 16> count{}, next{};
@@ -245,8 +254,9 @@ void BuildCodes(const uint8_t* lengths, int n, uint16_t* codes) {
   for (int s = 0; s < n; ++s) {
     const int l = lengths[s];
     if (l == 0) continue;
-    uint32_t c = next[l]++, r = 0;
-    for (int k = 0; k < l; ++k, c >>= 1) r = (r << 1) | (c & 1);
+    const uint32_t c = next[l]++;
+    const uint32_t r =
+        (uint32_t{kReversed[c & 0xFF]} << 8 | kReversed[c >> 8]) >> (16 - l);
     codes[s] = static_cast<uint16_t>(r);
   }
 }
