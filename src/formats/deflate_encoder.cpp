@@ -509,7 +509,7 @@ struct DeflateEncoder::Work {
     std::array<int64_t, kAhead> gain;
     std::array<int, kAhead> distSym;
   };
-  void Around(uint32_t p, Ahead& best) const;
+  Ahead Around(uint32_t p) const;
   // The matches distance d gives at a .. a + kAhead - 1, with avail bytes
   // from a on and literals of litBits each, into best, from the offsets
   // where it starts (Starts).
@@ -549,16 +549,12 @@ struct DeflateEncoder::Work {
 // The best match at each of the next kAhead positions, length 0 for none,
 // from the distances that matched last, the layout's and the last position
 // in the table with p's hash.
-void DeflateEncoder::Work::Around(uint32_t p, Ahead& out) const {
-  // Filled in a local, which nothing else can alias, and copied out.
+DeflateEncoder::Work::Ahead DeflateEncoder::Work::Around(uint32_t p) const {
   Ahead best;
   best.match.fill({});
   best.gain.fill(0);
   const uint32_t avail = n - p;
-  if (avail < kMinMatch) {
-    out = best;
-    return;
-  }
+  if (avail < kMinMatch) return best;
   const uint8_t* const a = data + p;
   const int64_t litBits = literalBits;
   // A match as long as one can be here ends the search.
@@ -596,11 +592,10 @@ void DeflateEncoder::Work::Around(uint32_t p, Ahead& out) const {
     search(std::true_type{});
   else
     search(std::false_type{});
-  out = best;
+  return best;
 }
 
 void DeflateEncoder::Work::Parse() {
-  Ahead best;
   // The work's fields in locals, which the stores to the tables and the
   // tokens cannot alias.
   const uint8_t* const bytes = data;
@@ -614,7 +609,7 @@ void DeflateEncoder::Work::Parse() {
   };
   uint32_t p = 0;
   while (p < size) {
-    Around(p, best);
+    const Ahead best = Around(p);
     // A match after k literals against the match here: each literal
     // skipped over costs what a rare one does more than a typical one.
     uint32_t pick = kAhead;
