@@ -1,28 +1,35 @@
 #!/usr/bin/env bash
 # clip_speed.sh: the demo's longest replay (final.rpl, 51 s) made into
 # clips by vokra as a user runs it, the whole program included: the CPU
-# time of each against the recording's own length (goal: an animated PNG
-# at least 100 times faster than it plays), and the first ten seconds'
-# animated PNG against what apngasm makes of the same frames.
+# time of each (the median of five runs for the animated PNG) against the
+# recording's own length (goal: an animated PNG at least 100 times faster
+# than it plays), and the first ten seconds' animated PNG against what
+# apngasm makes of the same frames.
 set -euo pipefail
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export DISPLAY=":vokra-bench-$$"
 "$VOKRA_BUILD/vokra-mkgame" "$work/game" >/dev/null
-row() {  # NAME OUT: CPU seconds of one clip, as the ratio to its length
+row() {  # OUT GOAL RUNS: the median CPU of RUNS clips, as the ratio to its length
   local out="$1" seconds cpu
-  /usr/bin/time -f "%U %S" -o "$work/time" "$VOKRA_BUILD/vokra" \
-    --game "$work/game" clip final.rpl "$work/$out" >"$work/said"
+  : >"$work/cpus"
+  for _ in $(seq "$3"); do
+    /usr/bin/time -f "%U %S" -o "$work/time" "$VOKRA_BUILD/vokra" \
+      --game "$work/game" clip final.rpl "$work/$out" >"$work/said"
+    awk '{ print $1 + $2 }' "$work/time" >>"$work/cpus"
+  done
   seconds=$(sed -n 's/.*frames, \([0-9.]*\) s$/\1/p' "$work/said")
-  cpu=$(awk '{ print $1 + $2 }' "$work/time")
+  cpu=$(sort -n "$work/cpus" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
   awk -v n="Clip/${out}" -v s="$seconds" -v c="$cpu" -v goal="$2" 'BEGIN {
     r = c > 0 ? s / c : 0
     printf "%-34s %8.2f s CPU for %.2f s   %7.1fx real time %s\n", n, c, s, r,
       goal == "" ? "" : (r >= goal ? ">= " goal "x" : "MISS " goal "x")
   }'
 }
-row final.png 100
-row final.gif ""
+# The median of five, as the other benchmarks take; the GIF, which has no
+# goal, once.
+row final.png 100 5
+row final.gif "" 1
 "$VOKRA_BUILD/vokra" --game "$work/game" clip final.rpl "$work/start.png" \
   --to 10 >/dev/null
 mkdir "$work/frames"
