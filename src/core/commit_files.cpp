@@ -1,6 +1,7 @@
 #include "core/commit_files.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -93,7 +94,11 @@ void SetCommitDisk(CommitDisk* disk) { g_disk = disk; }
 
 namespace {
 
-constexpr const char* kRecordHeader = "vokra commit 1";
+// Version 1 records (of earlier versions of the program) hash the new
+// contents byte by byte; version 2, which is written now, eight bytes at a
+// time in four lanes, which is some twenty times as fast on a large save.
+constexpr const char* kRecordHeaderV1 = "vokra commit 1";
+constexpr const char* kRecordHeader = "vokra commit 2";
 constexpr const char* kStagedMark = ".saving-";
 constexpr const char* kBackupMark = ".backup-";
 
@@ -101,6 +106,7 @@ struct Entry {
   std::string target, staged, backup;  // backup empty: no old file
   uint64_t size = 0;
   uint64_t hash = 0;  // of the new contents
+  int version = 2;    // of the record, which says how hash was made
 };
 
 uint64_t Fnv1a(std::span<const uint8_t> data) {
@@ -110,6 +116,52 @@ uint64_t Fnv1a(std::span<const uint8_t> data) {
     h *= 0x100000001B3ull;
   }
   return h;
+}
+
+uint64_t Rotl(uint64_t v, int n) { return (v << n) | (v >> (64 - n)); }
+
+// Eight bytes as a little-endian number, read as one load where the
+// processor is little-endian.
+uint64_t Word(const uint8_t* p) {
+  uint64_t v = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&v, p, sizeof v);
+  } else {
+    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+  }
+  return v;
+}
+
+// A 64-bit hash of the new contents that tells them from the old: four
+// independent lanes of multiply-rotate steps over 32-byte stripes, so
+// that the processor runs them side by side, the rest word by word and
+// byte by byte, mixed with the length at the end.
+uint64_t WideHash(std::span<const uint8_t> data) {
+  constexpr uint64_t kP1 = 0x9E3779B185EBCA87ull, kP2 = 0xC2B2AE3D27D4EB4Full,
+                     kP3 = 0x165667B19E3779F9ull;
+  uint64_t lane[4] = {kP1, kP2, kP3, kP1 ^ kP2};
+  const uint8_t* p = data.data();
+  size_t left = data.size();
+  auto step = [](uint64_t acc, uint64_t word) {
+    return Rotl(acc + word * kP2, 31) * kP1;
+  };
+  for (; left >= 32; p += 32, left -= 32)
+    for (int k = 0; k < 4; ++k) lane[k] = step(lane[k], Word(p + 8 * k));
+  uint64_t h = Rotl(lane[0], 1) + Rotl(lane[1], 7) + Rotl(lane[2], 12) +
+               Rotl(lane[3], 18);
+  for (int k = 0; k < 4; ++k) h = (h ^ step(0, lane[k])) * kP1 + kP3;
+  h += data.size();
+  for (; left >= 8; p += 8, left -= 8) h = Rotl(h ^ step(0, Word(p)), 27) * kP1;
+  for (; left > 0; ++p, --left) h = Rotl(h ^ (*p * kP3), 11) * kP1;
+  h ^= h >> 33;
+  h *= kP2;
+  h ^= h >> 29;
+  h *= kP3;
+  return h ^ (h >> 32);
+}
+
+uint64_t HashFor(int version, std::span<const uint8_t> data) {
+  return version == 1 ? Fnv1a(data) : WideHash(data);
 }
 
 std::string RecordText(const std::vector<Entry>& entries) {
@@ -126,7 +178,10 @@ std::string RecordText(const std::vector<Entry>& entries) {
 bool ParseRecord(const std::string& text, std::vector<Entry>& entries) {
   std::istringstream in(text);
   std::string line;
-  if (!std::getline(in, line) || line != kRecordHeader) return false;
+  if (!std::getline(in, line) ||
+      (line != kRecordHeader && line != kRecordHeaderV1))
+    return false;
+  const int version = line == kRecordHeaderV1 ? 1 : 2;
   size_t count = 0;
   if (!std::getline(in, line)) return false;
   try {
@@ -138,6 +193,7 @@ bool ParseRecord(const std::string& text, std::vector<Entry>& entries) {
     if (!std::getline(in, line)) return false;
     std::istringstream fields(line);
     Entry e;
+    e.version = version;
     std::string size, hash;
     if (!std::getline(fields, e.target, '\t') ||
         !std::getline(fields, e.staged, '\t') ||
@@ -169,7 +225,7 @@ bool ReadWhole(const std::string& name, std::vector<uint8_t>& bytes) {
 bool HoldsNewContents(const std::string& name, const Entry& e) {
   std::vector<uint8_t> bytes;
   return ReadWhole(name, bytes) && bytes.size() == e.size &&
-         Fnv1a(bytes) == e.hash;
+         HashFor(e.version, bytes) == e.hash;
 }
 
 bool Exists(const std::string& name) {
@@ -357,7 +413,7 @@ bool CommitFiles(std::span<const PendingWrite> writes, std::string& failedName,
     e.target = ResolveGameFileName(w.name);
     e.staged = FreeNameFor(e.target, kStagedMark);
     e.size = w.data.size();
-    e.hash = Fnv1a(w.data);
+    e.hash = HashFor(e.version, w.data);
     entries.push_back(e);
     if (!Recordable(e.target)) {
       failedName = w.name;

@@ -403,5 +403,39 @@ TEST(CommitRecovery, ARecordNamingAFileElsewhereIsNotFollowed) {
   EXPECT_TRUE(fs::exists("inner/.x.saving-0"));
 }
 
+// A save that an earlier version of the program left half done (its record
+// hashes the new contents byte by byte, FNV-1a) is finished when the staged
+// file holds what that record says, and undone when it does not.
+TEST(CommitRecovery, AnEarlierVersionsRecordIsFinishedOrUndone) {
+  struct Case {
+    const char* staged;
+    const char* expected;
+  };
+  // FNV-1a 64 of "new" is 2138d5192571b731.
+  for (const Case c : {Case{"new", "new"}, Case{"mew", "old"}}) {
+    SCOPED_TRACE(c.staged);
+    GameDir dir;
+    dir.WriteSprites();
+    const std::string staged = c.staged;
+    testing::WriteFile(".x.bin.saving-0",
+                       std::vector<uint8_t>(staged.begin(), staged.end()));
+    testing::WriteFile("x.bin", {'o', 'l', 'd'});
+    testing::WriteFile(".x.bin.backup-0", {'o', 'l', 'd'});
+    const std::string record =
+        "vokra commit 1\n1\nx.bin\t.x.bin.saving-0\t.x.bin.backup-0\t3\t"
+        "2138d5192571b731\nend\n";
+    testing::WriteFile(kCommitRecordName,
+                       std::vector<uint8_t>(record.begin(), record.end()));
+    Program program;
+    ASSERT_TRUE(program.Start()) << ::testing::PrintToString(program.lines);
+    const std::string expected = c.expected;
+    EXPECT_EQ(ReadFile("x.bin"),
+              std::vector<uint8_t>(expected.begin(), expected.end()));
+    for (const char* gone :
+         {".x.bin.saving-0", ".x.bin.backup-0", kCommitRecordName})
+      EXPECT_FALSE(fs::exists(gone)) << gone;
+  }
+}
+
 }  // namespace
 }  // namespace vokra
