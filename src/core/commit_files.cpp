@@ -350,10 +350,15 @@ bool PutBackOldFiles(const std::vector<Entry>& entries, std::string& failed) {
   return SyncDirectories(entries);
 }
 
-bool RemoveRecord() {
+// With flush false the removal may not reach the disk before a crash:
+// only after a commit that is whole on the disk, whose record found again
+// at the next start is finished without a change (every target holds its
+// new contents), and which the next commit's flush of the directory makes
+// gone for good.
+bool RemoveRecord(bool flush = true) {
   CommitDisk& disk = CurrentCommitDisk();
-  return !Exists(kCommitRecordName) ||
-         (disk.Remove(kCommitRecordName) && disk.SyncDirectory("."));
+  return !Exists(kCommitRecordName) || (disk.Remove(kCommitRecordName) &&
+                                        (!flush || disk.SyncDirectory(".")));
 }
 
 std::string RecordStagingName() {
@@ -500,7 +505,7 @@ bool CommitFiles(std::span<const PendingWrite> writes, std::string& failedName,
   }
   // Every file is new: the record and the backups go. Should that fail, the
   // next start finds every staged file in place and finishes the same way.
-  if (SyncDirectories(entries) && RemoveRecord())
+  if (SyncDirectories(entries) && RemoveRecord(false))
     RemoveStagedAndBackups(entries);
   return true;
 }
