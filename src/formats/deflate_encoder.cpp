@@ -74,6 +74,11 @@ uint32_t Load32(const uint8_t* p) {
   std::memcpy(&v, p, 4);
   return v;
 }
+uint64_t Load64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
 // How far a and b agree, up to max bytes, sixteen at a time and two tests
 // to a turn of the loop: most matches of a tiled picture run for hundreds
 // of bytes. Inlined into each try, which the compiler would not do with
@@ -342,7 +347,7 @@ struct Match {
 // say (its entropy, from a sample): the parse weighs a match by the
 // literals it saves. Literals put before a match to reach it cost this
 // much more, as they are the rarer ones.
-constexpr int64_t kSkipBits = 2;
+constexpr int32_t kSkipBits = 2;
 // Bytes of a segment sampled for the literals' cost: one in so many.
 constexpr uint32_t kSampleStep = 128;
 
@@ -356,13 +361,11 @@ constexpr std::array<uint8_t, kMaxMatch + 1> kLenBits = [] {
 }();
 
 // What a distance's code and its extra bits cost.
-int64_t DistBits(int sym) { return 6 + kDistExtra[sym]; }
+int32_t DistBits(int sym) { return 6 + kDistExtra[sym]; }
 
-// Bits a match saves against literals of literalBits each.
-int64_t Gain(uint32_t len, int distSym, int64_t literalBits) {
-  return static_cast<int64_t>(len) * literalBits - kLenBits[len] -
-         DistBits(distSym);
-}
+// The most bits a match can save (with literals of 8 bits), with a
+// distance's cost and what an offset's literals cost added.
+constexpr int32_t kMostSaved = 8 * kMaxMatch + 19 + 2 * kAhead;
 
 // log2 of x (at least 1) in 1/65536ths, by integer steps alone: every
 // build, on every system, must make the same stream.
@@ -446,8 +449,13 @@ struct DeflateEncoder::Work {
   std::array<int, kMaxHints> otherSym{};
   size_t otherCount = 0;
   uint32_t farthest = 0;
-  // What a literal of this segment costs (LiteralBits).
-  int64_t literalBits = 0;
+  // What a literal of this segment costs (LiteralBits), what a match of
+  // each length saves against literals (before its distance's cost), and
+  // the shortest match that saves more than each number of bits: a
+  // candidate that cannot be as long is not measured.
+  int32_t literalBits = 0;
+  std::array<int32_t, kMaxMatch + 1> saved{};
+  std::array<uint16_t, kMostSaved + 1> shortest{};
   // The segment's tokens: the first tokenCount of tokens, which only
   // grows, so that the parse writes them without a test of its room.
   std::vector<Token> tokens;
@@ -465,7 +473,8 @@ struct DeflateEncoder::Work {
     }
     recent.fill(0);
     ListTried();
-    literalBits = LiteralBits(segment);
+    const int32_t bits = static_cast<int32_t>(LiteralBits(segment));
+    if (bits != literalBits) Weigh(bits);
     // A token at most for each byte.
     if (tokens.size() < n) tokens.resize(n);
     tokenCount = 0;
@@ -473,6 +482,17 @@ struct DeflateEncoder::Work {
     distFreq.fill(0);
   }
   void End() { base += n + 1; }
+  void Weigh(int32_t bits) {
+    literalBits = bits;
+    size_t t = 0;
+    for (uint32_t l = 0; l <= kMaxMatch; ++l) {
+      saved[l] = static_cast<int32_t>(l) * bits - kLenBits[l];
+      if (l < kMinMatch) continue;
+      for (; static_cast<int32_t>(t) < saved[l] && t < shortest.size(); ++t)
+        shortest[t] = static_cast<uint16_t>(l);
+    }
+    for (; t < shortest.size(); ++t) shortest[t] = kMaxMatch + 1;
+  }
 
   // d, whose code is ds, as the distance that matched last: each one
   // before it moves one place on, the last dropped if d was not among
@@ -506,15 +526,22 @@ struct DeflateEncoder::Work {
   // The best match at each offset, what it saves and its distance's code.
   struct Ahead {
     std::array<Match, kAhead> match;
-    std::array<int64_t, kAhead> gain;
+    std::array<int32_t, kAhead> gain;
     std::array<int, kAhead> distSym;
+    // The most any offset's match saves less its literals' cost: what a
+    // candidate must beat to be taken.
+    int32_t score;
   };
   Ahead Around(uint32_t p) const;
-  // The matches distance d gives at a .. a + kAhead - 1, with avail bytes
-  // from a on and literals of litBits each, into best, from the offsets
-  // where it starts (Starts).
-  static void Try(const uint8_t* a, uint32_t avail, int64_t litBits, uint32_t d,
-                  int ds, uint32_t starts, Ahead& best);
+  // The match distance d (code ds, cost cost) gives at the first offset
+  // below kAhead where it starts (starts, as Starts) and can beat what is
+  // there, with avail bytes from a on, into best.
+  struct Tables {
+    const int32_t* saved;
+    const uint16_t* shortest;
+  };
+  static void Try(const uint8_t* a, uint32_t avail, const Tables& t, uint32_t d,
+                  int ds, int32_t cost, uint32_t starts, Ahead& best);
   void Parse();
 };
 
@@ -522,23 +549,28 @@ struct DeflateEncoder::Work {
 // work comes in as values, so that the writes to best, which could alias
 // them, do not make the compiler load them again for every candidate.
 [[gnu::always_inline]] inline void DeflateEncoder::Work::Try(
-    const uint8_t* a, uint32_t avail, int64_t litBits, uint32_t d, int ds,
-    uint32_t starts, Ahead& best) {
+    const uint8_t* a, uint32_t avail, const Tables& t, uint32_t d, int ds,
+    int32_t cost, uint32_t starts, Ahead& best) {
   const uint8_t* b = a - d;
   for (; starts != 0; starts &= starts - 1) {
     const uint32_t k = static_cast<uint32_t>(std::countr_zero(starts));
-    // No better than the match already here unless longer or nearer.
-    const Match& here = best.match[k];
-    if (here.len > 0 && ds >= best.distSym[k] &&
-        (here.len >= avail - k || a[k + here.len] != b[k + here.len]))
+    const int32_t k2 = static_cast<int32_t>(k) * kSkipBits;
+    const uint32_t limit = std::min(avail - k, kMaxMatch);
+    // Shorter than need, it beats neither the match here nor the best
+    // score; its last eight bytes (or the last) tell it will not be.
+    const uint32_t need =
+        t.shortest[std::max(best.gain[k], best.score + k2) + cost];
+    if (need > limit) continue;
+    if (need >= 8 ? Load64(a + k + need - 8) != Load64(b + k + need - 8)
+                  : a[k + need - 1] != b[k + need - 1])
       continue;
-    const uint32_t len =
-        MatchLength(a + k, b + k, std::min(avail - k, kMaxMatch));
-    const int64_t g = Gain(len, ds, litBits);
+    const uint32_t len = MatchLength(a + k, b + k, limit);
+    const int32_t g = t.saved[len] - cost;
     if (g > best.gain[k]) {
       best.gain[k] = g;
       best.match[k] = {len, d};
       best.distSym[k] = ds;
+      best.score = std::max(best.score, g - k2);
     }
     // The offsets after k lie inside this match (it is at least four
     // bytes long), where the same distance saves less.
@@ -553,10 +585,11 @@ DeflateEncoder::Work::Ahead DeflateEncoder::Work::Around(uint32_t p) const {
   Ahead best;
   best.match.fill({});
   best.gain.fill(0);
+  best.score = 0;
   const uint32_t avail = n - p;
   if (avail < kMinMatch) return best;
   const uint8_t* const a = data + p;
-  const int64_t litBits = literalBits;
+  const Tables t{saved.data(), shortest.data()};
   // A match as long as one can be here ends the search.
   const uint32_t whole = std::min(kMaxMatch, avail);
   // Near the start only the distances that stay inside the data.
@@ -568,9 +601,17 @@ DeflateEncoder::Work::Ahead DeflateEncoder::Work::Around(uint32_t p) const {
     constexpr bool kInside = decltype(inside)::value;
     // Whether to go on after trying d.
     auto attempt = [&](uint32_t d, int ds) {
-      const uint32_t starts =
-          kInside ? WideStarts(a, a - d) : Starts(a, a - d, avail);
-      if (starts != 0) Try(a, avail, litBits, d, ds, starts, best);
+      const uint8_t* const b = a - d;
+      const int32_t cost = DistBits(ds);
+      // Any match of d that beats the best score, at whichever offset,
+      // covers the eight bytes before need (the shortest that beats it at
+      // the first): most candidates differ there, and are not measured.
+      const uint32_t need = t.shortest[best.score + cost];
+      if (need > whole) return true;
+      if (need >= 8 + kAhead && Load64(a + need - 8) != Load64(b + need - 8))
+        return true;
+      const uint32_t starts = kInside ? WideStarts(a, b) : Starts(a, b, avail);
+      if (starts != 0) Try(a, avail, t, d, ds, cost, starts, best);
       return best.match[0].len < whole;
     };
     for (size_t i = 0; i < recents; ++i)
@@ -613,10 +654,10 @@ void DeflateEncoder::Work::Parse() {
     // A match after k literals against the match here: each literal
     // skipped over costs what a rare one does more than a typical one.
     uint32_t pick = kAhead;
-    int64_t score = 0;
+    int32_t score = 0;
     for (uint32_t k = 0; k < kAhead; ++k) {
       if (best.match[k].len == 0) continue;
-      const int64_t s = best.gain[k] - static_cast<int64_t>(k) * kSkipBits;
+      const int32_t s = best.gain[k] - static_cast<int32_t>(k) * kSkipBits;
       if (s > score) {
         score = s;
         pick = k;
