@@ -338,10 +338,6 @@ constexpr Token MatchToken(uint32_t len, uint32_t dist, int distSym) {
   return static_cast<uint32_t>(distSym) << 25 | (len << 16) | dist;
 }
 
-struct Match {
-  uint32_t len = 0, dist = 0;
-};
-
 // A match's length and distance cost what a typical code of these
 // pictures spends on them, and a literal what the segment's byte values
 // say (its entropy, from a sample): the parse weighs a match by the
@@ -424,6 +420,18 @@ uint32_t Starts(const uint8_t* a, const uint8_t* b, uint32_t avail) {
   return starts;
 }
 
+// A distance to try with its code and what they cost, in one word:
+// distance | code << 16 | cost << 24.
+using Candidate = uint32_t;
+Candidate MakeCandidate(uint32_t d) {
+  const int sym = DistSym(d);
+  return d | static_cast<uint32_t>(sym) << 16 |
+         static_cast<uint32_t>(DistBits(sym)) << 24;
+}
+uint32_t DistanceOf(Candidate c) { return c & 0xFFFF; }
+int SymOf(Candidate c) { return static_cast<int>((c >> 16) & 0xFF); }
+int32_t CostOf(Candidate c) { return static_cast<int32_t>(c >> 24); }
+
 }  // namespace
 
 struct DeflateEncoder::Work {
@@ -433,21 +441,16 @@ struct DeflateEncoder::Work {
   // Added to the positions kept in head, so that those of earlier
   // segments read as empty without clearing the table.
   uint32_t base = 1;
-  // Distances that matched last, most recent first: a row that repeats one
-  // above it breaks off and goes on at the same distance.
-  std::array<uint32_t, kRecent> recent{};
-  // Their distance codes.
-  std::array<int, kRecent> recentSym{};
   // The caller's layout distances.
   std::array<uint32_t, kMaxHints> hints{};
   size_t hintCount = 0;
-  // How many of recent are distances yet (the rest 0), the layout's
-  // distances that are not among them, and the farthest of both: kept
-  // from one change of recent's set to the next.
-  size_t recentCount = 0;
-  std::array<uint32_t, kMaxHints> others{};
-  std::array<int, kMaxHints> otherSym{};
-  size_t otherCount = 0;
+  // The distances tried at every point: first the recentCount that
+  // matched last, most recent first (a row that repeats one above it
+  // breaks off and goes on at the same distance), then the layout's that
+  // are not among them, triedCount in all; and the farthest of them. The
+  // layout's are listed again when the recent ones change.
+  std::array<Candidate, kRecent + kMaxHints> tried{};
+  size_t recentCount = 0, triedCount = 0;
   uint32_t farthest = 0;
   // What a literal of this segment costs (LiteralBits), what a match of
   // each length saves against literals (before its distance's cost), and
@@ -471,7 +474,7 @@ struct DeflateEncoder::Work {
       std::fill(head.begin(), head.end(), 0);
       base = 1;
     }
-    recent.fill(0);
+    recentCount = 0;
     ListTried();
     const int32_t bits = static_cast<int32_t>(LiteralBits(segment));
     if (bits != literalBits) Weigh(bits);
@@ -494,146 +497,132 @@ struct DeflateEncoder::Work {
     for (; t < shortest.size(); ++t) shortest[t] = kMaxMatch + 1;
   }
 
-  // d, whose code is ds, as the distance that matched last: each one
-  // before it moves one place on, the last dropped if d was not among
-  // them. Done in the pass that looks for d, as moving them after was a
+  // c as the distance that matched last: each one before it moves one
+  // place on, the last dropped when there are kRecent and c was not among
+  // them. Done in the pass that looks for c, as moving them after was a
   // call to memmove at every match.
-  void Remember(uint32_t d, int ds) {
-    uint32_t carry = d;
-    int carrySym = ds;
-    for (size_t k = 0; k < kRecent; ++k) {
-      std::swap(carry, recent[k]);
-      std::swap(carrySym, recentSym[k]);
-      if (carry == d) return;
+  void Remember(Candidate c) {
+    Candidate carry = c;
+    for (size_t k = 0; k < recentCount; ++k) {
+      std::swap(carry, tried[k]);
+      if (carry == c) return;
     }
+    if (recentCount < kRecent) tried[recentCount++] = carry;
     ListTried();
   }
   void ListTried() {
-    recentCount = static_cast<size_t>(
-        std::find(recent.begin(), recent.end(), 0u) - recent.begin());
-    otherCount = 0;
+    const auto recents =
+        tried.begin() + static_cast<std::ptrdiff_t>(recentCount);
+    triedCount = recentCount;
     farthest = 0;
     for (size_t i = 0; i < recentCount; ++i)
-      farthest = std::max(farthest, recent[i]);
-    for (size_t i = 0; i < hintCount; ++i)
-      if (std::find(recent.begin(), recent.end(), hints[i]) == recent.end()) {
-        otherSym[otherCount] = DistSym(hints[i]);
-        others[otherCount++] = hints[i];
+      farthest = std::max(farthest, DistanceOf(tried[i]));
+    for (size_t i = 0; i < hintCount; ++i) {
+      const Candidate c = MakeCandidate(hints[i]);
+      if (std::find(tried.begin(), recents, c) == recents) {
+        tried[triedCount++] = c;
         farthest = std::max(farthest, hints[i]);
       }
+    }
   }
 
-  // The best match at each offset, what it saves and its distance's code.
-  struct Ahead {
-    std::array<Match, kAhead> match;
-    std::array<int32_t, kAhead> gain;
-    std::array<int, kAhead> distSym;
-    // The most any offset's match saves less its literals' cost: what a
-    // candidate must beat to be taken.
-    int32_t score;
+  // The match the parse takes at a point: after at literals (kAhead for
+  // none, only literals up to the next point).
+  struct Choice {
+    uint32_t at, len;
+    Candidate with;
   };
-  Ahead Around(uint32_t p) const;
-  // The match distance d (code ds, cost cost) gives at the first offset
-  // below kAhead where it starts (starts, as Starts) and can beat what is
-  // there, with avail bytes from a on, into best.
-  struct Tables {
-    const int32_t* saved;
-    const uint16_t* shortest;
-  };
-  static void Try(const uint8_t* a, uint32_t avail, const Tables& t, uint32_t d,
-                  int ds, int32_t cost, uint32_t starts, Ahead& best);
+  Choice Around(uint32_t p) const;
   void Parse();
 };
 
-// Inlined: it runs some ten times at each point. What it reads of the
-// work comes in as values, so that the writes to best, which could alias
-// them, do not make the compiler load them again for every candidate.
-[[gnu::always_inline]] inline void DeflateEncoder::Work::Try(
-    const uint8_t* a, uint32_t avail, const Tables& t, uint32_t d, int ds,
-    int32_t cost, uint32_t starts, Ahead& best) {
-  const uint8_t* b = a - d;
-  for (; starts != 0; starts &= starts - 1) {
-    const uint32_t k = static_cast<uint32_t>(std::countr_zero(starts));
-    const int32_t k2 = static_cast<int32_t>(k) * kSkipBits;
-    const uint32_t limit = std::min(avail - k, kMaxMatch);
-    // Shorter than need, it beats neither the match here nor the best
-    // score; its last eight bytes (or the last) tell it will not be.
-    const uint32_t need =
-        t.shortest[std::max(best.gain[k], best.score + k2) + cost];
-    if (need > limit) continue;
-    if (need >= 8 ? Load64(a + k + need - 8) != Load64(b + k + need - 8)
-                  : a[k + need - 1] != b[k + need - 1])
-      continue;
-    const uint32_t len = MatchLength(a + k, b + k, limit);
-    const int32_t g = t.saved[len] - cost;
-    if (g > best.gain[k]) {
-      best.gain[k] = g;
-      best.match[k] = {len, d};
-      best.distSym[k] = ds;
-      best.score = std::max(best.score, g - k2);
-    }
-    // The offsets after k lie inside this match (it is at least four
-    // bytes long), where the same distance saves less.
-    return;
-  }
-}
-
-// The best match at each of the next kAhead positions, length 0 for none,
-// from the distances that matched last, the layout's and the last position
-// in the table with p's hash.
-DeflateEncoder::Work::Ahead DeflateEncoder::Work::Around(uint32_t p) const {
-  Ahead best;
-  best.match.fill({});
-  best.gain.fill(0);
-  best.score = 0;
+// The best match at each of the next kAhead positions, from the distances
+// that matched last, the layout's and the last position in the table with
+// p's hash, and of them the one that saves the most less its literals.
+DeflateEncoder::Work::Choice DeflateEncoder::Work::Around(uint32_t p) const {
   const uint32_t avail = n - p;
-  if (avail < kMinMatch) return best;
+  if (avail < kMinMatch) return {kAhead, 0, 0};
+  // What each offset's best match saves, its length (0 for none) and its
+  // distance; the most of what they save less their literals' cost, and
+  // the first offset with it (kAhead for none, while it is 0).
+  std::array<int32_t, kAhead> gain{};
+  std::array<uint32_t, kAhead> length{};
+  std::array<Candidate, kAhead> with{};
+  int32_t score = 0;
+  uint32_t pick = kAhead;
   const uint8_t* const a = data + p;
-  const Tables t{saved.data(), shortest.data()};
+  const int32_t* const savedBy = saved.data();
+  const uint16_t* const shortestFor = shortest.data();
   // A match as long as one can be here ends the search.
   const uint32_t whole = std::min(kMaxMatch, avail);
+  // The match candidate c gives at the first offset where it starts (bit
+  // k of starts for offset k, as Starts) and can beat what is there.
+  auto take = [&](const uint8_t* b, Candidate c, uint32_t starts) {
+    const int32_t cost = CostOf(c);
+    for (; starts != 0; starts &= starts - 1) {
+      const uint32_t k = static_cast<uint32_t>(std::countr_zero(starts));
+      const int32_t k2 = static_cast<int32_t>(k) * kSkipBits;
+      const uint32_t limit = std::min(avail - k, kMaxMatch);
+      // Shorter than need, it beats neither the match here nor the best
+      // score; its last eight bytes (or the last) tell it will not be.
+      const uint32_t need = shortestFor[std::max(gain[k], score + k2) + cost];
+      if (need > limit) continue;
+      if (need >= 8 ? Load64(a + k + need - 8) != Load64(b + k + need - 8)
+                    : a[k + need - 1] != b[k + need - 1])
+        continue;
+      const uint32_t len = MatchLength(a + k, b + k, limit);
+      const int32_t g = savedBy[len] - cost;
+      if (g > gain[k]) {
+        gain[k] = g;
+        length[k] = len;
+        with[k] = c;
+        // A match after k literals against the match here: each literal
+        // skipped over costs what a rare one does more than a typical one.
+        const int32_t s = g - k2;
+        if (s > score || (s == score && k < pick && pick < kAhead)) {
+          score = s;
+          pick = k;
+        }
+      }
+      // The offsets after k lie inside this match (it is at least four
+      // bytes long), where the same distance saves less.
+      return;
+    }
+  };
   // Near the start only the distances that stay inside the data.
   const bool near = p < farthest;
-  const size_t recents = recentCount, othersTried = otherCount;
+  const size_t count = triedCount;
   // Made twice: for the points far from both ends of the data, nearly all
   // of them, without the tests for either at each candidate.
   auto search = [&](auto inside) {
     constexpr bool kInside = decltype(inside)::value;
-    // Whether to go on after trying d.
-    auto attempt = [&](uint32_t d, int ds) {
-      const uint8_t* const b = a - d;
-      const int32_t cost = DistBits(ds);
-      // Any match of d that beats the best score, at whichever offset,
+    // Whether to go on after trying c.
+    auto attempt = [&](Candidate c) {
+      const uint8_t* const b = a - DistanceOf(c);
+      // Any match of c that beats the best score, at whichever offset,
       // covers the eight bytes before need (the shortest that beats it at
       // the first): most candidates differ there, and are not measured.
-      const uint32_t need = t.shortest[best.score + cost];
+      const uint32_t need = shortestFor[score + CostOf(c)];
       if (need > whole) return true;
       if (need >= 8 + kAhead && Load64(a + need - 8) != Load64(b + need - 8))
         return true;
       const uint32_t starts = kInside ? WideStarts(a, b) : Starts(a, b, avail);
-      if (starts != 0) Try(a, avail, t, d, ds, cost, starts, best);
-      return best.match[0].len < whole;
+      if (starts != 0) take(b, c, starts);
+      return length[0] < whole;
     };
-    for (size_t i = 0; i < recents; ++i)
-      if ((kInside || !near || recent[i] <= p) &&
-          !attempt(recent[i], recentSym[i]))
-        return;
-    for (size_t i = 0; i < othersTried; ++i)
-      if ((kInside || !near || others[i] <= p) &&
-          !attempt(others[i], otherSym[i]))
-        return;
+    for (size_t i = 0; i < count; ++i)
+      if ((kInside || DistanceOf(tried[i]) <= p) && !attempt(tried[i])) return;
     // And the last position whose first bytes hashed as p's do.
     const uint32_t v = head[Hash(a)];
-    if (v >= base && p - (v - base) <= kWindow) {
-      const uint32_t d = p - (v - base);
-      attempt(d, DistSym(d));
-    }
+    if (v >= base && p - (v - base) <= kWindow)
+      attempt(MakeCandidate(p - (v - base)));
   };
   if (!near && avail >= 16)
     search(std::true_type{});
   else
     search(std::false_type{});
-  return best;
+  if (pick == kAhead) return {kAhead, 0, 0};
+  return {pick, length[pick], with[pick]};
 }
 
 void DeflateEncoder::Work::Parse() {
@@ -650,33 +639,21 @@ void DeflateEncoder::Work::Parse() {
   };
   uint32_t p = 0;
   while (p < size) {
-    const Ahead best = Around(p);
-    // A match after k literals against the match here: each literal
-    // skipped over costs what a rare one does more than a typical one.
-    uint32_t pick = kAhead;
-    int32_t score = 0;
-    for (uint32_t k = 0; k < kAhead; ++k) {
-      if (best.match[k].len == 0) continue;
-      const int32_t s = best.gain[k] - static_cast<int32_t>(k) * kSkipBits;
-      if (s > score) {
-        score = s;
-        pick = k;
-      }
-    }
+    const Choice m = Around(p);
     // Nothing worth a match: the literals up to the next point.
-    const uint32_t lits = std::min(pick, size - p);
+    const uint32_t lits = std::min(m.at, size - p);
     for (uint32_t k = 0; k < lits; ++k) {
       insert(p + k);
       *out++ = bytes[p + k];
       ++litFreq[bytes[p + k]];
     }
     p += lits;
-    if (pick == kAhead) continue;
-    const Match m = best.match[pick];
-    *out++ = MatchToken(m.len, m.dist, best.distSym[pick]);
+    if (m.at == kAhead) continue;
+    const int sym = SymOf(m.with);
+    *out++ = MatchToken(m.len, DistanceOf(m.with), sym);
     ++litFreq[257 + kLenSym[m.len]];
-    ++distFreq[best.distSym[pick]];
-    Remember(m.dist, best.distSym[pick]);
+    ++distFreq[sym];
+    Remember(m.with);
     insert(p);
     p += m.len;
   }
