@@ -421,16 +421,16 @@ uint32_t Starts(const uint8_t* a, const uint8_t* b, uint32_t avail) {
 }
 
 // A distance to try with its code and what they cost, in one word:
-// distance | code << 16 | cost << 24.
+// cost | code << 8 | distance << 16.
 using Candidate = uint32_t;
 Candidate MakeCandidate(uint32_t d) {
   const int sym = DistSym(d);
-  return d | static_cast<uint32_t>(sym) << 16 |
-         static_cast<uint32_t>(DistBits(sym)) << 24;
+  return static_cast<uint32_t>(DistBits(sym)) |
+         static_cast<uint32_t>(sym) << 8 | d << 16;
 }
-uint32_t DistanceOf(Candidate c) { return c & 0xFFFF; }
-int SymOf(Candidate c) { return static_cast<int>((c >> 16) & 0xFF); }
-int32_t CostOf(Candidate c) { return static_cast<int32_t>(c >> 24); }
+uint32_t DistanceOf(Candidate c) { return c >> 16; }
+int SymOf(Candidate c) { return static_cast<int>((c >> 8) & 0xFF); }
+int32_t CostOf(Candidate c) { return static_cast<int32_t>(c & 0xFF); }
 
 }  // namespace
 
@@ -539,7 +539,10 @@ struct DeflateEncoder::Work {
 // The best match at each of the next kAhead positions, from the distances
 // that matched last, the layout's and the last position in the table with
 // p's hash, and of them the one that saves the most less its literals.
-DeflateEncoder::Work::Choice DeflateEncoder::Work::Around(uint32_t p) const {
+// Inlined into the parse, its one caller: no call at each point, and the
+// choice does not go through memory.
+[[gnu::always_inline]] inline DeflateEncoder::Work::Choice
+DeflateEncoder::Work::Around(uint32_t p) const {
   const uint32_t avail = n - p;
   if (avail < kMinMatch) return {kAhead, 0, 0};
   // What each offset's best match saves, its length (0 for none) and its
@@ -553,6 +556,8 @@ DeflateEncoder::Work::Choice DeflateEncoder::Work::Around(uint32_t p) const {
   const uint8_t* const a = data + p;
   const int32_t* const savedBy = saved.data();
   const uint16_t* const shortestFor = shortest.data();
+  // The same for the best score.
+  const uint16_t* shortestNow = shortestFor;
   // A match as long as one can be here ends the search.
   const uint32_t whole = std::min(kMaxMatch, avail);
   // The match candidate c gives at the first offset where it starts (bit
@@ -582,6 +587,7 @@ DeflateEncoder::Work::Choice DeflateEncoder::Work::Around(uint32_t p) const {
         if (s > score || (s == score && k < pick && pick < kAhead)) {
           score = s;
           pick = k;
+          shortestNow = shortestFor + s;
         }
       }
       // The offsets after k lie inside this match (it is at least four
@@ -602,7 +608,7 @@ DeflateEncoder::Work::Choice DeflateEncoder::Work::Around(uint32_t p) const {
       // Any match of c that beats the best score, at whichever offset,
       // covers the eight bytes before need (the shortest that beats it at
       // the first): most candidates differ there, and are not measured.
-      const uint32_t need = shortestFor[score + CostOf(c)];
+      const uint32_t need = shortestNow[CostOf(c)];
       if (need > whole) return true;
       if (need >= 8 + kAhead && Load64(a + need - 8) != Load64(b + need - 8))
         return true;
