@@ -128,6 +128,27 @@ uint32_t Adler32(std::span<const uint8_t> data) {
     const Words w = reinterpret_cast<Words>(v);
     return (w & 0xFFFF) + (w >> 16);
   };
+  // A run of steps: the sums of the even and the odd bytes, and of both
+  // as they stood before each step, added up. Summed are each pair of
+  // bytes as one 16-bit lane (which wraps) and the odd bytes; the even
+  // bytes' sums are the first less the second moved up a byte, and as
+  // they are below 65536, what wrapped drops out.
+  struct Run {
+    Shorts even, odd, before;
+  };
+  auto run = [&](size_t steps) {
+    Shorts pairs{}, odd{}, pairsBefore{}, oddBefore{};
+    for (size_t j = 0; j < steps; ++j, p += 16) {
+      pairsBefore += pairs;
+      oddBefore += odd;
+      Shorts v;
+      std::memcpy(&v, p, 16);
+      pairs += v;
+      odd += v >> 8;
+    }
+    const Shorts evenBefore = pairsBefore - (oddBefore << 8);
+    return Run{pairs - (odd << 8), odd, evenBefore + oddBefore};
+  };
   while (left >= 16) {
     const size_t steps = std::min(left / 16, kBlock);
     // The byte sums of the even and the odd lanes, and those sums as they
@@ -136,19 +157,12 @@ uint32_t Adler32(std::span<const uint8_t> data) {
     Shorts even{}, odd{};
     Words before{};
     for (size_t k = 0; k < steps; k += kRun) {
-      const size_t run = std::min(kRun, steps - k);
-      Shorts runEven{}, runOdd{}, runBefore{};
-      for (size_t j = 0; j < run; ++j, p += 16) {
-        runBefore += runEven + runOdd;
-        Shorts v;
-        std::memcpy(&v, p, 16);
-        runEven += v & 0xFF;
-        runOdd += v >> 8;
-      }
-      before += static_cast<uint32_t>(run) * (widened(even) + widened(odd)) +
-                widened(runBefore);
-      even += runEven;
-      odd += runOdd;
+      const size_t n = std::min(kRun, steps - k);
+      const Run r = run(n);
+      before += static_cast<uint32_t>(n) * (widened(even) + widened(odd)) +
+                widened(r.before);
+      even += r.even;
+      odd += r.odd;
     }
     uint64_t byteSum = 0, beforeSum = 0, weighted = 0;
     for (int i = 0; i < 8; ++i) {
