@@ -27,10 +27,6 @@ constexpr size_t kDelayAt = 8 + 4 + 16;
 
 using Lanes = ByteLanes;
 
-Lanes Pick(Lanes mask, Lanes yes, Lanes no) {
-  return (mask & yes) | (~mask & no);
-}
-
 // A frame's row as written: pixels of the transparent entry as its twin,
 // and with over, pixels as they were before as the transparent entry. The
 // row as it was before (kept) becomes the frame's, in the same pass: a
@@ -38,13 +34,15 @@ Lanes Pick(Lanes mask, Lanes yes, Lanes no) {
 void ConvertRow(const uint8_t* from, uint8_t* kept, uint8_t* to, size_t n,
                 uint8_t clear, uint8_t twin, bool over) {
   size_t x = 0;
-  const Lanes clears = Lanes{} + clear, twins = Lanes{} + twin;
+  // Flipped by clear ^ twin, clear becomes twin; and flipped by what it
+  // differs from clear in, a pixel becomes clear.
+  const Lanes clears = Lanes{} + clear,
+              flips = Lanes{} + static_cast<uint8_t>(clear ^ twin);
   for (; x + 16 <= n; x += 16) {
     const Lanes v = LoadLanes(from + x);
-    Lanes out = Pick(reinterpret_cast<Lanes>(v == clears), twins, v);
+    Lanes out = v ^ (reinterpret_cast<Lanes>(v == clears) & flips);
     if (over)
-      out =
-          Pick(reinterpret_cast<Lanes>(v == LoadLanes(kept + x)), clears, out);
+      out ^= (out ^ clears) & reinterpret_cast<Lanes>(v == LoadLanes(kept + x));
     std::memcpy(to + x, &out, sizeof out);
     std::memcpy(kept + x, &v, sizeof v);
   }
