@@ -620,11 +620,21 @@ DeflateEncoder::Work::Around(uint32_t p) const {
     auto attempt = [&](Candidate c) {
       const uint8_t* const b = a - DistanceOf(c);
       // Any match of c that beats the best score, at whichever offset,
-      // covers the eight bytes before need (the shortest that beats it at
-      // the first): most candidates differ there, and are not measured.
+      // covers the bytes from kAhead - 1 to need (the shortest that beats
+      // it at the first). Most candidates differ in one of a few eight
+      // bytes of them, at the end first, and are not measured: the eight
+      // before need, the eight before those, the middle and the first.
       const uint32_t need = shortestNow[CostOf(c)];
       if (need > whole) return true;
       if (need >= 8 + kAhead && Load64(a + need - 8) != Load64(b + need - 8))
+        return true;
+      if (need >= 16 + kAhead && Load64(a + need - 16) != Load64(b + need - 16))
+        return true;
+      const uint32_t middle = (need + kAhead) / 2 - 4;
+      if (need >= 24 + kAhead && Load64(a + middle) != Load64(b + middle))
+        return true;
+      if (need >= 24 + kAhead &&
+          Load64(a + kAhead - 1) != Load64(b + kAhead - 1))
         return true;
       const uint32_t starts = kInside ? WideStarts(a, b) : Starts(a, b, avail);
       if (starts != 0) take(b, c, starts);
