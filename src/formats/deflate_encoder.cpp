@@ -576,7 +576,8 @@ DeflateEncoder::Work::Around(uint32_t p) const {
   const uint32_t whole = std::min(kMaxMatch, avail);
   // The match candidate c gives at the first offset where it starts (bit
   // k of starts for offset k, as Starts) and can beat what is there.
-  auto take = [&](const uint8_t* b, Candidate c, uint32_t starts) {
+  auto take = [&](const uint8_t* b, Candidate c, uint32_t starts)
+      __attribute__((always_inline)) {
     const int32_t cost = CostOf(c);
     for (; starts != 0; starts &= starts - 1) {
       const uint32_t k = static_cast<uint32_t>(std::countr_zero(starts));
@@ -616,26 +617,36 @@ DeflateEncoder::Work::Around(uint32_t p) const {
   // of them, without the tests for either at each candidate.
   auto search = [&](auto inside) {
     constexpr bool kInside = decltype(inside)::value;
-    // Whether to go on after trying c.
-    auto attempt = [&](Candidate c) {
+    // Whether to go on after trying c. Inlined by force, as is take: the
+    // compiler, left to choose, made a call of one or the other as the
+    // tests here grew.
+    auto attempt = [&](Candidate c) __attribute__((always_inline)) {
       const uint8_t* const b = a - DistanceOf(c);
       // Any match of c that beats the best score, at whichever offset,
       // covers the bytes from kAhead - 1 to need (the shortest that beats
-      // it at the first). Most candidates differ in one of a few eight
-      // bytes of them, at the end first, and are not measured: the eight
-      // before need, the eight before those, the middle and the first.
+      // it at the first). Most candidates differ in one of a few tests of
+      // them and are not measured: of the eight bytes before need, the
+      // eight before those, the middle, the first and a quarter on, as
+      // far as need reaches; of the last four or the last for short ones.
       const uint32_t need = shortestNow[CostOf(c)];
       if (need > whole) return true;
-      if (need >= 8 + kAhead && Load64(a + need - 8) != Load64(b + need - 8))
+      if (need >= 8 + kAhead) {
+        if (Load64(a + need - 8) != Load64(b + need - 8)) return true;
+        if (need >= 16 + kAhead &&
+            Load64(a + need - 16) != Load64(b + need - 16))
+          return true;
+        const uint32_t middle = (need + kAhead) / 2 - 4;
+        if (need >= 24 + kAhead && Load64(a + middle) != Load64(b + middle))
+          return true;
+        if (Load64(a + kAhead - 1) != Load64(b + kAhead - 1)) return true;
+        const uint32_t quarter = (need + 3 * kAhead) / 4 - 4;
+        if (need >= 40 + kAhead && Load64(a + quarter) != Load64(b + quarter))
+          return true;
+      } else if (need >= 4 + kAhead - 1) {
+        if (Load32(a + need - 4) != Load32(b + need - 4)) return true;
+      } else if (need >= kAhead && a[need - 1] != b[need - 1]) {
         return true;
-      if (need >= 16 + kAhead && Load64(a + need - 16) != Load64(b + need - 16))
-        return true;
-      const uint32_t middle = (need + kAhead) / 2 - 4;
-      if (need >= 24 + kAhead && Load64(a + middle) != Load64(b + middle))
-        return true;
-      if (need >= 24 + kAhead &&
-          Load64(a + kAhead - 1) != Load64(b + kAhead - 1))
-        return true;
+      }
       const uint32_t starts = kInside ? WideStarts(a, b) : Starts(a, b, avail);
       if (starts != 0) take(b, c, starts);
       return length[0] < whole;
