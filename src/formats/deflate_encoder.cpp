@@ -806,20 +806,38 @@ void PlanBlock(const std::array<uint32_t, kLitSyms>& litFreq,
 void PutTokens(std::span<const Token> toks, const uint8_t* litLen,
                const uint16_t* litCode, const uint8_t* distLen,
                const uint16_t* distCode, BitWriter& writer) {
+  // Each length's code with its extra bits, and each distance code's with
+  // its base: looked up once a match, worked out once a block.
+  struct Code {
+    uint32_t bits;
+    int n;
+  };
+  struct DistCode {
+    uint16_t code, base;
+    uint8_t len, n;
+  };
+  // A code without extra bits has its base exactly.
+  std::array<Code, kMaxMatch + 1> lens;
+  for (uint32_t l = 3; l <= kMaxMatch; ++l) {
+    const int ls = kLenSym[l];
+    lens[l] = {litCode[257 + ls] | (l - kLenBase[ls]) << litLen[257 + ls],
+               litLen[257 + ls] + kLenExtra[ls]};
+  }
+  std::array<DistCode, kDistSyms> dists;
+  for (int ds = 0; ds < kDistSyms; ++ds)
+    dists[ds] = {distCode[ds], kDistBase[ds], distLen[ds],
+                 static_cast<uint8_t>(distLen[ds] + kDistExtra[ds])};
   BitWriter::Run w = writer.Begin();
   for (const Token t : toks) {
     if (t < 256) {
       w.Put(litCode[t], litLen[t]);
       continue;
     }
-    // Each code with its extra bits in one go (at most 20 and 28 bits);
-    // a code without extra bits has its base exactly.
-    const uint32_t len = (t >> 16) & 0x1FF, dist = t & 0xFFFF;
-    const int ls = kLenSym[len], ds = static_cast<int>(t >> 25);
-    w.Put(litCode[257 + ls] | (len - kLenBase[ls]) << litLen[257 + ls],
-          litLen[257 + ls] + kLenExtra[ls]);
-    w.Put(distCode[ds] | (dist - kDistBase[ds]) << distLen[ds],
-          distLen[ds] + kDistExtra[ds]);
+    // Each code with its extra bits in one go (at most 20 and 28 bits).
+    const Code& l = lens[(t >> 16) & 0x1FF];
+    w.Put(l.bits, l.n);
+    const DistCode& d = dists[t >> 25];
+    w.Put(d.code | ((t & 0xFFFF) - d.base) << d.len, d.n);
   }
   w.Put(litCode[256], litLen[256]);
   writer.End(w);
