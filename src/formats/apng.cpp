@@ -162,16 +162,19 @@ bool ApngWriter::MostlyUnchanged(std::span<const uint8_t> frame,
   for (int y = r.y; y < r.y + r.height; ++y) {
     const uint8_t* a = frame.data() + static_cast<size_t>(y) * width_ + r.x;
     const uint8_t* b = previous_.data() + static_cast<size_t>(y) * width_ + r.x;
-    // Sixteen counts at a time; a lane takes at most 255 before it is
-    // added up.
+    // Sixteen counts at a time, two steps to a turn of the loop; a lane
+    // takes at most 255 before it is added up.
     size_t same = 0;
     const size_t steps = w / 16;
+    auto agree = [&](size_t k) {
+      return reinterpret_cast<Lanes>(LoadLanes(a + 16 * k) ==
+                                     LoadLanes(b + 16 * k));
+    };
     for (size_t k = 0; k < steps;) {
       const size_t end = std::min(steps, k + 255);
       Lanes counts{};
-      for (; k < end; ++k)
-        counts -= reinterpret_cast<Lanes>(LoadLanes(a + 16 * k) ==
-                                          LoadLanes(b + 16 * k));
+      for (; k + 2 <= end; k += 2) counts -= agree(k) + agree(k + 1);
+      if (k < end) counts -= agree(k++);
       same += SumLanes(counts);
     }
     for (size_t x = 16 * steps; x < w; ++x) same += a[x] == b[x];
