@@ -38,13 +38,23 @@ void ConvertRow(const uint8_t* from, uint8_t* kept, uint8_t* to, size_t n,
   // differs from clear in, a pixel becomes clear.
   const Lanes clears = Lanes{} + clear,
               flips = Lanes{} + static_cast<uint8_t>(clear ^ twin);
-  for (; x + 16 <= n; x += 16) {
-    const Lanes v = LoadLanes(from + x);
+  auto step = [&](size_t at) {
+    const Lanes v = LoadLanes(from + at);
     Lanes out = v ^ (reinterpret_cast<Lanes>(v == clears) & flips);
     if (over)
-      out ^= (out ^ clears) & reinterpret_cast<Lanes>(v == LoadLanes(kept + x));
-    std::memcpy(to + x, &out, sizeof out);
-    std::memcpy(kept + x, &v, sizeof v);
+      out ^=
+          (out ^ clears) & reinterpret_cast<Lanes>(v == LoadLanes(kept + at));
+    std::memcpy(to + at, &out, sizeof out);
+    std::memcpy(kept + at, &v, sizeof v);
+  };
+  // Two steps to a turn of the loop.
+  for (; x + 32 <= n; x += 32) {
+    step(x);
+    step(x + 16);
+  }
+  if (x + 16 <= n) {
+    step(x);
+    x += 16;
   }
   for (; x < n; ++x) {
     const uint8_t v = from[x];
