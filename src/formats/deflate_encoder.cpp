@@ -613,8 +613,9 @@ DeflateEncoder::Work::Around(uint32_t p) const {
   // Near the start only the distances that stay inside the data.
   const bool near = p < farthest;
   const size_t count = triedCount;
-  // Made twice: for the points far from both ends of the data, nearly all
-  // of them, without the tests for either at each candidate.
+  // Made twice: for the points far from both ends of the data (farther
+  // than the longest match from its end), nearly all of them, without the
+  // tests for either at each candidate.
   auto search = [&](auto inside) {
     constexpr bool kInside = decltype(inside)::value;
     // Whether to go on after trying c. Inlined by force, as is take: the
@@ -629,7 +630,9 @@ DeflateEncoder::Work::Around(uint32_t p) const {
       // eight before those, the middle, the first and a quarter on, as
       // far as need reaches; of the last four or the last for short ones.
       const uint32_t need = shortestNow[CostOf(c)];
-      if (need > whole) return true;
+      // Far from the end, the bytes to need are there to read, and one
+      // that no match beats only fails the tests below.
+      if (!kInside && need > whole) return true;
       if (need >= 8 + kAhead) {
         if (Load64(a + need - 8) != Load64(b + need - 8)) return true;
         if (need >= 16 + kAhead &&
@@ -658,7 +661,7 @@ DeflateEncoder::Work::Around(uint32_t p) const {
     if (v >= base && p - (v - base) <= kWindow)
       attempt(MakeCandidate(p - (v - base)));
   };
-  if (!near && avail >= 16)
+  if (!near && avail > kMaxMatch)
     search(std::true_type{});
   else
     search(std::false_type{});
