@@ -56,7 +56,7 @@ constexpr std::array<uint8_t, kMaxMatch + 1> kLenSym = [] {
   return sym;
 }();
 
-int DistSym(uint32_t d) {
+constexpr int DistSym(uint32_t d) {
   if (d <= 4) return static_cast<int>(d - 1);
   const uint32_t x = d - 1;
   const int b = 31 - std::countl_zero(x);
@@ -371,7 +371,7 @@ constexpr std::array<uint8_t, kMaxMatch + 1> kLenBits = [] {
 }();
 
 // What a distance's code and its extra bits cost.
-int32_t DistBits(int sym) { return 6 + kDistExtra[sym]; }
+constexpr int32_t DistBits(int sym) { return 6 + kDistExtra[sym]; }
 
 // The most bits a match can save (with literals of 8 bits), with a
 // distance's cost and what an offset's literals cost added.
@@ -437,10 +437,19 @@ uint32_t Starts(const uint8_t* a, const uint8_t* b, uint32_t avail) {
 // A distance to try with its code and what they cost, in one word:
 // cost | code << 8 | distance << 16.
 using Candidate = uint32_t;
+// A candidate's low bits by d - 1 below 256, and past that by 256 and
+// (d - 1) / 128: the codes from 256 on each span whole multiples of 128.
+constexpr std::array<uint16_t, 512> kCodeAndCost = [] {
+  std::array<uint16_t, 512> t{};
+  for (uint32_t i = 0; i < 512; ++i) {
+    const int sym = DistSym(i < 256 ? i + 1 : ((i - 256) << 7) + 1);
+    t[i] = static_cast<uint16_t>(DistBits(sym) | sym << 8);
+  }
+  return t;
+}();
 Candidate MakeCandidate(uint32_t d) {
-  const int sym = DistSym(d);
-  return static_cast<uint32_t>(DistBits(sym)) |
-         static_cast<uint32_t>(sym) << 8 | d << 16;
+  const uint32_t x = d - 1;
+  return kCodeAndCost[x < 256 ? x : 256 + (x >> 7)] | d << 16;
 }
 uint32_t DistanceOf(Candidate c) { return c >> 16; }
 int SymOf(Candidate c) { return static_cast<int>((c >> 8) & 0xFF); }
