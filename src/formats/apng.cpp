@@ -202,15 +202,24 @@ void ApngWriter::WriteFrame(std::span<const uint8_t> frame, const Rect& r,
   raw_.resize((line + 1) * static_cast<size_t>(r.height) * s);
   row_.resize(w);
   uint8_t* to = raw_.data();
-  for (int y = r.y; y < r.y + r.height; ++y) {
-    const size_t at = static_cast<size_t>(y) * width_ + r.x;
-    uint8_t* row = s == 1 ? to + 1 : row_.data();
-    if (clear_ < 0) {
+  // What the rows need of the fields and of r, in locals: the stores of
+  // the rows' bytes could alias them, which were read again every row.
+  uint8_t* const kept = previous_.data();
+  uint8_t* const unscaled = row_.data();
+  const size_t width = static_cast<size_t>(width_);
+  const int clear = clear_;
+  const uint8_t twin = twin_;
+  const size_t left = static_cast<size_t>(r.x);
+  const int bottom = r.y + r.height;
+  for (int y = r.y; y < bottom; ++y) {
+    const size_t at = static_cast<size_t>(y) * width + left;
+    uint8_t* row = s == 1 ? to + 1 : unscaled;
+    if (clear < 0) {
       std::memcpy(row, frame.data() + at, w);
-      std::memcpy(previous_.data() + at, frame.data() + at, w);
+      std::memcpy(kept + at, frame.data() + at, w);
     } else {
-      ConvertRow(frame.data() + at, previous_.data() + at, row, w,
-                 static_cast<uint8_t>(clear_), twin_, over);
+      ConvertRow(frame.data() + at, kept + at, row, w,
+                 static_cast<uint8_t>(clear), twin, over);
     }
     // No filter: indices of a few colours compress best as they are.
     *to = 0;
