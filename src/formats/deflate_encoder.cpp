@@ -643,16 +643,17 @@ DeflateEncoder::Work::Around(uint32_t p) const {
       // that no match beats only fails the tests below.
       if (!kInside && need > whole) return true;
       if (need >= 8 + kAhead) {
-        if (Load64(a + need - 8) != Load64(b + need - 8)) return true;
-        if (need >= 16 + kAhead &&
-            Load64(a + need - 16) != Load64(b + need - 16))
-          return true;
+        // All five tests, and one branch on them: taken one by one, each
+        // was a branch the processor often guessed wrong. Where need is
+        // short, the places are kept from kAhead - 1 to need - 8.
+        auto differ = [&](uint32_t at) __attribute__((always_inline)) {
+          return Load64(a + at) ^ Load64(b + at);
+        };
         const uint32_t middle = (need + kAhead) / 2 - 4;
-        if (need >= 24 + kAhead && Load64(a + middle) != Load64(b + middle))
-          return true;
-        if (Load64(a + kAhead - 1) != Load64(b + kAhead - 1)) return true;
-        const uint32_t quarter = (need + 3 * kAhead) / 4 - 4;
-        if (need >= 40 + kAhead && Load64(a + quarter) != Load64(b + quarter))
+        const uint32_t quarter =
+            (std::max(need, kAhead + 12) + 3 * kAhead) / 4 - 4;
+        if ((differ(need - 8) | differ(std::max(need, kAhead + 15) - 16) |
+             differ(middle) | differ(kAhead - 1) | differ(quarter)) != 0)
           return true;
       } else if (need >= 4 + kAhead - 1) {
         if (Load32(a + need - 4) != Load32(b + need - 4)) return true;
