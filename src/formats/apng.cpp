@@ -230,6 +230,14 @@ void ApngWriter::WriteFrame(std::span<const uint8_t> frame, const Rect& r,
     to += s * (line + 1);
   }
 
+  // Room for the frame's chunks at their largest (stored blocks), made
+  // four times the room there was when they may not fit: each move copies
+  // the whole file into pages touched for the first time, and doubling
+  // moved it a dozen times a clip. Room not written to costs addresses
+  // only.
+  const size_t most = out_.size() + raw_.size() + raw_.size() / 8 + 256;
+  if (most > out_.capacity()) out_.reserve(std::max(most, 4 * out_.capacity()));
+
   std::vector<uint8_t> control;
   AppendBe32(control, sequence_++);
   AppendBe32(control, static_cast<uint32_t>(r.width * scale_));
