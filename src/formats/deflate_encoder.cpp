@@ -621,7 +621,7 @@ DeflateEncoder::Work::Around(uint32_t p) const {
   };
   // Near the start only the distances that stay inside the data.
   const bool near = p < farthest;
-  const size_t count = triedCount;
+  const Candidate* const end = tried.data() + triedCount;
   // Made twice: for the points far from both ends of the data (farther
   // than the longest match from its end), nearly all of them, without the
   // tests for either at each candidate.
@@ -664,8 +664,8 @@ DeflateEncoder::Work::Around(uint32_t p) const {
       if (starts != 0) take(b, c, starts);
       return length[0] < whole;
     };
-    for (size_t i = 0; i < count; ++i)
-      if ((kInside || DistanceOf(tried[i]) <= p) && !attempt(tried[i])) return;
+    for (const Candidate* c = tried.data(); c != end; ++c)
+      if ((kInside || DistanceOf(*c) <= p) && !attempt(*c)) return;
     // And the last position whose first bytes hashed as p's do.
     const uint32_t v = head[Hash(a)];
     if (v >= base && p - (v - base) <= kWindow)
