@@ -434,6 +434,20 @@ uint32_t Starts(const uint8_t* a, const uint8_t* b, uint32_t avail) {
   return starts;
 }
 
+// Of eight bytes from kAhead - 1, the bits of those below need, by need
+// (the last for all of them), in the order Load64 reads them.
+constexpr std::array<uint64_t, 8 + kAhead> kBelowNeed = [] {
+  std::array<uint64_t, 8 + kAhead> m{};
+  for (uint32_t need = kAhead; need < m.size(); ++need)
+    for (uint32_t at = kAhead - 1; at < need && at < kAhead + 7; ++at) {
+      const uint32_t byte = at - (kAhead - 1);
+      m[need] |= uint64_t{0xFF}
+                 << 8 * (std::endian::native == std::endian::little ? byte
+                                                                    : 7 - byte);
+    }
+  return m;
+}();
+
 // A distance to try with its code and what they cost, in one word:
 // cost | code << 8 | distance << 16.
 using Candidate = uint32_t;
@@ -637,24 +651,29 @@ DeflateEncoder::Work::Around(uint32_t p) const {
       // it at the first). Most candidates differ in one of a few tests of
       // them and are not measured: of the eight bytes before need, the
       // eight before those, the middle, the first and a quarter on, as
-      // far as need reaches; of the last four or the last for short ones.
+      // far as need reaches; for short ones, of those below need among the
+      // first eight (or near the end, the last four or the last).
       const uint32_t need = shortestNow[CostOf(c)];
       // Far from the end, the bytes to need are there to read, and one
       // that no match beats only fails the tests below.
       if (!kInside && need > whole) return true;
+      auto differ = [&](uint32_t at) __attribute__((always_inline)) {
+        return Load64(a + at) ^ Load64(b + at);
+      };
       if (need >= 8 + kAhead) {
         // All five tests, and one branch on them: taken one by one, each
         // was a branch the processor often guessed wrong. Where need is
         // short, the places are kept from kAhead - 1 to need - 8.
-        auto differ = [&](uint32_t at) __attribute__((always_inline)) {
-          return Load64(a + at) ^ Load64(b + at);
-        };
         const uint32_t middle = (need + kAhead) / 2 - 4;
         const uint32_t quarter =
             (std::max(need, kAhead + 12) + 3 * kAhead) / 4 - 4;
         if ((differ(need - 8) | differ(std::max(need, kAhead + 15) - 16) |
              differ(middle) | differ(kAhead - 1) | differ(quarter)) != 0)
           return true;
+      } else if (kInside) {
+        // Far from the end, eight bytes are there to read: all those below
+        // need tested at once.
+        if ((differ(kAhead - 1) & kBelowNeed[need]) != 0) return true;
       } else if (need >= 4 + kAhead - 1) {
         if (Load32(a + need - 4) != Load32(b + need - 4)) return true;
       } else if (need >= kAhead && a[need - 1] != b[need - 1]) {
