@@ -859,18 +859,37 @@ void PutTokens(std::span<const Token> toks, const uint8_t* litLen,
   for (int ds = 0; ds < kDistSyms; ++ds)
     dists[ds] = {distCode[ds], kDistBase[ds], distLen[ds],
                  static_cast<uint8_t>(distLen[ds] + kDistExtra[ds])};
+  // The bits of a token added and then, with no test, eight bytes stored
+  // and the whole ones among them passed: testing for a full word after
+  // each code was a branch the processor often guessed wrong. Fewer than
+  // eight bits wait, and a token adds at most 48 (a match's codes, 20 and
+  // 28 with their extra bits); the writer's room has 16 bytes to spare.
   BitWriter::Run w = writer.Begin();
+  uint8_t* at = w.at;
+  uint64_t acc = w.acc;
+  int count = w.count;
+  auto flush = [&] {
+    std::memcpy(at, &acc, 8);
+    at += count >> 3;
+    acc >>= count & 56;
+    count &= 7;
+  };
+  flush();
   for (const Token t : toks) {
     if (t < 256) {
-      w.Put(litCode[t], litLen[t]);
-      continue;
+      acc |= uint64_t{litCode[t]} << count;
+      count += litLen[t];
+    } else {
+      const Code& l = lens[(t >> 16) & 0x1FF];
+      acc |= uint64_t{l.bits} << count;
+      count += l.n;
+      const DistCode& d = dists[t >> 25];
+      acc |= uint64_t{d.code | ((t & 0xFFFF) - d.base) << d.len} << count;
+      count += d.n;
     }
-    // Each code with its extra bits in one go (at most 20 and 28 bits).
-    const Code& l = lens[(t >> 16) & 0x1FF];
-    w.Put(l.bits, l.n);
-    const DistCode& d = dists[t >> 25];
-    w.Put(d.code | ((t & 0xFFFF) - d.base) << d.len, d.n);
+    flush();
   }
+  w = {at, acc, count};
   w.Put(litCode[256], litLen[256]);
   writer.End(w);
 }
