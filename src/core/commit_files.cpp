@@ -97,16 +97,23 @@ namespace {
 // Version 1 records (of earlier versions of the program) hash the new
 // contents byte by byte; version 2, which is written now, eight bytes at a
 // time in four lanes, which is some twenty times as fast on a large save.
+// Version 3 is version 2 with files to remove, each line of one marked by a
+// sixth field; it is written only for a commit that removes a file, so that
+// an earlier version, which cannot carry out a removal, refuses the record
+// rather than finishing the rest of it.
 constexpr const char* kRecordHeaderV1 = "vokra commit 1";
 constexpr const char* kRecordHeader = "vokra commit 2";
+constexpr const char* kRecordHeaderV3 = "vokra commit 3";
+constexpr const char* kRemoveMark = "remove";
 constexpr const char* kStagedMark = ".saving-";
 constexpr const char* kBackupMark = ".backup-";
 
 struct Entry {
   std::string target, staged, backup;  // backup empty: no old file
   uint64_t size = 0;
-  uint64_t hash = 0;  // of the new contents
-  int version = 2;    // of the record, which says how hash was made
+  uint64_t hash = 0;    // of the new contents; of a file to remove, its own
+  int version = 2;      // of the record, which says how hash was made
+  bool remove = false;  // the target is removed; staged is never made
 };
 
 uint64_t Fnv1a(std::span<const uint8_t> data) {
@@ -165,12 +172,16 @@ uint64_t HashFor(int version, std::span<const uint8_t> data) {
 }
 
 std::string RecordText(const std::vector<Entry>& entries) {
+  const bool removes = std::any_of(entries.begin(), entries.end(),
+                                   [](const Entry& e) { return e.remove; });
   std::ostringstream out;
-  out << kRecordHeader << '\n' << entries.size() << '\n';
+  out << (removes ? kRecordHeaderV3 : kRecordHeader) << '\n'
+      << entries.size() << '\n';
   for (const Entry& e : entries)
     out << e.target << '\t' << e.staged << '\t'
         << (e.backup.empty() ? "-" : e.backup) << '\t' << e.size << '\t'
-        << std::hex << e.hash << std::dec << '\n';
+        << std::hex << e.hash << std::dec
+        << (e.remove ? std::string("\t") + kRemoveMark : "") << '\n';
   out << "end\n";
   return out.str();
 }
@@ -179,9 +190,12 @@ bool ParseRecord(const std::string& text, std::vector<Entry>& entries) {
   std::istringstream in(text);
   std::string line;
   if (!std::getline(in, line) ||
-      (line != kRecordHeader && line != kRecordHeaderV1))
+      (line != kRecordHeader && line != kRecordHeaderV1 &&
+       line != kRecordHeaderV3))
     return false;
-  const int version = line == kRecordHeaderV1 ? 1 : 2;
+  const int version = line == kRecordHeaderV1   ? 1
+                      : line == kRecordHeaderV3 ? 3
+                                                : 2;
   size_t count = 0;
   if (!std::getline(in, line)) return false;
   try {
@@ -194,12 +208,17 @@ bool ParseRecord(const std::string& text, std::vector<Entry>& entries) {
     std::istringstream fields(line);
     Entry e;
     e.version = version;
-    std::string size, hash;
+    std::string size, hash, mark;
     if (!std::getline(fields, e.target, '\t') ||
         !std::getline(fields, e.staged, '\t') ||
         !std::getline(fields, e.backup, '\t') ||
-        !std::getline(fields, size, '\t') || !std::getline(fields, hash))
+        !std::getline(fields, size, '\t') || !std::getline(fields, hash, '\t'))
       return false;
+    // Only a version 3 line may have a sixth field, the mark of a removal.
+    if (std::getline(fields, mark)) {
+      if (version != 3 || mark != kRemoveMark) return false;
+      e.remove = true;
+    }
     if (e.backup == "-") e.backup.clear();
     try {
       e.size = std::stoull(size);
@@ -221,7 +240,8 @@ bool ReadWhole(const std::string& name, std::vector<uint8_t>& bytes) {
   return !in.bad();
 }
 
-// Whether the file holds exactly the new contents the entry recorded.
+// Whether the file holds exactly the contents the entry recorded: the new
+// ones, or those of a file to remove.
 bool HoldsNewContents(const std::string& name, const Entry& e) {
   std::vector<uint8_t> bytes;
   return ReadWhole(name, bytes) && bytes.size() == e.size &&
@@ -283,6 +303,8 @@ bool SafeRecord(const std::vector<Entry>& entries) {
     if (!Recordable(e.target) || !beside(e.staged) ||
         (!e.backup.empty() && !beside(e.backup)))
       return false;
+    // A commit removes only a file it has kept a backup of.
+    if (e.remove && e.backup.empty()) return false;
   }
   return true;
 }
@@ -398,9 +420,15 @@ std::string SaveFailureWords(int error) {
   }
 }
 
-bool CommitFiles(std::span<const PendingWrite> writes, std::string& failedName,
+bool CommitFiles(std::span<const PendingWrite> given, std::string& failedName,
                  std::string* reason) {
   CommitDisk& disk = CurrentCommitDisk();
+  // A file to remove that is not there is removed already: no step of its
+  // own.
+  std::vector<PendingWrite> steps;
+  for (const PendingWrite& w : given)
+    if (!w.remove || Exists(ResolveGameFileName(w.name))) steps.push_back(w);
+  const std::span<const PendingWrite> writes(steps);
   std::vector<Entry> entries;
   // Why the step that failed did: the error number it left, read at once,
   // before cleaning up sets others.
@@ -419,6 +447,7 @@ bool CommitFiles(std::span<const PendingWrite> writes, std::string& failedName,
     e.staged = FreeNameFor(e.target, kStagedMark);
     e.size = w.data.size();
     e.hash = HashFor(e.version, w.data);
+    e.remove = w.remove;
     entries.push_back(e);
     if (!Recordable(e.target)) {
       failedName = w.name;
@@ -431,6 +460,21 @@ bool CommitFiles(std::span<const PendingWrite> writes, std::string& failedName,
       why("the file is read-only");
       discard();
       return false;
+    }
+    if (e.remove) {
+      // What it holds, so that finishing at the next start removes this
+      // file and no other that has its name by then.
+      std::vector<uint8_t> old;
+      errno = 0;
+      if (!ReadWhole(e.target, old)) {
+        failedName = w.name;
+        failedStep();
+        discard();
+        return false;
+      }
+      entries.back().size = old.size();
+      entries.back().hash = HashFor(e.version, old);
+      continue;
     }
     errno = 0;
     if (!disk.WriteFile(e.staged, w.data)) {
@@ -472,6 +516,7 @@ bool CommitFiles(std::span<const PendingWrite> writes, std::string& failedName,
   // Every staged file and the record on the disk before any target is
   // touched.
   for (size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].remove) continue;
     errno = 0;
     if (!disk.SyncFile(entries[i].staged)) {
       failedName = writes[i].name;
@@ -491,8 +536,9 @@ bool CommitFiles(std::span<const PendingWrite> writes, std::string& failedName,
     return false;
   }
   for (size_t i = 0; i < entries.size(); ++i) {
+    const Entry& e = entries[i];
     errno = 0;
-    if (!disk.Rename(entries[i].staged, entries[i].target)) {
+    if (e.remove ? !disk.Remove(e.target) : !disk.Rename(e.staged, e.target)) {
       failedName = writes[i].name;
       failedStep();
       std::string ignored;
@@ -547,12 +593,23 @@ bool RecoverInterruptedCommit(std::string& failedName) {
     }
     bool whole = true;
     for (const Entry& e : entries) {
+      // A removal can always be finished: the backup keeps the old file.
+      if (e.remove) continue;
       const bool staged = Exists(e.staged) && HoldsNewContents(e.staged, e);
       const bool done = !Exists(e.staged) && HoldsNewContents(e.target, e);
       whole = whole && (staged || done);
     }
     if (whole) {
       for (const Entry& e : entries) {
+        // Only the file the commit removes: not one given the name since.
+        if (e.remove) {
+          if (Exists(e.target) && HoldsNewContents(e.target, e) &&
+              !disk.Remove(e.target)) {
+            failedName = e.target;
+            return false;
+          }
+          continue;
+        }
         if (Exists(e.staged) && !disk.Rename(e.staged, e.target)) {
           failedName = e.target;
           return false;

@@ -3,8 +3,9 @@
 // file in the game directory and flushed to the disk; the old files get a
 // second name (a backup); a commit record listing every target, its staged
 // file and its backup is put in place; then the staged files are renamed
-// over the targets. A failed rename puts the backups back. A record found at
-// start-up belongs to a run that died: the commit is finished when every
+// over the targets, and the files to remove are removed (their backups keep
+// them until the end). A failed step puts the backups back. A record found
+// at start-up belongs to a run that died: the commit is finished when every
 // staged file is whole, undone otherwise.
 #pragma once
 
@@ -24,6 +25,9 @@ inline constexpr std::array<const char*, 1> kCommitSubdirectories = {
 struct PendingWrite {
   std::string name;
   std::span<const uint8_t> data;
+  // The file is removed instead, as one of the commit's steps (data is
+  // not used); a file that is not there is removed already.
+  bool remove = false;
 };
 // On failure every target is its old version again and the name of the
 // file that failed is returned in failedName, and why in words in reason

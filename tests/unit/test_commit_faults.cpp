@@ -322,16 +322,19 @@ Files ReadTree() {
 }
 
 // A commit that writes into the game directory and into vokra-mods/ (one
-// file replaced there, one created) is all old or all new in both, with
-// nothing of it left after the next start, whichever step fails or dies.
+// file replaced there, one created, one removed) is all old or all new in
+// both, with nothing of it left after the next start, whichever step fails
+// or dies.
 TEST(CommitSubdirectory, AnyFailedOrDeadStepLeavesBothDirectoriesOldOrNew) {
   const std::vector<uint8_t> game(700, 7), record(90, 9), added(5, 5);
   const std::vector<PendingWrite> writes = {{"notes.txt", game},
                                             {"vokra-mods/applied.json", record},
+                                            {"vokra-mods/gone.rec", {}, true},
                                             {"vokra-mods/added.rec", added}};
   auto prepare = [] {
     fs::create_directory("vokra-mods");
     testing::WriteFile("vokra-mods/applied.json", {'[', ']'});
+    testing::WriteFile("vokra-mods/gone.rec", {'g', 'o', 'n', 'e'});
     testing::WriteFile("notes.txt", {'o', 'l', 'd'});
   };
   Files oldFiles, newFiles;
@@ -352,6 +355,8 @@ TEST(CommitSubdirectory, AnyFailedOrDeadStepLeavesBothDirectoriesOldOrNew) {
     newFiles = ReadTree();
     ASSERT_EQ(newFiles["vokra-mods/added.rec"], added);
     ASSERT_EQ(newFiles["notes.txt"], game);
+    ASSERT_EQ(newFiles.count("vokra-mods/gone.rec"), 0u);
+    ASSERT_EQ(oldFiles.count("vokra-mods/gone.rec"), 1u);
   }
   for (const auto mode : {FaultyDisk::Mode::Fail, FaultyDisk::Mode::Die}) {
     for (int k = 1; k <= steps; ++k) {
@@ -383,6 +388,92 @@ TEST(CommitSubdirectory, AnyFailedOrDeadStepLeavesBothDirectoriesOldOrNew) {
         EXPECT_TRUE(now == oldFiles || now == newFiles);
     }
   }
+}
+
+// A commit that died after its record was in place, and whose file to
+// remove was given other contents before the next start (by hand, say):
+// that start finishes the commit but leaves the file, which is no longer
+// the one the commit removes.
+TEST(CommitRemoval, TheNextStartRemovesOnlyTheFileTheCommitRemoves) {
+  const std::vector<uint8_t> notes(40, 4), other = {'n', 'e', 'w'};
+  const std::vector<PendingWrite> writes = {{"notes.txt", notes},
+                                            {"old.rec", {}, true}};
+  int steps = 0;
+  {
+    GameDir dir;
+    dir.WriteSprites();
+    testing::WriteFile("old.rec", {'o', 'l', 'd'});
+    Program program;
+    ASSERT_TRUE(program.Start());
+    FaultyDisk counter(FaultyDisk::Mode::Count, 0);
+    SetCommitDisk(&counter);
+    std::string failed;
+    ASSERT_TRUE(CommitFiles(writes, failed));
+    SetCommitDisk(nullptr);
+    steps = counter.steps();
+    ASSERT_FALSE(fs::exists("old.rec"));
+  }
+  int interrupted = 0;
+  for (int k = 1; k <= steps; ++k) {
+    SCOPED_TRACE("dying at step " + std::to_string(k));
+    GameDir dir;
+    dir.WriteSprites();
+    testing::WriteFile("old.rec", {'o', 'l', 'd'});
+    {
+      Program program;
+      ASSERT_TRUE(program.Start());
+      FaultyDisk disk(FaultyDisk::Mode::Die, k);
+      SetCommitDisk(&disk);
+      std::string failed;
+      EXPECT_THROW(CommitFiles(writes, failed), SimulatedDeath);
+      SetCommitDisk(nullptr);
+    }
+    if (!fs::exists(kCommitRecordName) || !fs::exists("old.rec")) continue;
+    ++interrupted;
+    testing::WriteFile("old.rec", other);
+    Program again;
+    ASSERT_TRUE(again.Start()) << ::testing::PrintToString(again.lines);
+    EXPECT_EQ(ReadFile("notes.txt"), notes);
+    EXPECT_EQ(ReadFile("old.rec"), other);
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+  }
+  EXPECT_GT(interrupted, 0);
+}
+
+// Removing a file that is not there is no step at all; a read-only one is
+// not removed behind the user's back, and nothing of the commit is done.
+TEST(CommitRemoval, AMissingFileIsRemovedAlreadyAReadOnlyOneIsRefused) {
+  GameDir dir;
+  dir.WriteSprites();
+  Program program;
+  ASSERT_TRUE(program.Start());
+  const std::vector<uint8_t> notes(40, 4);
+  {
+    FaultyDisk counter(FaultyDisk::Mode::Count, 0);
+    SetCommitDisk(&counter);
+    std::string failed;
+    EXPECT_TRUE(CommitFiles(std::vector<PendingWrite>{{"absent.rec", {}, true}},
+                            failed));
+    SetCommitDisk(nullptr);
+    // The record's write, flush, rename and removal and the directory's
+    // flushes only.
+    FaultyDisk plain(FaultyDisk::Mode::Count, 0);
+    SetCommitDisk(&plain);
+    EXPECT_TRUE(CommitFiles(std::vector<PendingWrite>{}, failed));
+    SetCommitDisk(nullptr);
+    EXPECT_EQ(counter.steps(), plain.steps());
+  }
+  testing::WriteFile("kept.rec", {'k'});
+  fs::permissions("kept.rec", fs::perms::owner_read | fs::perms::group_read);
+  std::string failed, reason;
+  EXPECT_FALSE(CommitFiles(
+      std::vector<PendingWrite>{{"notes.txt", notes}, {"kept.rec", {}, true}},
+      failed, &reason));
+  EXPECT_EQ(failed, "kept.rec");
+  EXPECT_EQ(reason, "the file is read-only");
+  EXPECT_TRUE(fs::exists("kept.rec"));
+  EXPECT_FALSE(fs::exists("notes.txt"));
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{});
 }
 
 // A record naming files outside the places a commit writes is not one this
