@@ -362,8 +362,14 @@ class Reader {
 
     ZipRead out;
     out.entries.reserve(files.size());
+    // Where an entry not wanted is unpacked to be checked, each over the
+    // last.
+    std::vector<uint8_t> unwanted;
     for (const Central& c : files) {
-      if (wanted_ && !wanted_(c.name)) continue;
+      if (wanted_ && !wanted_(c.name)) {
+        if (ZipRead r = Check(c, unwanted); !r.ok()) return r;
+        continue;
+      }
       ZipEntry e;
       if (ZipRead r = Unpack(c, e.data); !r.ok()) return r;
       e.name = c.name;
@@ -556,6 +562,18 @@ class Reader {
         return Refuse(ZipFailure::kDamaged,
                       "the entries " + Shown(byPlace[i - 1]->name) + " and " +
                           Shown(byPlace[i]->name) + " overlap in the archive");
+    return {};
+  }
+
+  // An entry's bytes against its CRC, with nothing kept: a stored one's
+  // where they lie, a deflated one's unpacked into scratch.
+  ZipRead Check(const Central& c, std::vector<uint8_t>& scratch) const {
+    if (c.method != kStored) return Unpack(c, scratch);
+    const auto stored = a_.subspan(static_cast<size_t>(c.dataStart),
+                                   static_cast<size_t>(c.packed));
+    if (Crc32(stored) != c.crc)
+      return Refuse(ZipFailure::kDamaged, "the entry " + Shown(c.name) +
+                                              " is damaged (its CRC is wrong)");
     return {};
   }
 

@@ -57,8 +57,9 @@ using ZipEntryFilter = std::function<bool(std::string_view name)>;
 // against the limits before anything is unpacked, and no entry is unpacked
 // past its declared size, so a hostile archive never costs more memory
 // than the limits. Entries that wanted turns down are checked as all are
-// (name, place, sizes) but neither unpacked nor listed: their CRCs are not
-// tried.
+// (name, place, sizes, and their bytes against their CRC, which takes
+// unpacking a deflated one) but not listed, so that they cost no memory
+// beyond the largest of them.
 ZipRead ReadZip(std::span<const uint8_t> archive, const ZipLimits& limits = {},
                 const ZipEntryFilter& wanted = {});
 

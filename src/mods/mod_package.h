@@ -32,7 +32,8 @@ ItemHash HashOf(std::span<const uint8_t> bytes);
 std::string ShortHashOf(std::span<const uint8_t> bytes);
 
 // What of a package is read: all of it, or what applying it needs (no
-// previews: the entries under previews/ are neither unpacked nor checked).
+// previews: the entries under previews/ are checked against their CRCs but
+// not kept).
 enum class PackagePart { kAll, kForApply };
 
 // A package file read whole and checked: the archive, the manifest, every

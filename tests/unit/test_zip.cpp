@@ -511,45 +511,66 @@ TEST(Zip, HostileArchivesRefusedWithTheirKind) {
   }
 }
 
-// An entry the reader is not asked for is left out unpacked, so that its
-// damage does not count; its name and place are checked all the same.
-TEST(Zip, EntriesNotWantedAreCheckedButNotUnpacked) {
+// An entry the reader is not asked for is left out of the list, but checked
+// as every entry is: its name and place, its sizes, and its bytes against
+// its CRC, stored or deflated, so that no damage in a package goes unseen.
+TEST(Zip, EntriesNotWantedAreLeftOutButChecked) {
   const ZipEntryFilter noPreviews = [](std::string_view name) {
     return !name.starts_with("previews/");
   };
-  RawZip::Entry damaged = RawZip::Deflated("previews/1.png", Noise(400, 5));
-  damaged.crc ^= 1;
-  RawZip::Entry bomb = RawZip::Deflated("previews/2.png", Bytes(1 << 16, 0));
-  bomb.size = 100;  // unpacks to more than it says
-  const Bytes zip = RawZip()
-                        .Add(RawZip::Stored("vokramod.json", Text("{}")))
-                        .Add(damaged)
-                        .Add(bomb)
-                        .Add(RawZip::Deflated("sprites/1", Bytes(900, 3)))
-                        .Finish();
-  ASSERT_FALSE(ReadZip(zip).ok());
-  const ZipRead read = ReadZip(zip, {}, noPreviews);
+  const Bytes good = RawZip()
+                         .Add(RawZip::Stored("vokramod.json", Text("{}")))
+                         .Add(RawZip::Deflated("previews/1.png", Noise(400, 5)))
+                         .Add(RawZip::Stored("previews/2.png", Noise(300, 6)))
+                         .Add(RawZip::Deflated("sprites/1", Bytes(900, 3)))
+                         .Finish();
+  const ZipRead read = ReadZip(good, {}, noPreviews);
   ASSERT_TRUE(read.ok()) << read.reason;
   EXPECT_EQ(read.entries, Entries({{"vokramod.json", Text("{}")},
                                    {"sprites/1", Bytes(900, 3)}}));
 
+  const auto wrongCrc = [](RawZip::Entry e) {
+    e.crc ^= 1;
+    return e;
+  };
+  const auto flipped = [](RawZip::Entry e) {
+    e.body[e.body.size() / 2] ^= 0x10;
+    return e;
+  };
   const struct {
     const char* what;
     RawZip::Entry entry;
     ZipFailure failure;
+    const char* inReason;
   } refused[] = {
+      {"a stored entry whose CRC is wrong",
+       wrongCrc(RawZip::Stored("previews/3.png", Noise(300, 6))),
+       ZipFailure::kDamaged, "previews/3.png is damaged (its CRC is wrong)"},
+      {"a stored entry with a byte changed",
+       flipped(RawZip::Stored("previews/3.png", Noise(300, 6))),
+       ZipFailure::kDamaged, "previews/3.png is damaged (its CRC is wrong)"},
+      {"a deflated entry whose CRC is wrong",
+       wrongCrc(RawZip::Deflated("previews/3.png", Noise(400, 5))),
+       ZipFailure::kDamaged, "previews/3.png is damaged (its CRC is wrong)"},
+      {"a deflated entry that unpacks to more than it says",
+       [] {
+         RawZip::Entry e = RawZip::Deflated("previews/3.png", Bytes(1 << 16));
+         e.size = 100;
+         return e;
+       }(),
+       ZipFailure::kDamaged, "unpacks to more than the 100 bytes"},
       {"a name that leaves the package",
        RawZip::Stored("previews/../../x.png", Text("x")),
-       ZipFailure::kUnsafeName},
+       ZipFailure::kUnsafeName, "leaves the package"},
       {"a name taken twice", RawZip::Stored("sprites/1", Text("x")),
-       ZipFailure::kDuplicateName},
+       ZipFailure::kDuplicateName, "twice"},
       {"over the limit for one entry",
        [] {
          RawZip::Entry e = RawZip::Stored("previews/3.png", Text("x"));
          e.size = 17u << 20;
          return e;
        }(),
-       ZipFailure::kTooLarge},
+       ZipFailure::kTooLarge, "over the limit"},
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.what);
@@ -557,7 +578,9 @@ TEST(Zip, EntriesNotWantedAreCheckedButNotUnpacked) {
                           .Add(RawZip::Deflated("sprites/1", Bytes(900, 3)))
                           .Add(c.entry)
                           .Finish();
-    EXPECT_EQ(ReadZip(bad, {}, noPreviews).failure, c.failure);
+    const ZipRead r = ReadZip(bad, {}, noPreviews);
+    EXPECT_EQ(r.failure, c.failure) << r.reason;
+    EXPECT_NE(r.reason.find(c.inReason), std::string::npos) << r.reason;
   }
 }
 
