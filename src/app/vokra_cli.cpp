@@ -7,10 +7,12 @@
 #include <system_error>
 
 #include "app/composition.h"
+#include "base/shown_text.h"
 #include "core/commit_files.h"
 #include "core/messages.h"
 #include "core/program.h"
 #include "core/sprite_table.h"
+#include "mods/game_directory.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/os_services.h"
 
@@ -197,6 +199,25 @@ bool WriteUserFiles(std::span<const UserFile> files, std::string& reason) {
   return true;
 }
 
+std::string CaseTwinsIn(const fs::path& dir) {
+  for (const char* sub : {"", kCommitSubdirectories[0]}) {
+    mods::GameDirectory listing(*sub ? dir / sub : dir);
+    std::string ignored;
+    if (!listing.List(ignored)) continue;
+    std::string twins = listing.CaseTwins();
+    if (twins.empty()) continue;
+    if (*sub) {
+      const std::string prefix = std::string(sub) + "/";
+      twins = prefix + twins;
+      twins.insert(twins.find(" and ") + 5, prefix);
+    }
+    return "the game in " + dir.string() +
+           " has two files whose names differ only in case, " +
+           ShownText(twins, false) + ": keep one of them";
+  }
+  return "";
+}
+
 struct Game::Held {
   platform::os::InstanceLock editorLock;
   std::unique_ptr<platform::HeadlessPlatform> platform;
@@ -237,6 +258,7 @@ bool Game::Enter(const std::string& dir, fs::path& path, std::string& error) {
 bool Game::Open(const std::string& dir, std::string& error) {
   fs::path path;
   if (!Enter(dir, path, error)) return false;
+  if (error = CaseTwinsIn(path); !error.empty()) return false;
   RegisterEditorModes();
   if (!ProgramStart(*held_->platform) || !ProgramPump()) {
     if (held_->boxes.empty())
@@ -252,6 +274,7 @@ bool Game::Open(const std::string& dir, std::string& error) {
 bool Game::OpenFiles(const std::string& dir, std::string& error) {
   fs::path path;
   if (!Enter(dir, path, error)) return false;
+  if (error = CaseTwinsIn(path); !error.empty()) return false;
   std::string why;
   switch (StartOnGameFiles(*held_->platform, why)) {
     case GameFilesStart::kReady:

@@ -63,6 +63,11 @@ struct UserFile {
 };
 bool WriteUserFiles(std::span<const UserFile> files, std::string& reason);
 
+// Why the game in dir is not worked on when two of its files, or of its
+// record of mods, have names that differ only in case (which of them a
+// name means would depend on the system); "" when no two do.
+std::string CaseTwinsIn(const std::filesystem::path& dir);
+
 // The game in a directory, opened as the editor opens it (the interrupted
 // save finished or undone first, every file read by the core's own
 // readers), while neither the editor nor another vokra works on it.

@@ -8,6 +8,7 @@
 
 #include "app/version.h"
 #include "app/vokra_cli.h"
+#include "base/shown_text.h"
 #include "base/strings.h"
 #include "core/commit_files.h"
 #include "core/pitch_data.h"
@@ -51,6 +52,13 @@ constexpr const char kHelp[] =
     "The record of applied mods is kept in the game directory, in\n"
     "vokra-mods/; the game files and the record change together or not at\n"
     "all.\n";
+
+// A package's text as it may be shown: a one-line one (a name) or a
+// description, whose own new lines are kept.
+std::string Line(const std::string& text) { return ShownText(text, false); }
+std::string Paragraphs(const std::string& text) {
+  return ShownText(text, true);
+}
 
 // A sprite's pixels as the editor shows them on its background, from an
 // item's bytes; false when they are no sprite.
@@ -154,6 +162,7 @@ bool TakeFlag(std::vector<char*>& args, const char* flag) {
 bool ReadGame(const fs::path& dir, GameDirectory& listing, GameItems& items,
               std::string& error) {
   if (!listing.List(error)) return false;
+  if (error = CaseTwinsIn(dir); !error.empty()) return false;
   if (!listing.Find(kCommitRecordName).empty()) {
     error = "a save of the editor was interrupted in " + dir.string() +
             ": start the editor or vokra there once first";
@@ -203,13 +212,13 @@ int Make(const Arguments& a) {
   for (const std::string& n : extra)
     std::fprintf(stderr,
                  "vokra: mod make: %s is not in the original game: left out\n",
-                 n.c_str());
+                 Line(n).c_str());
   const UserFile file{out, WritePackage(package)};
   if (!WriteUserFiles(std::span(&file, 1), error))
     return Fail("mod make", error);
   std::vector<ItemId> ids;
   for (const Item& i : package.items) ids.push_back(i.id);
-  std::printf("wrote %s: %s\n", out.filename().string().c_str(),
+  std::printf("wrote %s: %s\n", Line(out.filename().string()).c_str(),
               ItemsSummary(ids).c_str());
   return kExitOk;
 }
@@ -220,7 +229,7 @@ bool LoadPackage(const std::string& name, Package& package, std::string& error,
   const fs::path path = UserPath(name);
   if (!ReadUserFile(path, kMaxPackageFile, bytes, error) ||
       !ReadPackage(bytes, package, error, part)) {
-    error = path.filename().string() + ": " + error;
+    error = Line(path.filename().string()) + ": " + error;
     return false;
   }
   return true;
@@ -254,10 +263,13 @@ bool Commit(OpenGame& g, const ModChange& change, std::string& error) {
   fs::create_directory(kRecordDirectory, ec);
   std::vector<PendingWrite> writes;
   for (const auto& w : change.writes) writes.push_back({w.name, w.bytes});
-  if (!g.game.Commit(writes, error)) return false;
-  if (!change.obsoleteRecord.empty())
-    fs::remove(fs::path(kRecordDirectory) / change.obsoleteRecord, ec);
-  return true;
+  for (const std::string& name : change.removals)
+    writes.push_back({name, {}, true});
+  const bool done = g.game.Commit(writes, error);
+  // No record left (the first apply failed, the last mod is out): the game
+  // directory as it was before any mod. Only an empty one is removed.
+  fs::remove(kRecordDirectory, ec);
+  return done;
 }
 
 int Apply(const Arguments& a, bool over, const std::string& gameDir) {
@@ -315,21 +327,22 @@ bool Report(const OpenGame& g, bool onlyProblems) {
     if (onlyProblems && changed.empty()) {
       size_t n = ok.size();
       for (const auto& u : under) n += u.second.size();
-      std::printf("%s: %s items as the mod wrote them\n", e.name.c_str(),
+      std::printf("%s: %s items as the mod wrote them\n", Line(e.name).c_str(),
                   std::to_string(n).c_str());
       continue;
     }
     std::printf("%s. %s%s%s, applied %s", std::to_string(m + 1).c_str(),
-                e.name.c_str(), e.version.empty() ? "" : " ", e.version.c_str(),
-                e.applied.c_str());
+                Line(e.name).c_str(), e.version.empty() ? "" : " ",
+                Line(e.version).c_str(), Line(e.applied).c_str());
     for (size_t i = 0; i < e.over.size(); ++i)
-      std::printf("%s'%s'", i ? ", " : " over ", e.over[i].c_str());
+      std::printf("%s'%s'", i ? ", " : " over ", Line(e.over[i]).c_str());
     std::printf("\n");
     if (!ok.empty()) std::printf("   intact: %s\n", ItemsSummary(ok).c_str());
     for (const ItemId& id : changed)
       std::printf("   changed since the mod: %s\n", id.Words().c_str());
     for (const auto& [by, ids] : under)
-      std::printf("   under '%s': %s\n", by.c_str(), ItemsSummary(ids).c_str());
+      std::printf("   under '%s': %s\n", Line(by).c_str(),
+                  ItemsSummary(ids).c_str());
   }
   return intact;
 }
@@ -353,10 +366,11 @@ int Show(const Arguments& a, const std::string& gameDir) {
   if (!LoadPackage(a.positional[0], package, error))
     return Fail("mod show", error);
   const Manifest& m = package.manifest;
-  std::printf("%s%s%s\n", m.name.c_str(), m.version.empty() ? "" : " ",
-              m.version.c_str());
-  if (!m.author.empty()) std::printf("by %s\n", m.author.c_str());
-  if (!m.description.empty()) std::printf("%s\n", m.description.c_str());
+  std::printf("%s%s%s\n", Line(m.name).c_str(), m.version.empty() ? "" : " ",
+              Line(m.version).c_str());
+  if (!m.author.empty()) std::printf("by %s\n", Line(m.author).c_str());
+  if (!m.description.empty())
+    std::printf("%s\n", Paragraphs(m.description).c_str());
   std::vector<ItemId> ids;
   for (const Item& i : package.items) ids.push_back(i.id);
   std::printf("changes: %s\n", ItemsSummary(ids).c_str());
@@ -373,10 +387,10 @@ int Show(const Arguments& a, const std::string& gameDir) {
   if (!Open(g, gameDir, error, &package)) return Fail("mod show", error);
   if (PlanApply(g.dir, g.items, g.record, package, false, Now(), change, error))
     std::printf("it applies to the game in %s\n",
-                fs::current_path().string().c_str());
+                Line(fs::current_path().string()).c_str());
   else
     std::printf("it does not apply to the game in %s:\n%s\n",
-                fs::current_path().string().c_str(), error.c_str());
+                Line(fs::current_path().string()).c_str(), error.c_str());
   return kExitOk;
 }
 
@@ -384,7 +398,7 @@ int Show(const Arguments& a, const std::string& gameDir) {
 
 int OpenPackage(const std::string& file, const std::string& gameDir) {
   platform::os::LeaveOwnConsole();
-  const std::string name = fs::path(file).filename().string();
+  const std::string name = Line(fs::path(file).filename().string());
   auto tell = [&](const std::string& title, const std::string& text,
                   bool error) {
     platform::os::Tell(title, text, error);
@@ -398,7 +412,7 @@ int OpenPackage(const std::string& file, const std::string& gameDir) {
   ModChange change;
   if (!Open(g, gameDir, error, &package))
     return tell("vokra: mod not applied", error, true);
-  const std::string here = fs::current_path().string();
+  const std::string here = Line(fs::current_path().string());
   if (!PlanApply(g.dir, g.items, g.record, package, false, Now(), change,
                  error))
     return tell(
@@ -408,9 +422,10 @@ int OpenPackage(const std::string& file, const std::string& gameDir) {
   const Manifest& m = package.manifest;
   std::vector<ItemId> ids;
   for (const Item& i : package.items) ids.push_back(i.id);
-  std::string text = m.name + (m.version.empty() ? "" : " " + m.version);
-  if (!m.author.empty()) text += " by " + m.author;
-  if (!m.description.empty()) text += "\n" + m.description;
+  std::string text =
+      Line(m.name) + (m.version.empty() ? "" : " " + Line(m.version));
+  if (!m.author.empty()) text += " by " + Line(m.author);
+  if (!m.description.empty()) text += "\n" + Paragraphs(m.description);
   text += "\n\nIt changes " + ItemsSummary(ids) +
           ".\n\nApply it to the game in " + here + "?";
   switch (platform::os::AskYesNo("vokra: apply a mod", text)) {
@@ -425,7 +440,7 @@ int OpenPackage(const std::string& file, const std::string& gameDir) {
   if (!Commit(g, change, error))
     return tell("vokra: mod not applied", error, true);
   return tell("vokra: mod applied",
-              change.said + "\n\nvokra mod remove \"" + m.name +
+              change.said + "\n\nvokra mod remove \"" + Line(m.name) +
                   "\" takes it out again.",
               false);
 }

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "base/little_endian.h"
+#include "base/shown_text.h"
 #include "base/strings.h"
 
 namespace vokra {
@@ -57,18 +58,11 @@ std::string_view AsText(std::span<const uint8_t> bytes) {
 }
 
 // A name fit to quote in a reason: control characters and bytes that are
-// not UTF-8 shown as '?', and a very long one cut.
+// not UTF-8 escaped, and a very long one cut.
 std::string Shown(std::string_view name) {
-  std::string out;
-  for (char c : name) {
-    const auto u = static_cast<unsigned char>(c);
-    out.push_back(u < 0x20 || u == 0x7F ? '?' : c);
-    if (out.size() >= 200) {
-      out += "...";
-      break;
-    }
-  }
-  return out;
+  constexpr size_t kLongest = 200;
+  if (name.size() <= kLongest) return ShownText(name, false);
+  return ShownText(name.substr(0, kLongest), false) + "...";
 }
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
@@ -116,14 +110,23 @@ bool IsReservedOnWindows(std::string_view part) {
   std::string_view base = part.substr(0, std::min(part.find('.'), part.size()));
   // Windows also ignores trailing spaces before the extension.
   base = base.substr(0, base.find_last_not_of(' ') + 1);
-  if (base.size() < 3 || base.size() > 4) return false;
-  const std::string trimmed = AsciiUpper(std::string(base));
-  static constexpr const char* kNames[] = {"CON", "PRN", "AUX", "NUL"};
+  const std::string upper = AsciiUpper(std::string(base));
+  static constexpr const char* kNames[] = {"CON", "PRN",    "AUX",
+                                           "NUL", "CONIN$", "CONOUT$"};
   for (const char* n : kNames)
-    if (trimmed == n) return true;
-  return trimmed.size() == 4 &&
-         (trimmed.starts_with("COM") || trimmed.starts_with("LPT")) &&
-         trimmed[3] >= '1' && trimmed[3] <= '9';
+    if (upper == n) return true;
+  if (!upper.starts_with("COM") && !upper.starts_with("LPT")) return false;
+  const std::string_view number = std::string_view(upper).substr(3);
+  // A digit, or a superscript one, two or three (U+00B9, U+00B2, U+00B3).
+  return (number.size() == 1 && number[0] >= '0' && number[0] <= '9') ||
+         number == "\xC2\xB9" || number == "\xC2\xB2" || number == "\xC2\xB3";
+}
+
+bool HasControl(std::string_view s) {
+  return std::any_of(s.begin(), s.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u < 0x20 || u == 0x7F;
+  });
 }
 
 // Why a path (of a file, or of a folder without its last '/') is not one to
@@ -151,16 +154,12 @@ std::string PathProblem(std::string_view name) {
     if (part == "..") return "the entry " + shown() + " leaves the package";
     if (part.empty() || part == ".")
       return "the entry " + shown() + " has an empty part in its name";
-    for (char c : part)
-      if (std::string_view("<>:\"|?*").find(c) != std::string_view::npos)
-        return "the entry " + shown() + " has a character (" +
-               std::string(1, c) + ") Windows file names can't hold";
-    if (part.back() == '.' || part.back() == ' ')
+    if (const std::string problem = FileNameProblem(part); !problem.empty())
       return "the entry " + shown() +
-             " has a part ending in a dot or space, which Windows drops";
-    if (IsReservedOnWindows(part))
-      return "the entry " + shown() + " uses a name Windows reserves for " +
-             "devices";
+             (part.size() == name.size()
+                  ? std::string()
+                  : " has a part (" + Shown(part) + ") that") +
+             " " + problem;
     start = end + 1;
   }
   return "";
@@ -652,6 +651,23 @@ void AppendBytes(std::vector<uint8_t>& out, std::string_view s) {
 }
 
 }  // namespace
+
+std::string FileNameProblem(std::string_view name) {
+  if (name.empty()) return "is empty";
+  if (name == "." || name == "..") return "is a folder's own or its parent's";
+  if (name.size() > 255) return "is longer than 255 bytes";
+  if (HasControl(name)) return "has a control character in its name";
+  if (!IsUtf8(name)) return "has a name that is not proper UTF-8";
+  for (char c : name)
+    if (std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos)
+      return std::string("has a character (") + c +
+             ") Windows file names can't hold";
+  if (name.back() == '.' || name.back() == ' ')
+    return "ends in a dot or space, which Windows drops";
+  if (IsReservedOnWindows(name))
+    return "uses a name Windows reserves for devices";
+  return "";
+}
 
 std::string ZipNameProblem(std::string_view name) {
   if (!name.empty() && name.back() == '/')

@@ -65,8 +65,20 @@ ZipRead ReadZip(std::span<const uint8_t> archive, const ZipLimits& limits = {},
 
 // Why name can't be a file entry's name, in the words ReadZip would refuse
 // it with ("" when it can): relative, '/'-separated, no "." or ".." parts,
-// UTF-8, and a name Windows can hold.
+// UTF-8, and each part a name FileNameProblem accepts.
 std::string ZipNameProblem(std::string_view name);
+
+// Why name can't be the name of a file in a folder on every system the
+// program runs on, in words that follow the name ("is a name Windows
+// reserves for devices"); "" when it can. It must be UTF-8, 1 to 255 bytes,
+// not "." or "..", without control characters, slashes or the characters
+// Windows keeps (<>:"|?*), not end in a dot or a space (which Windows
+// drops), and not be a device name, with an extension or without (CON,
+// PRN, AUX, NUL, CONIN$, CONOUT$, COM0 to COM9, LPT0 to LPT9, and COM and
+// LPT with a superscript 1, 2 or 3), in any letter case. Case is not
+// otherwise its business: two names that differ only in case are one name
+// on Windows, which the one who picks a name must see to.
+std::string FileNameProblem(std::string_view name);
 
 // Entries in the order given; each deflated when that is smaller, else
 // stored. A fixed timestamp (1980-01-01 00:00) and no extra fields, so the

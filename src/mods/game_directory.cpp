@@ -42,6 +42,18 @@ std::string GameDirectory::Find(const std::string& name) const {
   return found;
 }
 
+std::string GameDirectory::CaseTwins() const {
+  std::vector<std::string> byCase = names_;
+  std::sort(byCase.begin(), byCase.end(),
+            [](const std::string& a, const std::string& b) {
+              return CompareNoCase(a.c_str(), b.c_str()) < 0;
+            });
+  for (size_t i = 1; i < byCase.size(); ++i)
+    if (CompareNoCase(byCase[i - 1].c_str(), byCase[i].c_str()) == 0)
+      return byCase[i - 1] + " and " + byCase[i];
+  return "";
+}
+
 std::vector<std::string> GameDirectory::Matching(const char* pattern) const {
   std::vector<std::string> out;
   for (const std::string& n : names_)

@@ -20,6 +20,10 @@ class GameDirectory {
   // The name as listed of the file a name refers to, or "" when there is
   // none.
   std::string Find(const std::string& name) const;
+  // Two listed names that differ only in letter case, as "a and A" ("" when
+  // no two do): on Windows they would be one file, and which of them a
+  // name means is not sure anywhere.
+  std::string CaseTwins() const;
   // Listed names matching a pattern of '?', '*' and literal characters,
   // ignoring case, sorted.
   std::vector<std::string> Matching(const char* pattern) const;

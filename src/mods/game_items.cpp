@@ -4,6 +4,7 @@
 #include <array>
 
 #include "base/little_endian.h"
+#include "base/shown_text.h"
 #include "base/strings.h"
 #include "formats/picture_format.h"
 #include "formats/pitch_format.h"
@@ -115,7 +116,8 @@ std::string ItemId::Words() const {
              file + ")";
     }
     case ItemKind::kPicture:
-      return "picture " + file;
+      // A name from a package or a directory: it may hold anything.
+      return "picture " + ShownText(file, false);
     case ItemKind::kPitch:
       return "pitch " + std::to_string(place);
   }

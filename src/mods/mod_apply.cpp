@@ -4,11 +4,15 @@
 #include <map>
 #include <set>
 
+#include "base/shown_text.h"
 #include "base/strings.h"
 
 namespace vokra::mods {
 
 namespace {
+
+// A mod's name or version, from its package, as the user may be shown it.
+std::string Shown(const std::string& text) { return ShownText(text, false); }
 
 const char* KindWord(const ItemId& id, size_t count) {
   switch (id.kind) {
@@ -91,7 +95,8 @@ bool PlanApply(const GameDirectory& dir, const GameItems& game,
                const std::string& now, ModChange& change, std::string& error) {
   const Manifest& m = package.manifest;
   if (record.IndexOf(m.name) >= 0) {
-    error = "the mod '" + m.name + "' is applied already (vokra mod list)";
+    error =
+        "the mod '" + Shown(m.name) + "' is applied already (vokra mod list)";
     return false;
   }
   const bool otherVersion = AnotherVersion(game, package);
@@ -129,7 +134,7 @@ bool PlanApply(const GameDirectory& dir, const GameItems& game,
       const ManifestItem& theirs = other.manifest.items[at];
       if (now != theirs.after) {
         refuse(Why::kChanged,
-               "changed since the mod '" + other.entry.name + "' " +
+               "changed since the mod '" + Shown(other.entry.name) + "' " +
                    EditWords(dir, game, id),
                id);
       } else if (!over) {
@@ -155,15 +160,16 @@ bool PlanApply(const GameDirectory& dir, const GameItems& game,
       text += WrongBase(w.why, w.cause, w.ids);
     }
     for (const auto& [top, ids] : conflicts) {
-      const std::string& other =
-          record.mods()[static_cast<size_t>(top)].entry.name;
+      const std::string other =
+          Shown(record.mods()[static_cast<size_t>(top)].entry.name);
+      const std::string name = Shown(m.name);
       if (!text.empty()) text += "\n";
       text += WrongBase(Why::kChanged,
                         "changed by the mod '" + other + "' (vokra mod list)",
                         ids) +
-              "\n'" + m.name + "' and '" + other + "' both change " +
-              Listed(ids) + ": --over puts '" + m.name + "' on top of '" +
-              other + "' for " + (ids.size() == 1 ? "it" : "them");
+              "\n'" + name + "' and '" + other + "' both change " +
+              Listed(ids) + ": --over puts '" + name + "' on top of '" + other +
+              "' for " + (ids.size() == 1 ? "it" : "them");
     }
     error = text;
     return false;
@@ -181,12 +187,13 @@ bool PlanApply(const GameDirectory& dir, const GameItems& game,
   if (!game.Rebuild(package.items, change.writes, error)) return false;
   for (auto& w : record.WithAdded(mod)) change.writes.push_back(std::move(w));
   std::vector<ItemId> ids = mod.ids;
-  change.said = m.name + (m.version.empty() ? "" : " " + m.version) + ": " +
+  change.said = Shown(m.name) +
+                (m.version.empty() ? "" : " " + Shown(m.version)) + ": " +
                 ItemsSummary(ids);
   if (!overNames.empty()) {
     change.said += " (over";
     for (size_t i = 0; i < overNames.size(); ++i)
-      change.said += (i ? ", '" : " '") + overNames[i] + "'";
+      change.said += (i ? ", '" : " '") + Shown(overNames[i]) + "'";
     change.said += ")";
   }
   return true;
@@ -197,7 +204,7 @@ bool PlanRemove(const GameDirectory& dir, const GameItems& game,
                 ModChange& change, std::string& error) {
   const int index = record.IndexOf(name);
   if (index < 0) {
-    error = "no mod '" + name + "' is applied (vokra mod list)";
+    error = "no mod '" + Shown(name) + "' is applied (vokra mod list)";
     return false;
   }
   const AppliedMod& mod = record.mods()[static_cast<size_t>(index)];
@@ -206,8 +213,9 @@ bool PlanRemove(const GameDirectory& dir, const GameItems& game,
     const AppliedMod& other = record.mods()[later];
     for (const std::string& under : other.entry.over)
       if (CompareNoCase(under.c_str(), mod.entry.name.c_str()) == 0) {
-        error = "the mod '" + other.entry.name + "' was applied over '" +
-                mod.entry.name + "': remove '" + other.entry.name + "' first";
+        error = "the mod '" + Shown(other.entry.name) + "' was applied over '" +
+                Shown(mod.entry.name) + "': remove '" +
+                Shown(other.entry.name) + "' first";
         return false;
       }
   }
@@ -223,19 +231,19 @@ bool PlanRemove(const GameDirectory& dir, const GameItems& game,
   }
   if (!changed.empty() && !force) {
     error = Listed(changed) + (changed.size() == 1 ? " was" : " were") +
-            " changed since the mod '" + mod.entry.name + "' was applied" +
-            (when.empty() ? "" : ", " + when[0]) +
+            " changed since the mod '" + Shown(mod.entry.name) +
+            "' was applied" + (when.empty() ? "" : ", " + when[0]) +
             ": --force puts back what the mod replaced all the same";
     return false;
   }
   if (!game.Rebuild(mod.replaced, change.writes, error)) return false;
-  for (auto& w : record.WithRemoved(static_cast<size_t>(index)))
-    change.writes.push_back(std::move(w));
-  change.obsoleteRecord = mod.entry.record;
+  record.WithRemoved(static_cast<size_t>(index), change.writes,
+                     change.removals);
   std::vector<ItemId> ids = mod.ids;
-  change.said = "removed " + mod.entry.name +
-                (mod.entry.version.empty() ? "" : " " + mod.entry.version) +
-                ": " + ItemsSummary(ids) + " as before";
+  change.said =
+      "removed " + Shown(mod.entry.name) +
+      (mod.entry.version.empty() ? "" : " " + Shown(mod.entry.version)) + ": " +
+      ItemsSummary(ids) + " as before";
   return true;
 }
 

@@ -17,8 +17,8 @@ namespace vokra::mods {
 struct ModChange {
   std::vector<GameItems::FileWrite> writes;
   std::string said;  // what was done, for the user
-  // A record file that is no longer needed once the commit is done.
-  std::string obsoleteRecord;
+  // Files of the record that the same commit removes.
+  std::vector<std::string> removals;
 };
 
 // Every item the package changes must hold what the package was made from;

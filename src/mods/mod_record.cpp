@@ -3,6 +3,7 @@
 #include <map>
 #include <string_view>
 
+#include "base/shown_text.h"
 #include "base/strings.h"
 #include "formats/zip.h"
 
@@ -40,11 +41,13 @@ std::vector<uint8_t> RecordFile(const AppliedMod& mod) {
 bool ModRecord::Read(const GameDirectory& dir, std::string& error) {
   mods_.clear();
   top_.clear();
+  listFile_ = kAppliedListName;
   GameDirectory records(dir.path() / kRecordDirectory);
   std::string ignored;
   if (!records.List(ignored)) return true;  // no directory: no mods
   const std::string listName = records.Find("applied.json");
   if (listName.empty()) return true;
+  listFile_ = std::string(kRecordDirectory) + "/" + listName;
   std::vector<uint8_t> bytes;
   std::vector<AppliedEntry> list;
   if (!records.Read(listName, bytes, error)) return false;
@@ -55,10 +58,22 @@ bool ModRecord::Read(const GameDirectory& dir, std::string& error) {
   }
   for (AppliedEntry& entry : list) {
     AppliedMod mod;
+    const std::string where =
+        std::string(kRecordDirectory) + "/" + ShownText(entry.record, false);
+    const std::string whose = "the record of the mod '" +
+                              ShownText(entry.name, false) + "', " + where;
+    // Read only under a name that is a plain file on every system: on
+    // Windows a device name opens the device.
+    if (const std::string problem = FileNameProblem(entry.record);
+        !problem.empty()) {
+      error = whose + ", " + problem +
+              ": rename the file, and its \"record\" in " + kAppliedListName +
+              ", to a name such as mod-1.vokramod";
+      return false;
+    }
     const std::string file = records.Find(entry.record);
-    if (file.empty() || ZipNameProblem(entry.record) != "" ||
-        entry.record.find('/') != std::string::npos) {
-      error = "the record of the mod '" + entry.name + "' is missing";
+    if (file.empty()) {
+      error = whose + ", is missing";
       return false;
     }
     std::vector<uint8_t> zip;
@@ -75,8 +90,7 @@ bool ModRecord::Read(const GameDirectory& dir, std::string& error) {
             mod.manifest, reason))
       manifest = nullptr;
     if (!read.ok() || manifest == nullptr) {
-      error =
-          "the record of the mod '" + entry.name + "' is damaged: " + reason;
+      error = whose + ", is damaged: " + reason;
       return false;
     }
     std::map<std::string_view, const ZipEntry*> byName;
@@ -88,13 +102,14 @@ bool ModRecord::Read(const GameDirectory& dir, std::string& error) {
       if (ItemId::FromEntryName(m.entry, id) && found != byName.end())
         old = found->second;
       if (old == nullptr) {
-        error = "the record of the mod '" + entry.name +
-                "' is damaged: it lacks what " + m.entry + " replaced";
+        error = whose + ", is damaged: it lacks what " +
+                ShownText(m.entry, false) + " replaced";
         return false;
       }
       mod.ids.push_back(id);
       mod.replaced.push_back({id, old->data});
     }
+    mod.recordFile = std::string(kRecordDirectory) + "/" + file;
     mod.entry = std::move(entry);
     // Later mods come later: the last one to change an item is its top.
     for (size_t i = 0; i < mod.ids.size(); ++i)
@@ -127,18 +142,27 @@ std::vector<GameItems::FileWrite> ModRecord::WithAdded(
   std::vector<GameItems::FileWrite> writes;
   writes.push_back({std::string(kRecordDirectory) + "/" + mod.entry.record,
                     RecordFile(mod)});
-  writes.push_back({kAppliedListName, Bytes(AppliedListToJson(list))});
+  writes.push_back({listFile_, Bytes(AppliedListToJson(list))});
   return writes;
 }
 
-std::vector<GameItems::FileWrite> ModRecord::WithRemoved(size_t index) const {
+void ModRecord::WithRemoved(size_t index,
+                            std::vector<GameItems::FileWrite>& writes,
+                            std::vector<std::string>& removals) const {
   std::vector<AppliedEntry> list;
   for (size_t i = 0; i < mods_.size(); ++i)
     if (i != index) list.push_back(mods_[i].entry);
-  return {{kAppliedListName, Bytes(AppliedListToJson(list))}};
+  removals.push_back(mods_[index].recordFile);
+  // With the last mod out, the game is left as it was before the first.
+  if (list.empty())
+    removals.push_back(listFile_);
+  else
+    writes.push_back({listFile_, Bytes(AppliedListToJson(list))});
 }
 
 std::string ModRecord::FreeRecordName(const std::string& name) const {
+  // Small letters, digits and dashes only, so that no system reads the
+  // name otherwise and two names never differ by case alone.
   std::string slug;
   for (char c : name) {
     const char l = AsciiLower(std::string(1, c))[0];
@@ -150,6 +174,8 @@ std::string ModRecord::FreeRecordName(const std::string& name) const {
   }
   while (!slug.empty() && slug.back() == '-') slug.pop_back();
   if (slug.empty()) slug = "mod";
+  // A device's name ("con", "lpt9") is no file's name on Windows.
+  if (!FileNameProblem(slug + ".vokramod").empty()) slug += "-mod";
   for (int n = 1;; ++n) {
     std::string candidate = slug;
     if (n > 1) {
@@ -157,7 +183,7 @@ std::string ModRecord::FreeRecordName(const std::string& name) const {
       candidate += std::to_string(n);
     }
     candidate += ".vokramod";
-    bool taken = false;
+    bool taken = !FileNameProblem(candidate).empty();
     for (const AppliedMod& m : mods_)
       taken |= CompareNoCase(m.entry.record.c_str(), candidate.c_str()) == 0;
     if (!taken) return candidate;

@@ -30,6 +30,9 @@ struct AppliedMod {
   std::string manifestText;    // as read, kept as it is in the record
   std::vector<ItemId> ids;     // the manifest's items
   std::vector<Item> replaced;  // what each held before, in the same order
+  // The record file as the directory lists it, "DIR/NAME" ("" for a mod
+  // not applied yet).
+  std::string recordFile;
 };
 
 class ModRecord {
@@ -46,14 +49,19 @@ class ModRecord {
   int TopOf(const ItemId& id, size_t* item = nullptr) const;
 
   // The files that keep the record with mod added (its record file named
-  // entry.record) or with the mod at index removed.
+  // entry.record).
   std::vector<GameItems::FileWrite> WithAdded(const AppliedMod& mod) const;
-  std::vector<GameItems::FileWrite> WithRemoved(size_t index) const;
+  // The record with the mod at index removed: the files to write, and
+  // those to remove (its record file, and the list once no mod is left).
+  void WithRemoved(size_t index, std::vector<GameItems::FileWrite>& writes,
+                   std::vector<std::string>& removals) const;
   // A record file name for a mod of that name, not taken by another.
   std::string FreeRecordName(const std::string& name) const;
 
  private:
   std::vector<AppliedMod> mods_;
+  // The list as the directory lists it, "DIR/NAME".
+  std::string listFile_ = kAppliedListName;
   // Each item's key: the last mod that changed it and its place there.
   std::unordered_map<std::string, std::pair<int, size_t>> top_;
 };
