@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/little_endian.h"
+#include "base/strings.h"
 #include "core/messages.h"
 #include "core/pitch_data.h"
 #include "core/sprite_table.h"
@@ -18,6 +19,7 @@
 #include "modes/sprite/sprite_bitmaps.h"
 #include "mods/game_items.h"
 #include "mods/mod_package.h"
+#include "mods/mod_record.h"
 
 namespace vokra::mods {
 namespace {
@@ -331,6 +333,117 @@ TEST(Package, AManifestThatDisagreesWithItsEntriesIsRefused) {
   Package p;
   std::string reason;
   EXPECT_TRUE(ReadPackage(package({item}, {bytes}), p, reason)) << reason;
+}
+
+// The record of applied mods, written into dir's vokra-mods/.
+void WriteRecord(const fs::path& dir,
+                 const std::vector<GameItems::FileWrite>& writes) {
+  fs::create_directories(dir / kRecordDirectory);
+  for (const GameItems::FileWrite& w : writes)
+    testing::WriteFile(dir / w.name, w.bytes);
+}
+
+AppliedMod ModNamed(const std::string& name, const std::string& record) {
+  AppliedMod mod;
+  mod.entry = {name, "1", record, "2026-01-01 00:00", {}};
+  mod.manifest.name = name;
+  return mod;
+}
+
+// Record files are named after their mods, and a mod's name may be
+// anything: each name made is a plain file's on every system (no device,
+// no character a system keeps, not too long) and never another record's,
+// whatever the case; the record is found again under it.
+TEST(ModRecord, RecordNamesAreFilesOnEverySystem) {
+  testing::GameDir dir;
+  const std::string hostile[] = {"CON",
+                                 "nul",
+                                 "Aux",
+                                 "PRN",
+                                 "COM1",
+                                 "LPT9",
+                                 "COM0",
+                                 "con.txt",
+                                 "CON ",
+                                 "COM\xc2\xb9",
+                                 "Con-Mod",
+                                 "Red Kits",
+                                 "RED KITS",
+                                 "red/kits",
+                                 "../../etc/passwd",
+                                 "C:\\x",
+                                 "a<b>:c\"d|e?f*",
+                                 "trailing. ",
+                                 "...",
+                                 "\xe6\x97\xa5\xe6\x9c\xac",
+                                 "\x1b[2J\r\n",
+                                 std::string(300, 'k')};
+  ModRecord record;
+  std::string error;
+  GameDirectory game(dir.path());
+  std::vector<std::string> made;
+  for (const std::string& name : hostile) {
+    SCOPED_TRACE(name);
+    const std::string file = record.FreeRecordName(name);
+    EXPECT_EQ(FileNameProblem(file), "");
+    EXPECT_TRUE(file.ends_with(".vokramod"));
+    EXPECT_LE(file.size(), 64u);
+    EXPECT_EQ(file, AsciiLower(file));
+    for (const std::string& other : made) EXPECT_NE(file, other);
+    made.push_back(file);
+    WriteRecord(dir.path(), record.WithAdded(ModNamed(name, file)));
+    ASSERT_TRUE(record.Read(game, error)) << error;
+    ASSERT_EQ(record.mods().size(), made.size());
+    EXPECT_EQ(record.mods().back().entry.name, name);
+  }
+  EXPECT_EQ(made[0], "con-mod.vokramod");
+  // Removing one removes its own file and writes the list without it.
+  std::vector<GameItems::FileWrite> writes;
+  std::vector<std::string> removals;
+  record.WithRemoved(0, writes, removals);
+  EXPECT_EQ(removals, std::vector<std::string>{"vokra-mods/con-mod.vokramod"});
+  ASSERT_EQ(writes.size(), 1u);
+  EXPECT_EQ(writes[0].name, kAppliedListName);
+}
+
+// A record an earlier version wrote under a name that is safe is read; one
+// under a name no system reads safely (a device's) is not opened at all, and
+// one that is missing is named.
+TEST(ModRecord, RecordsAreReadOnlyUnderSafeNamesAndNamedWhenNot) {
+  const struct {
+    const char* record;
+    bool written;
+    const char* error;  // nullptr: read
+  } cases[] = {
+      {"red-kits.vokramod", true, nullptr},
+      {"mod-2.vokramod", true, nullptr},
+      {"con.vokramod", false,
+       "the record of the mod 'M', vokra-mods/con.vokramod, uses a name "
+       "Windows reserves for devices"},
+      {"lpt1.vokramod", false, "vokra-mods/lpt1.vokramod, uses a name"},
+      {"../x.vokramod", false, "vokra-mods/../x.vokramod, has a character (/)"},
+      {"gone.vokramod", false,
+       "the record of the mod 'M', vokra-mods/gone.vokramod, is missing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.record);
+    testing::GameDir dir;
+    ModRecord empty, record;
+    const std::vector<GameItems::FileWrite> writes =
+        empty.WithAdded(ModNamed("M", c.record));
+    ASSERT_EQ(writes.size(), 2u);
+    WriteRecord(dir.path(), {writes[1]});
+    if (c.written) WriteRecord(dir.path(), {writes[0]});
+    GameDirectory game(dir.path());
+    std::string error;
+    if (c.error == nullptr) {
+      EXPECT_TRUE(record.Read(game, error)) << error;
+      EXPECT_EQ(record.mods().size(), 1u);
+    } else {
+      EXPECT_FALSE(record.Read(game, error));
+      EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+  }
 }
 
 }  // namespace

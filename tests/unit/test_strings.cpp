@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/shown_text.h"
 #include "base/strings.h"
 
 namespace vokra {
@@ -136,6 +137,52 @@ TEST(IntSqrt, GivesTheLargestRootNotAboveN) {
     ASSERT_LE(k * k, n);
     ASSERT_GT((k + 1) * (k + 1), n);
   }
+}
+
+// What a package's texts may hold that a terminal or a message box would
+// act on rather than show: each is written as an escape, in a name and in a
+// description alike, except a description's own new lines.
+TEST(ShownText, EveryCharacterThatActsIsEscaped) {
+  const struct {
+    const char* text;
+    const char* line;        // shown as one line
+    const char* paragraphs;  // shown with its new lines
+  } cases[] = {
+      {"Red Kits 1.2", "Red Kits 1.2", "Red Kits 1.2"},
+      {"\xc3\xa9quipe \xe6\x97\xa5\xe6\x9c\xac",
+       "\xc3\xa9quipe \xe6\x97\xa5\xe6\x9c\xac",
+       "\xc3\xa9quipe \xe6\x97\xa5\xe6\x9c\xac"},
+      {"C:\\Games\\x", "C:\\Games\\x", "C:\\Games\\x"},
+      {"two\nlines", "two\\nlines", "two\nlines"},
+      {"dos\r\nlines", "dos\\r\\nlines", "dos\nlines"},
+      {"over\rwritten", "over\\rwritten", "over\\rwritten"},
+      {"tab\there", "tab\\there", "tab\\there"},
+      {"\x1b[2Jclear", "\\x1B[2Jclear", "\\x1B[2Jclear"},
+      {"\x1b]0;title\x07", "\\x1B]0;title\\x07", "\\x1B]0;title\\x07"},
+      {"hide\x1b[8m", "hide\\x1B[8m", "hide\\x1B[8m"},
+      {"back\bspace\x7f", "back\\x08space\\x7F", "back\\x08space\\x7F"},
+      {"c1 \xc2\x9b"
+       "2J",
+       "c1 \\u009B2J", "c1 \\u009B2J"},
+      {"raw \x9b"
+       "2J",
+       "raw \\x9B2J", "raw \\x9B2J"},
+      {"evil\xe2\x80\xae"
+       "dom",
+       "evil\\u202Edom", "evil\\u202Edom"},
+      {"iso\xe2\x81\xa6x\xe2\x81\xa9", "iso\\u2066x\\u2069",
+       "iso\\u2066x\\u2069"},
+      {"mark\xe2\x80\x8f", "mark\\u200F", "mark\\u200F"},
+      {"sep\xe2\x80\xa8line", "sep\\u2028line", "sep\\u2028line"},
+      {"cut \xe2\x80", "cut \\xE2\\x80", "cut \\xE2\\x80"},
+      {"long \xc0\xae", "long \\xC0\\xAE", "long \\xC0\\xAE"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ShownText(c.text, false), c.line);
+    EXPECT_EQ(ShownText(c.text, true), c.paragraphs);
+  }
+  EXPECT_EQ(ShownText(std::string("a\0b", 3), false), "a\\x00b");
 }
 
 }  // namespace

@@ -610,5 +610,74 @@ TEST(Zip, NameProblemsAsTheReaderSeesThem) {
   EXPECT_NE(ZipNameProblem("COM1.txt"), "");
 }
 
+// The one check of a file's name that the zip reader and the record of
+// mods share: every name a system would read as something else, or could
+// not hold, is refused; the names that only look alike are not.
+TEST(Zip, FileNamesThatNoSystemReadsOtherwise) {
+  const struct {
+    const char* name;
+    const char* problem;  // in the words; nullptr: accepted
+  } cases[] = {
+      {"red-kits.vokramod", nullptr},
+      {"\xc3\xa9quipe.json", nullptr},
+      {"console.vokramod", nullptr},
+      {"com10.vokramod", nullptr},
+      {"lpt.vokramod", nullptr},
+      {"nul-mod.vokramod", nullptr},
+      {"comx", nullptr},
+      {"CON", "reserves for devices"},
+      {"con.vokramod", "reserves for devices"},
+      {"Con.tar.gz", "reserves for devices"},
+      {"con .txt", "reserves for devices"},
+      {"nul", "reserves for devices"},
+      {"aux.vokramod", "reserves for devices"},
+      {"PRN.x", "reserves for devices"},
+      {"COM0", "reserves for devices"},
+      {"com1.vokramod", "reserves for devices"},
+      {"LPT9.vokramod", "reserves for devices"},
+      {"lpt0", "reserves for devices"},
+      {"COM\xc2\xb9", "reserves for devices"},
+      {"lpt\xc2\xb2.vokramod", "reserves for devices"},
+      {"com\xc2\xb3", "reserves for devices"},
+      {"CONIN$", "reserves for devices"},
+      {"conout$.txt", "reserves for devices"},
+      {"", "is empty"},
+      {".", "a folder's"},
+      {"..", "a folder's"},
+      {"a/b", "(/)"},
+      {"a\\b", "(\\)"},
+      {"a:b", "(:)"},
+      {"a*", "(*)"},
+      {"a?b", "(?)"},
+      {"a\"b", "(\")"},
+      {"a<b>", "(<)"},
+      {"a|b", "(|)"},
+      {"mod.", "dot or space"},
+      {"mod ", "dot or space"},
+      {"mod\tname", "control character"},
+      {"mod\x1b[2J", "control character"},
+      {"mod\x7f", "control character"},
+      {"k\xf6ln", "not proper UTF-8"},
+      {"\xc0\xae", "not proper UTF-8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string problem = FileNameProblem(c.name);
+    if (c.problem == nullptr)
+      EXPECT_EQ(problem, "");
+    else
+      EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+  }
+  EXPECT_EQ(FileNameProblem(std::string(255, 'a')), "");
+  EXPECT_NE(FileNameProblem(std::string(256, 'a')).find("255"),
+            std::string::npos);
+  // A path's every part is held to it, the part named.
+  EXPECT_EQ(ZipNameProblem("previews/com2.png"),
+            "the entry previews/com2.png has a part (com2.png) that uses a "
+            "name Windows reserves for devices");
+  EXPECT_EQ(ZipNameProblem("nul"),
+            "the entry nul uses a name Windows reserves for devices");
+}
+
 }  // namespace
 }  // namespace vokra
