@@ -3,11 +3,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <system_error>
 
 #include "app/composition.h"
 #include "base/shown_text.h"
+#include "base/strings.h"
 #include "core/commit_files.h"
 #include "core/messages.h"
 #include "core/program.h"
@@ -46,6 +48,50 @@ std::string Unescaped(const std::string& line) {
     }
   }
   return out;
+}
+
+std::string RefusalWords(int error) {
+  return error == EACCES || error == EPERM ? "permission denied"
+                                           : std::strerror(error);
+}
+
+// Why the game in dir could not be read, when the system refused it: the
+// directory itself, or the files it holds that cannot be opened for
+// reading, those the message names first ("" when nothing was refused).
+std::string Refused(const fs::path& dir, const std::string& message) {
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec);
+  if (ec) return "its files cannot be listed: " + RefusalWords(ec.value());
+  std::vector<std::string> named, others;
+  for (fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+    std::error_code kind;
+    if (!it->is_regular_file(kind)) continue;
+    errno = 0;
+    std::FILE* f = std::fopen(it->path().string().c_str(), "rb");
+    if (f != nullptr) {
+      std::fclose(f);
+      continue;
+    }
+    if (errno != EACCES && errno != EPERM) continue;
+    const std::string name = it->path().filename().string();
+    (AsciiLower(message).find(AsciiLower(name)) != std::string::npos ? named
+                                                                     : others)
+        .push_back(ShownText(name, false));
+  }
+  const std::vector<std::string>& files = named.empty() ? others : named;
+  if (files.empty()) return "";
+  std::string list;
+  for (const std::string& n : files) list += (list.empty() ? "" : ", ") + n;
+  return list + ": permission denied";
+}
+
+// False, with the system's refusal added to why entering failed.
+bool EnterRefused(const fs::path& path, std::string& error) {
+  std::error_code ec;
+  if (!path.empty() && error.find(path.string()) != std::string::npos &&
+      (fs::directory_iterator(path, ec), ec))
+    error += " (" + RefusalWords(ec.value()) + ")";
+  return false;
 }
 
 }  // namespace
@@ -255,17 +301,23 @@ bool Game::Enter(const std::string& dir, fs::path& path, std::string& error) {
   return true;
 }
 
-bool Game::Open(const std::string& dir, std::string& error) {
+bool Game::Open(const std::string& dir, std::string& error, bool onlyReading) {
   fs::path path;
-  if (!Enter(dir, path, error)) return false;
+  if (!Enter(dir, path, error)) return EnterRefused(path, error);
   if (error = CaseTwinsIn(path); !error.empty()) return false;
+  HoldSpriteFilesReadOnly(onlyReading);
   RegisterEditorModes();
   if (!ProgramStart(*held_->platform) || !ProgramPump()) {
-    if (held_->boxes.empty())
+    if (held_->boxes.empty()) {
       error = "another vokra works on the game in " + path.string();
-    else
-      error = "cannot open the game in " + path.string() + ":\n  " +
-              Unescaped(held_->boxes.front());
+    } else {
+      const std::string box = Unescaped(held_->boxes.front());
+      error = "cannot open the game in " + path.string() + ":\n  " + box;
+      if (const std::string why = Refused(path, box); !why.empty()) {
+        error.erase(error.find_last_not_of(" \n") + 1);
+        error += "\n  " + why;
+      }
+    }
     return false;
   }
   return true;
@@ -273,7 +325,7 @@ bool Game::Open(const std::string& dir, std::string& error) {
 
 bool Game::OpenFiles(const std::string& dir, std::string& error) {
   fs::path path;
-  if (!Enter(dir, path, error)) return false;
+  if (!Enter(dir, path, error)) return EnterRefused(path, error);
   if (error = CaseTwinsIn(path); !error.empty()) return false;
   std::string why;
   switch (StartOnGameFiles(*held_->platform, why)) {

@@ -79,7 +79,10 @@ class Game {
   Game& operator=(const Game&) = delete;
 
   // Enters dir and starts the program's core in it; false with the reason.
-  bool Open(const std::string& dir, std::string& error);
+  // With onlyReading, every game file is opened for reading only, so that
+  // a game the user may read but not write can be read.
+  bool Open(const std::string& dir, std::string& error,
+            bool onlyReading = false);
   // Enters dir as Open does, the interrupted save finished or undone, but
   // without the core's window and the files it loads: for the commands
   // that read the files through the core's readers themselves and only

@@ -340,7 +340,7 @@ int ClipCommand(std::span<char* const> args, const std::string& gameDir) {
       std::min<double>(kMaxFrames, std::ceil(to * kFramesPerSecond - 1e-9));
 
   Game game;
-  if (!game.Open(gameDir, error)) return Fail("clip", error);
+  if (!game.Open(gameDir, error, true)) return Fail("clip", error);
   std::unique_ptr<ClipWriter> writer;
   size_t shown = 0;
   if (ext == ".mp4") {

@@ -219,7 +219,7 @@ int Export(const Arguments& a, const std::string& gameDir) {
   jsonPath.replace_extension(".json");
 
   Game game;
-  if (!game.Open(gameDir, error)) return Fail("sheet", error);
+  if (!game.Open(gameDir, error, true)) return Fail("sheet", error);
   if (!UseTeamFile(team2, error)) return Fail("sheet", error);
   int width = 0, height = 0;
   const std::vector<Cell> cells = LayOut(sprites, width, height);

@@ -15,11 +15,13 @@ namespace vokra {
 namespace {
 
 SpriteState g_sprites;
+bool g_readOnly = false;
 
-constexpr uint32_t kIndexFlags =
-    GF_READ | GF_WRITE | GF_SEQUENTIAL | GF_SHARE_READ;
-constexpr uint32_t kDataFileFlags =
-    GF_READ | GF_WRITE | GF_SEQUENTIAL | GF_SHARE_READ | GF_SHARE_WRITE;
+// The editor holds the files open for writing as well, as the game's own
+// tools do; a program that only reads holds them as a reader.
+uint32_t IndexFlags() {
+  return GF_READ | (g_readOnly ? 0 : GF_WRITE) | GF_SEQUENTIAL | GF_SHARE_READ;
+}
 
 bool AnySpriteFileModified() {
   return std::any_of(g_sprites.files.begin(), g_sprites.files.end(),
@@ -29,6 +31,13 @@ bool AnySpriteFileModified() {
 }  // namespace
 
 SpriteState& Sprites() { return g_sprites; }
+
+void HoldSpriteFilesReadOnly(bool readOnly) { g_readOnly = readOnly; }
+
+uint32_t SpriteDataFileFlags() {
+  return GF_READ | (g_readOnly ? 0 : GF_WRITE) | GF_SEQUENTIAL | GF_SHARE_READ |
+         GF_SHARE_WRITE;
+}
 
 void ResetSpriteState() {
   g_sprites = SpriteState{};
@@ -95,7 +104,7 @@ bool LoadSpriteFiles() {
   ResetSpriteState();
   auto& s = g_sprites;
   const char* indexName = "SPRITE.DAT";
-  s.indexFile = OpenGameFile(indexName, kIndexFlags);
+  s.indexFile = OpenGameFile(indexName, IndexFlags());
   if (!s.indexFile.Valid()) {
     ReportInitError(Format("Can't open sprites index file, %s", indexName));
     return false;
@@ -112,7 +121,7 @@ bool LoadSpriteFiles() {
     return false;
   }
   for (auto& f : s.files) {
-    f.handle = OpenGameFile(f.name, kDataFileFlags);
+    f.handle = OpenGameFile(f.name, SpriteDataFileFlags());
     if (!f.handle.Valid()) {
       ReportInitError(Format("Can't open %s", f.name.c_str()));
       return false;
@@ -191,8 +200,9 @@ bool CommitWithSpriteFilesClosed(std::span<const PendingWrite> writes,
   const bool ok = CommitFiles(writes, failedName, reason);
   if (!ok) {
     // The program goes on: hold the files again, as after loading.
-    s.indexFile = OpenGameFile("SPRITE.DAT", kIndexFlags);
-    for (auto& f : s.files) f.handle = OpenGameFile(f.name, kDataFileFlags);
+    s.indexFile = OpenGameFile("SPRITE.DAT", IndexFlags());
+    for (auto& f : s.files)
+      f.handle = OpenGameFile(f.name, SpriteDataFileFlags());
   }
   return ok;
 }

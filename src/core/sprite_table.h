@@ -37,6 +37,13 @@ struct SpriteState {
 SpriteState& Sprites();
 void ResetSpriteState();
 
+// Whether the sprite files are opened for reading only, by a program that
+// only reads the game (so that it works on a game it may not write), or
+// for writing as well, as the editor holds them. It stays as set.
+void HoldSpriteFilesReadOnly(bool readOnly);
+// The flags a sprite data file is opened with, as that says.
+uint32_t SpriteDataFileFlags();
+
 // Marks the data file of sprite n changed, and the program unsaved.
 void MarkSpriteChanged(int n);
 // Whether any entry is marked modified (the sprite-modified state).

@@ -10,6 +10,8 @@ import sys
 
 from PIL import Image
 
+import vokra_run
+
 BUILD = os.environ["VOKRA_BUILD"]
 WORK = sys.argv[1]
 GAME = os.path.join(WORK, "game")
@@ -204,6 +206,34 @@ def main():
                "cup.rpl", "x.mp4"], status=1, text=True, env=env)
     if "vokra: clip: .mp4 needs the ffmpeg program" not in out.stderr:
         fail(f"no ffmpeg: said {out.stderr!r}")
+
+    # A game its user may read but not write: the same clip; one whose
+    # recording the user may not read says so.
+    reader = vokra_run.reader_only(WORK)
+    if reader is not None:
+        prefix, lock, give_back = reader
+        game = vokra_run.copy_game(WORK, "read-only", GAME)
+        lock(game)
+        out_dir = os.path.join(WORK, "reader-out")
+        os.makedirs(out_dir, exist_ok=True)
+        os.chmod(out_dir, 0o777)
+        clip = os.path.join(out_dir, "cup.gif")
+        run(prefix + [os.path.join(BUILD, "vokra"), "--game", game, "clip",
+                      os.path.join(game, "cup.rpl"), clip, "--to", "1"],
+            text=True)
+        vokra("clip", "cup.rpl", "cup-rw.gif", "--to", "1")
+        if not os.path.exists(clip) or open(clip, "rb").read() != open(
+                os.path.join(WORK, "cup-rw.gif"), "rb").read():
+            fail("the clip of a game that cannot be written is not the same")
+        index = os.path.join(game, "SPRITE.DAT")
+        os.chmod(index, 0o600 if os.geteuid() == 0 else 0o000)
+        out = run(prefix + [os.path.join(BUILD, "vokra"), "--game", game,
+                            "clip", os.path.join(game, "cup.rpl"), clip],
+                  status=1, text=True)
+        if "SPRITE.DAT: permission denied" not in out.stderr:
+            fail(f"a sprite index that cannot be read: said {out.stderr!r}")
+        os.chmod(index, 0o644)
+        give_back(game)
 
     if failures:
         sys.exit(1)

@@ -38,6 +38,33 @@ def copy_game(work, name, source):
     return game
 
 
+def reader_only(work):
+    """How to run vokra as a user who may read a game but not write it: the
+    command's prefix, and what makes a game so for that user. As root (as
+    the tests run here), the user nobody on games root owns; as anyone
+    else, that user on a copy without write permission (its give_back
+    puts it back, so that the copy can be removed). None under Wine, whose
+    files are the same user's."""
+    if os.environ.get("VOKRA_WINDOWS") == "1":
+        return None
+
+    def walk(game, dirs, files):
+        for top, _, names in os.walk(game):
+            os.chmod(top, dirs)
+            for n in names:
+                os.chmod(os.path.join(top, n), files)
+
+    if os.geteuid() != 0:
+        return ([], lambda game: walk(game, 0o555, 0o444),
+                lambda game: walk(game, 0o755, 0o644))
+    if shutil.which("setpriv") is None:
+        return None
+    # nobody reaches the games and the vokra in the work directory.
+    os.chmod(work, 0o755)
+    return (["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"],
+            lambda game: walk(game, 0o755, 0o644), lambda game: None)
+
+
 def finish(what):
     """Ends the script: 1 with the count of failures, else 0."""
     if failures:

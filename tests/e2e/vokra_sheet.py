@@ -274,11 +274,56 @@ def main():
             "SPRITE.DAT" not in out.stderr:
         fail(f"a directory without the game: said {out.stderr!r}")
 
+    # --- a game the user may read and not write -------------------------------
+    read_only_game()
+
     # --- not beside the editor: its lock, as the desktop editor holds it -------
     beside_the_editor(game)
 
     if failures:
         sys.exit(1)
+
+
+def read_only_game():
+    """A game its user may read but not write: export reads it; one whose
+    sprite index the user may not read says so."""
+    reader = vokra_run.reader_only(WORK)
+    if reader is None:
+        return
+    prefix, lock, give_back = reader
+    game = fresh_game("g-read-only")
+    lock(game)
+    out_dir = os.path.join(WORK, "reader-out")
+    os.makedirs(out_dir, exist_ok=True)
+    os.chmod(out_dir, 0o777)
+    for rng in ("team1", "team2"):
+        sheet = os.path.join(out_dir, rng + ".png")
+        out = subprocess.run(prefix + [VOKRA, "--game", game, "sheet",
+                                       "export", rng, sheet],
+                             capture_output=True, text=True, cwd=WORK)
+        if out.returncode != 0:
+            fail(f"export of {rng} from a game that cannot be written: "
+                 f"{out.stderr.strip()}")
+            continue
+        vokra("sheet", "export", rng, os.path.join(WORK, rng + "-rw.png"),
+              game=ORIGINAL)
+        if open(sheet, "rb").read() != open(
+                os.path.join(WORK, rng + "-rw.png"), "rb").read():
+            fail(f"the sheet of {rng} read from a game that cannot be "
+                 "written is not the same")
+    if changed_files(game):
+        fail(f"an export changed {changed_files(game)}")
+    index = os.path.join(game, "SPRITE.DAT")
+    os.chmod(index, 0o600 if os.geteuid() == 0 else 0o000)
+    out = subprocess.run(prefix + [VOKRA, "--game", game, "sheet", "export",
+                                   "team1", os.path.join(out_dir, "x.png")],
+                         capture_output=True, text=True, cwd=WORK)
+    if out.returncode != 1 or \
+            "SPRITE.DAT: permission denied" not in out.stderr:
+        fail(f"a sprite index that cannot be read: {out.returncode} "
+             f"{out.stderr.strip()}")
+    os.chmod(index, 0o644)
+    give_back(game)
 
 
 def beside_the_editor(game):

@@ -250,8 +250,7 @@ void SwitchTeamFile() {
   SpriteFileEntry& entry = s.files[kTeamFileEntry];
   std::string name = entry.name;
   name[4] = name[4] == '3' ? '2' : '3';
-  GameFile file = OpenGameFile(name, GF_READ | GF_WRITE | GF_SEQUENTIAL |
-                                         GF_SHARE_READ | GF_SHARE_WRITE);
+  GameFile file = OpenGameFile(name, SpriteDataFileFlags());
   if (!file.Valid()) {
     ShowMessage(Format("Can't open %s", name.c_str()), kMessageMs,
                 kCentredMessage);
