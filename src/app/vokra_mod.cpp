@@ -53,11 +53,17 @@ constexpr const char kHelp[] =
     "vokra-mods/; the game files and the record change together or not at\n"
     "all.\n";
 
-// A package's text as it may be shown: a one-line one (a name) or a
-// description, whose own new lines are kept.
+// A package's text as it may be shown: a one-line one (a name), or a
+// description, whose own new lines are kept, each of its lines indented so
+// that none reads as a line of vokra's own (a verdict).
 std::string Line(const std::string& text) { return ShownText(text, false); }
 std::string Paragraphs(const std::string& text) {
-  return ShownText(text, true);
+  std::string out = "  ";
+  for (char c : ShownText(text, true)) {
+    out += c;
+    if (c == '\n') out += "  ";
+  }
+  return out;
 }
 
 // A sprite's pixels as the editor shows them on its background, from an

@@ -38,6 +38,33 @@ def differing(a, b):
     return sorted(n for n in set(fa) | set(fb) if fa.get(n) != fb.get(n))
 
 
+def tree(game):
+    """Every file and folder under game, as diff -r sees them."""
+    out = {}
+    for top, dirs, names in os.walk(game):
+        rel = os.path.relpath(top, game)
+        for d in dirs:
+            out[os.path.normpath(os.path.join(rel, d)) + "/"] = None
+        for n in names:
+            out[os.path.normpath(os.path.join(rel, n))] = \
+                open(os.path.join(top, n), "rb").read()
+    return out
+
+
+def diff_r(a, b):
+    """What diff -r a b would name: [] when the two are the same."""
+    ta, tb = tree(a), tree(b)
+    return sorted(n for n in set(ta) | set(tb) if ta.get(n, 0) != tb.get(n, 0))
+
+
+def is_device_name(name):
+    """A name Windows opens as a device, with any extension."""
+    base = name.split(".")[0].rstrip(" ").upper()
+    return base in ("CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$") or (
+        len(base) == 4 and base[:3] in ("COM", "LPT") and
+        base[3] in "0123456789\u00b9\u00b2\u00b3")
+
+
 def sprite_offsets(data, count):
     """Where each sprite's pixels start in a data file, and their size."""
     at, out = 0, []
@@ -121,9 +148,9 @@ for name, modded in (("red", red), ("blue", blue), ("green", green)):
     out = vokra("mod", "verify", game=game)
     mod_name = {"red": "Red Kits", "blue": "Blue", "green": "Green"}[name]
     vokra("mod", "remove", mod_name, game=game)
-    if differing(game, ORIGINAL):
+    if diff_r(game, ORIGINAL):
         fail(f"{name} removed differs from the original in "
-             f"{differing(game, ORIGINAL)}")
+             f"{diff_r(game, ORIGINAL)}")
 
 # Two mods on different items, in either order, removed in either order.
 for order in (("red", "blue"), ("blue", "red")):
@@ -137,8 +164,8 @@ for order in (("red", "blue"), ("blue", "red")):
         for name in removal:
             vokra("mod", "remove", {"red": "red kits", "blue": "BLUE"}[name],
                   game=game)
-        if differing(game, ORIGINAL):
-            fail(f"{order} removed as {removal}: {differing(game, ORIGINAL)}")
+        if diff_r(game, ORIGINAL):
+            fail(f"{order} removed as {removal}: {diff_r(game, ORIGINAL)}")
 
 # A conflict is refused with both mods named; --over puts the new one on top
 # and the one under it is removed only after it.
@@ -287,18 +314,166 @@ for name, words in cases:
 if files_of(game) != before or os.path.exists(os.path.join(game, "vokra-mods", "applied.json")):
     fail("a hostile package changed the game")
 
+# Mods named as the devices Windows keeps: each record is a plain file,
+# found again by every later command, the mods before and after it too, and
+# removing them all leaves the game as it was.
+for i, device in enumerate(["CON", "nul", "Aux", "PRN", "COM1", "LPT9", "COM0",
+                            "con.txt", "COM\u00b9"]):
+    package_file = f"device-{i}.vokramod"
+    vokra("mod", "make", "original", "red", package_file, "--name", device)
+    game = copy_game("device")
+    vokra("mod", "apply", "blue.vokramod", game=game)
+    vokra("mod", "apply", package_file, game=game)
+    records = sorted(os.listdir(os.path.join(game, "vokra-mods")))
+    if any(is_device_name(n) for n in records):
+        fail(f"the record of {device!r} is one of {records}")
+    out = vokra("mod", "list", game=game)
+    if f"2. {device}, applied" not in out.stdout or \
+            "1. Blue, applied" not in out.stdout:
+        fail(f"list with {device!r}: {out.stdout}")
+    vokra("mod", "verify", game=game)
+    vokra("mod", "remove", device, game=game)
+    vokra("mod", "apply", package_file, game=game)
+    vokra("mod", "remove", "Blue", game=game)
+    vokra("mod", "remove", device, game=game)
+    if diff_r(game, ORIGINAL):
+        fail(f"{device!r} and Blue removed: {diff_r(game, ORIGINAL)}")
+
+# Two files whose names differ only in case, in the game or in its record:
+# every command that opens the game refuses it and names both.
+game = copy_game("twins")
+vokra("mod", "apply", "blue.vokramod", game=game)
+shutil.copy(os.path.join(game, "vokratitle.256"),
+            os.path.join(game, "VOKRATITLE.256"))
+twins_before = tree(game)
+commands = [("mod", "apply", "red.vokramod"), ("mod", "remove", "Blue"),
+            ("mod", "list"), ("mod", "verify"), ("mod", "show", "red.vokramod"),
+            ("sheet", "export", "team1", "twins.png"),
+            ("clip", "goals.hil", "twins.gif")]
+for args in commands:
+    out = vokra(*args, game=game, status=1)
+    if "VOKRATITLE.256 and vokratitle.256" not in out.stderr or \
+            "differ only in case" not in out.stderr:
+        fail(f"{' '.join(args)} on case twins: {out.stderr.strip()}")
+out = vokra("mod", "make", "original", "twins", "twins.vokramod", status=1)
+if "VOKRATITLE.256 and vokratitle.256" not in out.stderr:
+    fail(f"make from case twins: {out.stderr.strip()}")
+os.remove(os.path.join(game, "VOKRATITLE.256"))
+shutil.copy(os.path.join(game, "vokra-mods", "applied.json"),
+            os.path.join(game, "vokra-mods", "Applied.json"))
+out = vokra("mod", "list", game=game, status=1)
+if "vokra-mods/Applied.json and vokra-mods/applied.json" not in out.stderr:
+    fail(f"list on case twins in the record: {out.stderr.strip()}")
+os.remove(os.path.join(game, "vokra-mods", "Applied.json"))
+twins_before.pop("VOKRATITLE.256")
+if tree(game) != twins_before:
+    fail("a refused command on case twins changed the game")
+
+# A package's texts with control characters: shown as escapes wherever
+# they are shown, so that none can clear, retitle or overwrite the
+# terminal, nor hide the verdict; a description keeps its paragraphs.
+evil = json.loads(dict(red_entries)["vokramod.json"])
+evil["name"] = "Evil\x1b[2J\rKits"
+evil["version"] = "1\x1b]0;owned\x07"
+evil["author"] = "A\u202eB"
+evil["description"] = "One line.\nAnother\x1b[8m hidden\r\x9b2K"
+package("evil.vokramod", [("vokramod.json", json.dumps(evil))] +
+        [e for e in red_entries if e[0] != "vokramod.json"])
+game = copy_game("evil")
+
+
+def shown_by(*args):
+    """What vokra printed, byte for byte (text mode would turn a carriage
+    return into a new line)."""
+    out = subprocess.run([VOKRA, "--game", game] + list(args),
+                         capture_output=True, cwd=WORK)
+    if out.returncode != 0:
+        fail(f"{args}: exit {out.returncode}: {out.stderr!r}")
+    return out.stdout.decode("utf-8", "replace")
+
+
+shown = [shown_by("mod", "show", "evil.vokramod"),
+         shown_by("mod", "apply", "evil.vokramod"),
+         shown_by("mod", "list"),
+         shown_by("mod", "verify"),
+         shown_by("mod", "remove", evil["name"])]
+for text in shown:
+    acting = [c for c in text if (ord(c) < 0x20 and c != "\n") or
+              0x7f <= ord(c) <= 0x9f or c in "\u202e\u2066"]
+    if acting:
+        fail(f"shown with {acting}: {text!r}")
+if "Evil\\x1B[2J\\rKits 1\\x1B]0;owned\\x07\nby A\\u202EB\n  One line.\n" \
+        "  Another\\x1B[8m hidden\\r\\u009B2K\nchanges:" not in shown[0] or \
+        "it applies to the game in" not in shown[0]:
+    fail(f"show of control characters: {shown[0]!r}")
+if not shown[1].startswith("Evil\\x1B[2J\\rKits 1\\x1B]0;owned\\x07: ") or \
+        "1. Evil\\x1B[2J\\rKits 1\\x1B]0;owned\\x07, applied" not in shown[2] \
+        or not shown[4].startswith("removed Evil\\x1B[2J\\rKits"):
+    fail(f"apply, list and remove of control characters: {shown[1:]}")
+
+# A package whose preview is damaged (its CRC no longer fits its bytes) is
+# refused by apply as by show, before anything is used.
+def damaged_preview(name, method):
+    package(name, red_entries, method)
+    data = bytearray(open(os.path.join(WORK, name), "rb").read())
+    with zipfile.ZipFile(io.BytesIO(bytes(data))) as z:
+        info = next(i for i in z.infolist()
+                    if i.filename.startswith("previews/"))
+    name_length, extra_length = struct.unpack_from(
+        "<HH", data, info.header_offset + 26)
+    at = info.header_offset + 30 + name_length + extra_length
+    data[at + info.compress_size // 2] ^= 0x01
+    open(os.path.join(WORK, name), "wb").write(bytes(data))
+    return info.filename
+
+
+for name, method in (("preview-stored.vokramod", zipfile.ZIP_STORED),
+                     ("preview-deflated.vokramod", zipfile.ZIP_DEFLATED)):
+    entry = damaged_preview(name, method)
+    game = copy_game("damaged-preview")
+    for args in (("mod", "apply", name), ("mod", "show", name)):
+        out = vokra(*args, game=game, status=1)
+        if f"the entry {entry} is damaged" not in out.stderr:
+            fail(f"{' '.join(args)}: {out.stderr.strip()}")
+    if diff_r(game, ORIGINAL):
+        fail(f"a damaged preview changed {diff_r(game, ORIGINAL)}")
+
+# A first apply that fails (a file it would replace is read-only) leaves the
+# game directory as it was: no record, no empty vokra-mods/.
+game = copy_game("read-only-file")
+os.chmod(os.path.join(game, "TEAM1.DAT"), 0o444)
+out = vokra("mod", "apply", "red.vokramod", game=game, status=1)
+if "nothing was changed" not in out.stderr:
+    fail(f"apply over a read-only file: {out.stderr.strip()}")
+if diff_r(game, ORIGINAL):
+    fail(f"a failed first apply left {diff_r(game, ORIGINAL)}")
+os.chmod(os.path.join(game, "TEAM1.DAT"), 0o644)
+
 # Fault injection: the real vokra killed or failed at every rename, fsync
 # and unlink of an apply and of a remove; after the next start of vokra
 # the game and the record are all old or all new.
 if HAS_STRACE:
+    def snapshot(game):
+        """Every file of the game and of its record but what a commit
+        leaves only while it runs, the time of each apply left out."""
+        out = {}
+        for n, data in tree(game).items():
+            if data is None or ".saving-" in n or ".backup-" in n or \
+                    n.startswith(".vokra-commit"):
+                continue
+            if n == os.path.join("vokra-mods", "applied.json"):
+                mods = json.loads(data)["mods"]
+                for m in mods:
+                    m.pop("applied")
+                data = json.dumps(mods)
+            out[n] = data
+        return out
+
     def state(game, old, new):
-        now = files_of(game)
-        record = os.path.join(game, "vokra-mods", "applied.json")
-        mods = json.load(open(record))["mods"] if os.path.exists(record) else []
-        names = [m["name"] for m in mods]
-        if now == old[0] and names == old[1]:
+        now = snapshot(game)
+        if now == old:
             return "old"
-        if now == new[0] and names == new[1]:
+        if now == new:
             return "new"
         return "mixed"
 
@@ -315,9 +490,9 @@ if HAS_STRACE:
     vokra("mod", "apply", "red.vokramod", game=applied_game)
     steps = {
         "apply": (ORIGINAL, ["mod", "apply", os.path.join(WORK, "red.vokramod")],
-                  (files_of(ORIGINAL), []), (files_of(applied_game), ["Red Kits"])),
+                  snapshot(ORIGINAL), snapshot(applied_game)),
         "remove": (applied_game, ["mod", "remove", "Red Kits"],
-                   (files_of(applied_game), ["Red Kits"]), (files_of(ORIGINAL), [])),
+                   snapshot(applied_game), snapshot(ORIGINAL)),
     }
     trace = os.path.join(WORK, "trace")
     for what, (source, args, old, new) in steps.items():
@@ -364,7 +539,7 @@ if HAS_STRACE:
             capture_output=True, text=True, cwd=WORK)
         if out.returncode != 1 or f"({words}): nothing was changed" not in out.stderr:
             fail(f"{call} {error}: {out.returncode} {out.stderr.strip()}")
-        if differing(game, ORIGINAL):
-            fail(f"{call} {error} changed {differing(game, ORIGINAL)}")
+        if diff_r(game, ORIGINAL):
+            fail(f"{call} {error} changed {diff_r(game, ORIGINAL)}")
 
 finish("vokra mod")
