@@ -317,8 +317,12 @@ if files_of(game) != before or os.path.exists(os.path.join(game, "vokra-mods", "
 # Mods named as the devices Windows keeps: each record is a plain file,
 # found again by every later command, the mods before and after it too, and
 # removing them all leaves the game as it was.
-for i, device in enumerate(["CON", "nul", "Aux", "PRN", "COM1", "LPT9", "COM0",
-                            "con.txt", "COM\u00b9"]):
+devices = ["CON", "nul", "Aux", "PRN", "COM1", "LPT9", "COM0", "con.txt"]
+# (Windows hands a program its arguments in the system's code page, not in
+# UTF-8: there a name beyond ASCII is not the one typed.)
+if os.environ.get("VOKRA_WINDOWS") != "1":
+    devices.append("COM\u00b9")
+for i, device in enumerate(devices):
     package_file = f"device-{i}.vokramod"
     vokra("mod", "make", "original", "red", package_file, "--name", device)
     game = copy_game("device")
