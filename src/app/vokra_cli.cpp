@@ -28,9 +28,6 @@ const fs::path& LaunchDirectory() {
   return dir;
 }
 
-// The lock names the core and the desktop editor take.
-constexpr const char* kEditorLock = "Ostrel_mutex";
-
 // A message box's line as the headless back end writes it, its new lines
 // as "\n", back in lines for a terminal.
 std::string Unescaped(const std::string& line) {
@@ -198,7 +195,6 @@ bool WriteUserFiles(std::span<const UserFile> files, std::string& reason) {
 }
 
 struct Game::Held {
-  platform::os::InstanceLock editorLock;
   std::unique_ptr<platform::HeadlessPlatform> platform;
   std::vector<std::string> boxes;  // what the core put in message boxes
 };
@@ -215,16 +211,10 @@ bool Game::Enter(const std::string& dir, fs::path& path, std::string& error) {
     error = "cannot enter " + path.string();
     return false;
   }
-  // Held for the whole run, so that the editor cannot start on the files
-  // while they are read and written here.
-  if (!held_->editorLock.Acquire(
-          platform::os::DesktopInstanceName(kEditorLock))) {
-    error = "the editor is running: close it first";
-    return false;
-  }
   platform::HeadlessOptions options;
   options.fullScreen = false;
   options.keyboardDevice = false;
+  options.holder = platform::GameHolder::kCommand;
   held_->platform = std::make_unique<platform::HeadlessPlatform>(options);
   held_->platform->output = [this](const std::string& line) {
     const std::string prefix = "messagebox ";
@@ -239,8 +229,12 @@ bool Game::Open(const std::string& dir, std::string& error) {
   if (!Enter(dir, path, error)) return false;
   RegisterEditorModes();
   if (!ProgramStart(*held_->platform) || !ProgramPump()) {
-    if (held_->boxes.empty())
-      error = "another vokra works on the game in " + path.string();
+    // The game's lock is held for the whole run, by the platform: the start
+    // says when another program holds it.
+    if (!StartRefusal().empty())
+      error = StartRefusal();
+    else if (held_->boxes.empty())
+      error = "cannot open the game in " + path.string();
     else
       error = "cannot open the game in " + path.string() + ":\n  " +
               Unescaped(held_->boxes.front());
@@ -258,10 +252,9 @@ bool Game::OpenFiles(const std::string& dir, std::string& error) {
       filesOnly_ = true;
       return true;
     case GameFilesStart::kOtherInstance:
-      error = "another vokra works on the game in " + path.string();
-      return false;
+    case GameFilesStart::kGameInUse:
     case GameFilesStart::kUnfinishedSave:
-      error = "cannot open the game in " + path.string() + ":\n  " + why;
+      error = why;
       return false;
   }
   return false;

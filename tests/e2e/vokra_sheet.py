@@ -6,7 +6,6 @@
 import json
 import os
 import shutil
-import socket
 import subprocess
 import sys
 
@@ -274,7 +273,7 @@ def main():
             "SPRITE.DAT" not in out.stderr:
         fail(f"a directory without the game: said {out.stderr!r}")
 
-    # --- not beside the editor: its lock, as the desktop editor holds it -------
+    # --- not beside the editor: the lock it holds on its game -------------------
     beside_the_editor(game)
 
     if failures:
@@ -282,13 +281,20 @@ def main():
 
 
 def beside_the_editor(game):
-    lock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-    lock.bind("\0Ostrel_mutex.%d.%s" % (os.getuid(), os.environ["DISPLAY"]))
+    """A run of the editor (driven by vokra-script, which holds the game as
+    the editor does) keeps vokra off its game, whatever the display."""
+    holder = subprocess.Popen(
+        [os.path.join(BUILD, "vokra-script"), "--dir", game, "-"],
+        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    holder.stdin.write("window\n")
+    holder.stdin.flush()
+    holder.stdout.readline()
     out = vokra("sheet", "import", os.path.join(WORK, "kit-GIMP.png"),
                 game=game, status=1)
-    if "the editor is running: close it first" not in out.stderr:
+    if "vokra: sheet: vokra-script is working on this game" not in out.stderr:
         fail(f"beside the editor: said {out.stderr!r}")
-    lock.close()
+    holder.stdin.close()
+    holder.wait()
     if changed_files(game):
         fail(f"beside the editor, vokra changed {changed_files(game)}")
 
