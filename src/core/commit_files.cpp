@@ -27,8 +27,10 @@ namespace {
 void KeepPermissions(const std::string& of, const std::string& name) {
   std::error_code ec;
   const fs::file_status st = fs::status(of, ec);
-  if (!ec && st.type() == fs::file_type::regular)
-    fs::permissions(name, st.permissions(), ec);
+  if (ec || st.type() != fs::file_type::regular) return;
+  // The owner first: giving a file away may clear some of its bits.
+  Platform().CopyOwner(of, name);
+  fs::permissions(name, st.permissions(), ec);
 }
 
 }  // namespace

@@ -119,6 +119,8 @@ bool RenameOver(const std::string& from, const std::string& to);
 // Flushes a directory's entries to the disk (where renames need that to
 // survive a power cut); true on success.
 bool SyncDirectory(const std::string& dir);
+// The owner and group of from given to to, where the process may.
+void CopyOwner(const std::string& from, const std::string& to);
 
 // Installs the handler that reports a fault of any kind in the program.
 void InstallCrashHandlers(const CrashSettings& settings);

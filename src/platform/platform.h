@@ -110,6 +110,10 @@ class Platform {
   // Makes the renames and removals in a directory (the game directory is
   // ".") durable.
   virtual bool SyncDirectory(const std::string& dir) = 0;
+  // Gives a file the owner and group of another where this process may, so
+  // that a save made by another user (root) leaves the game's files their
+  // owner's; nothing where it may not, or the system has no owners.
+  virtual void CopyOwner(const std::string& from, const std::string& to) = 0;
 
   // --- time --------------------------------------------------------------
   virtual uint32_t TickCount() = 0;  // milliseconds, wrapping

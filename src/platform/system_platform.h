@@ -45,6 +45,9 @@ class SystemPlatform : public Platform {
   bool SyncDirectory(const std::string& dir) override {
     return os::SyncDirectory(dir);
   }
+  void CopyOwner(const std::string& from, const std::string& to) override {
+    os::CopyOwner(from, to);
+  }
 
   LocalTime GetLocalTime() override { return os::CurrentLocalTime(); }
 

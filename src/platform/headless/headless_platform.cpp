@@ -144,6 +144,11 @@ bool HeadlessPlatform::SyncDirectory(const std::string& dir) {
   return os::SyncDirectory(dir);
 }
 
+void HeadlessPlatform::CopyOwner(const std::string& from,
+                                 const std::string& to) {
+  os::CopyOwner(from, to);
+}
+
 void HeadlessPlatform::InstallCrashHandler(const CrashSettings& settings) {
   CrashSettings s = settings;
   s.showAndExit = PrintCrashBoxAndExit;

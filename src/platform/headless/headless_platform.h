@@ -67,6 +67,7 @@ class HeadlessPlatform : public Platform {
   void StartFileToDisk(std::FILE* file) override;
   bool RenameOver(const std::string& from, const std::string& to) override;
   bool SyncDirectory(const std::string& dir) override;
+  void CopyOwner(const std::string& from, const std::string& to) override;
   uint32_t TickCount() override { return ticks_; }
   bool HighResFrequency(int64_t& unitsPerSecond) override;
   int64_t HighResCounter() override;

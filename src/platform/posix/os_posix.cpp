@@ -250,6 +250,16 @@ bool SyncDirectory(const std::string& dir) {
   return (close(fd) == 0) && ok;
 }
 
+void CopyOwner(const std::string& from, const std::string& to) {
+  struct stat model {
+  }, now{};
+  if (stat(from.c_str(), &model) != 0 || lstat(to.c_str(), &now) != 0) return;
+  if (model.st_uid == now.st_uid && model.st_gid == now.st_gid) return;
+  // Only root may give a file away: for anyone else this fails, and the
+  // file stays as the system made it.
+  if (lchown(to.c_str(), model.st_uid, model.st_gid) != 0) errno = 0;
+}
+
 LocalTime CurrentLocalTime() {
   const std::time_t now = std::time(nullptr);
   std::tm tm{};

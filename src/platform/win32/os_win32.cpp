@@ -338,6 +338,10 @@ bool RenameOver(const std::string& from, const std::string& to) {
 
 // MoveFileEx with MOVEFILE_WRITE_THROUGH returns only once the rename is on
 // the disk: there is nothing left to flush.
+// New files take their permissions from the folder, as the ones they
+// replace did: there is no owner to carry over.
+void CopyOwner(const std::string&, const std::string&) {}
+
 bool SyncDirectory(const std::string&) { return true; }
 
 LocalTime CurrentLocalTime() {
