@@ -194,6 +194,15 @@ bool WriteUserFiles(std::span<const UserFile> files, std::string& reason) {
   return true;
 }
 
+bool HoldGame(const fs::path& dir, platform::os::GameLock& lock,
+              std::string& error) {
+  platform::GameHolder holder = platform::GameHolder::kUnknown;
+  if (lock.Acquire(dir.string(), platform::GameHolder::kCommand, holder))
+    return true;
+  error = dir.string() + ": " + GameInUseWords(holder);
+  return false;
+}
+
 struct Game::Held {
   std::unique_ptr<platform::HeadlessPlatform> platform;
   std::vector<std::string> boxes;  // what the core put in message boxes

@@ -22,6 +22,10 @@ enum class GameFilesStart {
 };
 GameFilesStart StartOnGameFiles(platform::Platform& platform, std::string& why);
 
+// Who holds a game, in words for the one refused it ("the editor has this
+// game open: close it first").
+const char* GameInUseWords(platform::GameHolder holder);
+
 // Start-up up to the main loop. False when the program has already ended
 // (second instance, the game held by another program, failed window
 // creation); the code is in ExitCode().

@@ -25,7 +25,9 @@ constexpr int64_t kTicksPerSecond = 1000;
 
 std::string g_startRefusal;
 
-const char* HolderWords(platform::GameHolder holder) {
+}  // namespace
+
+const char* GameInUseWords(platform::GameHolder holder) {
   switch (holder) {
     case platform::GameHolder::kEditor:
       return "the editor has this game open: close it first";
@@ -38,8 +40,6 @@ const char* HolderWords(platform::GameHolder holder) {
   }
   return "another program is working on this game";
 }
-
-}  // namespace
 
 const std::string& StartRefusal() { return g_startRefusal; }
 
@@ -61,7 +61,7 @@ GameFilesStart StartOnGameFiles(platform::Platform& platform,
   // save would otherwise be overwritten by what this one holds in memory.
   platform::GameHolder holder = platform::GameHolder::kUnknown;
   if (!platform.LockGameDirectory(holder)) {
-    why = g_startRefusal = HolderWords(holder);
+    why = g_startRefusal = GameInUseWords(holder);
     return GameFilesStart::kGameInUse;
   }
   // Before any game file is read: a save that a run which died left half

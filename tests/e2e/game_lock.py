@@ -92,6 +92,12 @@ started = holder.stdout.readline()
 if not started.startswith("window "):
     fail(f"the holding run said {started!r}")
 expect_refused(game, "vokra-script is working on this game", before)
+# mod make reads two games: neither may be held by another program.
+out = run([VOKRA, "mod", "make", "original", game, "made.vokramod"], None)
+if out.returncode != 1 or not out.stderr.endswith(
+        "held: vokra-script is working on this game\n") or \
+        os.path.exists(os.path.join(WORK, "made.vokramod")):
+    fail(f"mod make of a held game: exit {out.returncode}, said {out.stderr!r}")
 # Killed, however it ends, the lock goes with it.
 holder.kill()
 holder.wait()
