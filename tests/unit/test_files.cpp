@@ -35,7 +35,9 @@ TEST(GameFiles, NamesMatchIgnoringCaseAndCreateTakesTheExistingName) {
   WriteFile("Pitch1.Dat", Bytes("abc"));
   GameFile f = OpenGameFile("PITCH1.DAT", GF_READ);
   ASSERT_TRUE(f.Valid());
-  EXPECT_EQ(f.Size(), 3u);
+  uint64_t size = 0;
+  EXPECT_TRUE(f.Size(size));
+  EXPECT_EQ(size, 3u);
   f.Close();
   GameFile c = CreateGameFile("pitch1.dat", GF_WRITE);  // truncates it
   ASSERT_TRUE(c.Valid());
