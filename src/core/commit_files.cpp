@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <system_error>
 #include <vector>
@@ -31,6 +30,34 @@ void KeepPermissions(const std::string& of, const std::string& name) {
   // The owner first: giving a file away may clear some of its bits.
   Platform().CopyOwner(of, name);
   fs::permissions(name, st.permissions(), ec);
+}
+
+// The whole of a file; false with the system's error number in error (0
+// when the file is no regular file).
+bool ReadWhole(const std::string& name, std::vector<uint8_t>& bytes,
+               int& error) {
+  error = 0;
+  std::error_code ec;
+  const fs::file_status st = fs::status(name, ec);
+  if (ec) {
+    error = ec.value();
+    return false;
+  }
+  if (st.type() != fs::file_type::regular) return false;
+  errno = 0;
+  std::FILE* f = std::fopen(name.c_str(), "rb");
+  if (!f) {
+    error = errno != 0 ? errno : EIO;
+    return false;
+  }
+  bytes.clear();
+  uint8_t chunk[1 << 16];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+    bytes.insert(bytes.end(), chunk, chunk + n);
+  if (std::ferror(f)) error = errno != 0 ? errno : EIO;
+  std::fclose(f);
+  return error == 0;
 }
 
 }  // namespace
@@ -79,10 +106,12 @@ bool CommitDisk::Link(const std::string& existing, const std::string& name) {
   std::error_code ignored;
   fs::remove(name, ignored);
   // No hard links here (some file systems have none): a flushed copy.
-  std::ifstream in(existing, std::ios::binary);
-  if (!in) return false;
-  const std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
-  if (in.bad()) return false;
+  std::vector<uint8_t> bytes;
+  int error = 0;
+  if (!ReadWhole(existing, bytes, error)) {
+    errno = error != 0 ? error : EIO;
+    return false;
+  }
   if (!WriteFile(name, bytes)) return false;
   KeepPermissions(existing, name);
   return SyncFile(name);
@@ -228,34 +257,6 @@ bool ParseRecord(const std::string& text, std::vector<Entry>& entries) {
     entries.push_back(std::move(e));
   }
   return std::getline(in, line) && line == "end";
-}
-
-// The whole of a file; false with the system's error number in error (0
-// when the file is no regular file).
-bool ReadWhole(const std::string& name, std::vector<uint8_t>& bytes,
-               int& error) {
-  error = 0;
-  std::error_code ec;
-  const fs::file_status st = fs::status(name, ec);
-  if (ec) {
-    error = ec.value();
-    return false;
-  }
-  if (st.type() != fs::file_type::regular) return false;
-  errno = 0;
-  std::FILE* f = std::fopen(name.c_str(), "rb");
-  if (!f) {
-    error = errno != 0 ? errno : EIO;
-    return false;
-  }
-  bytes.clear();
-  uint8_t chunk[1 << 16];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-    bytes.insert(bytes.end(), chunk, chunk + n);
-  if (std::ferror(f)) error = errno != 0 ? errno : EIO;
-  std::fclose(f);
-  return error == 0;
 }
 
 // What the start-up recovery finds of the files a record names. Anything it
