@@ -270,7 +270,11 @@ int RunScript(int argc, char** argv) {
     return ProgramExitCode() & kExitStatusMask;
   };
   RegisterEditorModes();
-  if (!ProgramStart(platform) || !ProgramPump()) return finish();
+  if (!ProgramStart(platform) || !ProgramPump()) {
+    if (!StartRefusal().empty())
+      std::fprintf(stderr, "vokra-script: %s\n", StartRefusal().c_str());
+    return finish();
+  }
 
   Runner runner(platform, launchDir);
   script::Command c;

@@ -32,9 +32,6 @@ const fs::path& LaunchDirectory() {
   return dir;
 }
 
-// The lock names the core and the desktop editor take.
-constexpr const char* kEditorLock = "Ostrel_mutex";
-
 // A message box's line as the headless back end writes it, its new lines
 // as "\n", back in lines for a terminal.
 std::string Unescaped(const std::string& line) {
@@ -264,8 +261,16 @@ std::string CaseTwinsIn(const fs::path& dir) {
   return "";
 }
 
+bool HoldGame(const fs::path& dir, platform::os::GameLock& lock,
+              std::string& error) {
+  platform::GameHolder holder = platform::GameHolder::kUnknown;
+  if (lock.Acquire(dir.string(), platform::GameHolder::kCommand, holder))
+    return true;
+  error = dir.string() + ": " + GameInUseWords(holder);
+  return false;
+}
+
 struct Game::Held {
-  platform::os::InstanceLock editorLock;
   std::unique_ptr<platform::HeadlessPlatform> platform;
   std::vector<std::string> boxes;  // what the core put in message boxes
 };
@@ -282,16 +287,10 @@ bool Game::Enter(const std::string& dir, fs::path& path, std::string& error) {
     error = "cannot enter " + path.string();
     return false;
   }
-  // Held for the whole run, so that the editor cannot start on the files
-  // while they are read and written here.
-  if (!held_->editorLock.Acquire(
-          platform::os::DesktopInstanceName(kEditorLock))) {
-    error = "the editor is running: close it first";
-    return false;
-  }
   platform::HeadlessOptions options;
   options.fullScreen = false;
   options.keyboardDevice = false;
+  options.holder = platform::GameHolder::kCommand;
   held_->platform = std::make_unique<platform::HeadlessPlatform>(options);
   held_->platform->output = [this](const std::string& line) {
     const std::string prefix = "messagebox ";
@@ -308,8 +307,12 @@ bool Game::Open(const std::string& dir, std::string& error, bool onlyReading) {
   HoldSpriteFilesReadOnly(onlyReading);
   RegisterEditorModes();
   if (!ProgramStart(*held_->platform) || !ProgramPump()) {
-    if (held_->boxes.empty()) {
-      error = "another vokra works on the game in " + path.string();
+    // The game's lock is held for the whole run, by the platform: the start
+    // says when another program holds it.
+    if (!StartRefusal().empty()) {
+      error = StartRefusal();
+    } else if (held_->boxes.empty()) {
+      error = "cannot open the game in " + path.string();
     } else {
       const std::string box = Unescaped(held_->boxes.front());
       error = "cannot open the game in " + path.string() + ":\n  " + box;
@@ -333,10 +336,9 @@ bool Game::OpenFiles(const std::string& dir, std::string& error) {
       filesOnly_ = true;
       return true;
     case GameFilesStart::kOtherInstance:
-      error = "another vokra works on the game in " + path.string();
-      return false;
+    case GameFilesStart::kGameInUse:
     case GameFilesStart::kUnfinishedSave:
-      error = "cannot open the game in " + path.string() + ":\n  " + why;
+      error = why;
       return false;
   }
   return false;

@@ -14,7 +14,10 @@
 
 namespace vokra::platform {
 class HeadlessPlatform;
+namespace os {
+class GameLock;
 }
+}  // namespace vokra::platform
 
 namespace vokra::cli {
 
@@ -67,6 +70,12 @@ bool WriteUserFiles(std::span<const UserFile> files, std::string& reason);
 // record of mods, have names that differ only in case (which of them a
 // name means would depend on the system); "" when no two do.
 std::string CaseTwinsIn(const std::filesystem::path& dir);
+
+// Holds the lock on a game directory that a command reads without opening
+// it as Game does (mod make's two games), for as long as lock lives; false
+// with the reason when another program holds it.
+bool HoldGame(const std::filesystem::path& dir, platform::os::GameLock& lock,
+              std::string& error);
 
 // The game in a directory, opened as the editor opens it (the interrupted
 // save finished or undone first, every file read by the core's own

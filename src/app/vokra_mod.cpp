@@ -190,6 +190,14 @@ int Make(const Arguments& a) {
   GameDirectory original(originalDir), modded(moddedDir);
   GameItems before, after;
   std::string error;
+  // Both games held while they are read, so that neither changes half way;
+  // one lock for a directory named twice.
+  platform::os::GameLock originalLock, moddedLock;
+  std::error_code same;
+  if (!HoldGame(originalDir, originalLock, error) ||
+      (!fs::equivalent(originalDir, moddedDir, same) &&
+       !HoldGame(moddedDir, moddedLock, error)))
+    return Fail("mod make", error);
   if (!ReadGame(originalDir, original, before, error) ||
       !ReadGame(moddedDir, modded, after, error))
     return Fail("mod make", error);

@@ -1,5 +1,6 @@
 #include "base/files.h"
 
+#include <climits>
 #include <filesystem>
 #include <system_error>
 
@@ -37,22 +38,22 @@ bool GameFile::Finish() {
   return flushed && closed;
 }
 
-uint64_t GameFile::Size() const {
-  if (!file_) return 0;
+bool GameFile::Size(uint64_t& size) const {
+  if (!file_) return false;
   const long here = std::ftell(file_);
-  if (std::fseek(file_, 0, SEEK_END) != 0) return 0;
+  if (here < 0 || std::fseek(file_, 0, SEEK_END) != 0) return false;
   const long end = std::ftell(file_);
-  std::fseek(file_, here, SEEK_SET);
-  return end < 0 ? 0 : static_cast<uint64_t>(end);
+  // A position not restored would make the next read start at the end.
+  if (std::fseek(file_, here, SEEK_SET) != 0 || end < 0) return false;
+  size = static_cast<uint64_t>(end);
+  return true;
 }
 
-int64_t GameFile::Read(std::span<uint8_t> data) {
-  if (!file_) return -1;
+bool GameFile::Read(std::span<uint8_t> data) {
+  if (!file_) return false;
   // An empty buffer may have no storage, and fread takes no null pointer.
-  if (data.empty()) return 0;
-  const size_t n = std::fread(data.data(), 1, data.size(), file_);
-  if (n < data.size() && std::ferror(file_)) return -1;
-  return static_cast<int64_t>(n);
+  if (data.empty()) return true;
+  return std::fread(data.data(), 1, data.size(), file_) == data.size();
 }
 
 bool GameFile::Write(std::span<const uint8_t> data) {
@@ -63,7 +64,8 @@ bool GameFile::Write(std::span<const uint8_t> data) {
 }
 
 bool GameFile::Seek(uint64_t position) {
-  return file_ && std::fseek(file_, static_cast<long>(position), SEEK_SET) == 0;
+  if (!file_ || position > static_cast<uint64_t>(LONG_MAX)) return false;
+  return std::fseek(file_, static_cast<long>(position), SEEK_SET) == 0;
 }
 
 bool GameFile::SeekToEnd() {

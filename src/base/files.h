@@ -30,13 +30,15 @@ class GameFile {
 
   bool Valid() const { return file_ != nullptr; }
   void Close();
-  // Length in bytes; 0 for an invalid file.
-  uint64_t Size() const;
-  // Reads up to data.size() bytes; returns the count read (short at the end
-  // of the file), or -1 on an error.
-  int64_t Read(std::span<uint8_t> data);
+  // The length in bytes, with the position kept; false when it cannot be
+  // learnt (an invalid file, a failed seek), which is never a length of 0.
+  [[nodiscard]] bool Size(uint64_t& size) const;
+  // True only when all of data.size() bytes were read: a read error and the
+  // file ending first are both failures, so that a file is never taken as
+  // shorter than it is.
+  [[nodiscard]] bool Read(std::span<uint8_t> data);
   // True only when every byte was written.
-  bool Write(std::span<const uint8_t> data);
+  [[nodiscard]] bool Write(std::span<const uint8_t> data);
   // Absolute position; false on failure.
   bool Seek(uint64_t position);
   bool SeekToEnd();

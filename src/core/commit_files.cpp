@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <system_error>
 #include <vector>
@@ -18,6 +17,50 @@
 namespace vokra {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// A file the commit writes gets the permissions of the file it stands for,
+// not the process's umask: another user who works on the game (its owner,
+// after someone else's save) must be able to read and finish it.
+void KeepPermissions(const std::string& of, const std::string& name) {
+  std::error_code ec;
+  const fs::file_status st = fs::status(of, ec);
+  if (ec || st.type() != fs::file_type::regular) return;
+  // The owner first: giving a file away may clear some of its bits.
+  Platform().CopyOwner(of, name);
+  fs::permissions(name, st.permissions(), ec);
+}
+
+// The whole of a file; false with the system's error number in error (0
+// when the file is no regular file).
+bool ReadWhole(const std::string& name, std::vector<uint8_t>& bytes,
+               int& error) {
+  error = 0;
+  std::error_code ec;
+  const fs::file_status st = fs::status(name, ec);
+  if (ec) {
+    error = ec.value();
+    return false;
+  }
+  if (st.type() != fs::file_type::regular) return false;
+  errno = 0;
+  std::FILE* f = std::fopen(name.c_str(), "rb");
+  if (!f) {
+    error = errno != 0 ? errno : EIO;
+    return false;
+  }
+  bytes.clear();
+  uint8_t chunk[1 << 16];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+    bytes.insert(bytes.end(), chunk, chunk + n);
+  if (std::ferror(f)) error = errno != 0 ? errno : EIO;
+  std::fclose(f);
+  return error == 0;
+}
+
+}  // namespace
 
 // --- the real disk ----------------------------------------------------------
 
@@ -63,11 +106,15 @@ bool CommitDisk::Link(const std::string& existing, const std::string& name) {
   std::error_code ignored;
   fs::remove(name, ignored);
   // No hard links here (some file systems have none): a flushed copy.
-  std::ifstream in(existing, std::ios::binary);
-  if (!in) return false;
-  const std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
-  if (in.bad()) return false;
-  return WriteFile(name, bytes) && SyncFile(name);
+  std::vector<uint8_t> bytes;
+  int error = 0;
+  if (!ReadWhole(existing, bytes, error)) {
+    errno = error != 0 ? error : EIO;
+    return false;
+  }
+  if (!WriteFile(name, bytes)) return false;
+  KeepPermissions(existing, name);
+  return SyncFile(name);
 }
 
 bool CommitDisk::Remove(const std::string& name) {
@@ -231,22 +278,42 @@ bool ParseRecord(const std::string& text, std::vector<Entry>& entries) {
   return std::getline(in, line) && line == "end";
 }
 
-bool ReadWhole(const std::string& name, std::vector<uint8_t>& bytes) {
-  std::error_code ec;
-  if (!fs::is_regular_file(name, ec)) return false;
-  std::ifstream in(name, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), {});
-  return !in.bad();
-}
+// What the start-up recovery finds of the files a record names. Anything it
+// cannot tell (a file that cannot be looked at or read) is no answer: the
+// first such failure is kept, and the recovery stops on it rather than
+// guess.
+class Survey {
+ public:
+  bool Exists(const std::string& name) {
+    std::error_code ec;
+    const fs::file_status st = fs::symlink_status(name, ec);
+    if (st.type() == fs::file_type::not_found) return false;
+    if (ec) Failed(name, ec.value());
+    return !ec;
+  }
+  // Whether the file holds exactly the contents the entry recorded: the new
+  // ones, or those of a file to remove.
+  bool HoldsNew(const std::string& name, const Entry& e) {
+    std::vector<uint8_t> bytes;
+    int error = 0;
+    if (!ReadWhole(name, bytes, error)) {
+      if (error != 0 && error != ENOENT) Failed(name, error);
+      return false;
+    }
+    return bytes.size() == e.size && HashFor(e.version, bytes) == e.hash;
+  }
+  void Failed(const std::string& name, const std::string& words) {
+    if (problem_.empty()) problem_ = name + ": " + words;
+  }
+  void Failed(const std::string& name, int error) {
+    Failed(name, SaveFailureWords(error != 0 ? error : EIO));
+  }
+  bool ok() const { return problem_.empty(); }
+  const std::string& problem() const { return problem_; }
 
-// Whether the file holds exactly the contents the entry recorded: the new
-// ones, or those of a file to remove.
-bool HoldsNewContents(const std::string& name, const Entry& e) {
-  std::vector<uint8_t> bytes;
-  return ReadWhole(name, bytes) && bytes.size() == e.size &&
-         HashFor(e.version, bytes) == e.hash;
-}
+ private:
+  std::string problem_;
+};
 
 bool Exists(const std::string& name) {
   std::error_code ec;
@@ -351,25 +418,56 @@ bool RemoveStagedAndBackups(const std::vector<Entry>& entries) {
 }
 
 // Every target back to its old version: the backup renamed over it, or a
-// file the commit created removed. False (with the file) when a step
-// failed; the record then stays for the next start.
-bool PutBackOldFiles(const std::vector<Entry>& entries, std::string& failed) {
+// file the commit created removed. Every entry is looked at before any is
+// touched: a target that holds its new contents while its backup is gone
+// cannot be put back, and nothing is done then. False with what stood in
+// the way ("NAME: reason"); the record then stays for the next start.
+bool PutBackOldFiles(const std::vector<Entry>& entries, std::string& problem) {
   CommitDisk& disk = CurrentCommitDisk();
+  Survey survey;
+  enum class Step { kNone, kRestore, kRemove };
+  std::vector<Step> steps;
   for (const Entry& e : entries) {
+    Step step = Step::kNone;
     if (!e.backup.empty()) {
-      if (Exists(e.backup) && !disk.Rename(e.backup, e.target)) {
-        failed = e.target;
-        return false;
+      if (survey.Exists(e.backup)) {
+        step = Step::kRestore;
+      } else if (survey.ok()) {
+        // A target that is no longer new had its backup put back by an undo
+        // that died before its record went; a removed one, that is there
+        // again.
+        const bool putBack = survey.Exists(e.target) &&
+                             (e.remove || !survey.HoldsNew(e.target, e));
+        if (!putBack && survey.ok())
+          survey.Failed(e.target, "its old version (" + e.backup +
+                                      ") is missing, so it cannot be put back");
       }
-    } else if (Exists(e.target) && !Exists(e.staged) &&
-               HoldsNewContents(e.target, e)) {
-      if (!disk.Remove(e.target)) {
-        failed = e.target;
-        return false;
-      }
+    } else if (survey.Exists(e.target) && !survey.Exists(e.staged) &&
+               survey.HoldsNew(e.target, e)) {
+      step = Step::kRemove;
+    }
+    if (!survey.ok()) {
+      problem = survey.problem();
+      return false;
+    }
+    steps.push_back(step);
+  }
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const Entry& e = entries[i];
+    errno = 0;
+    const bool ok = steps[i] == Step::kRestore ? disk.Rename(e.backup, e.target)
+                    : steps[i] == Step::kRemove ? disk.Remove(e.target)
+                                                : true;
+    if (!ok) {
+      problem = e.target + ": " + SaveFailureWords(errno);
+      return false;
     }
   }
-  return SyncDirectories(entries);
+  if (!SyncDirectories(entries)) {
+    problem = std::string(".: ") + SaveFailureWords(errno);
+    return false;
+  }
+  return true;
 }
 
 // With flush false the removal may not reach the disk before a crash:
@@ -436,6 +534,17 @@ bool CommitFiles(std::span<const PendingWrite> given, std::string& failedName,
     if (reason != nullptr) *reason = words;
   };
   auto failedStep = [&] { why(SaveFailureWords(errno)); };
+  // The file whose permissions a file the commit writes takes: the one it
+  // replaces, else (the record, a file the commit adds) the first target
+  // that exists.
+  std::string firstExisting;
+  for (const PendingWrite& w : writes) {
+    const std::string target = ResolveGameFileName(w.name);
+    if (firstExisting.empty() && Exists(target)) firstExisting = target;
+  }
+  auto model = [&](const std::string& target) {
+    return !target.empty() && Exists(target) ? target : firstExisting;
+  };
   auto discard = [&] {
     RemoveStagedAndBackups(entries);
     if (Exists(RecordStagingName())) disk.Remove(RecordStagingName());
@@ -465,10 +574,10 @@ bool CommitFiles(std::span<const PendingWrite> given, std::string& failedName,
       // What it holds, so that finishing at the next start removes this
       // file and no other that has its name by then.
       std::vector<uint8_t> old;
-      errno = 0;
-      if (!ReadWhole(e.target, old)) {
+      int error = 0;
+      if (!ReadWhole(e.target, old, error)) {
         failedName = w.name;
-        failedStep();
+        why(error != 0 ? SaveFailureWords(error) : "it is not a file");
         discard();
         return false;
       }
@@ -483,11 +592,7 @@ bool CommitFiles(std::span<const PendingWrite> given, std::string& failedName,
       discard();
       return false;
     }
-    // The new file keeps the old one's permissions.
-    std::error_code ec;
-    const fs::file_status st = fs::status(e.target, ec);
-    if (!ec && st.type() == fs::file_type::regular)
-      fs::permissions(e.staged, st.permissions(), ec);
+    KeepPermissions(model(e.target), e.staged);
   }
   // A second name for every old file, so that it can be put back.
   for (size_t i = 0; i < entries.size(); ++i) {
@@ -513,6 +618,7 @@ bool CommitFiles(std::span<const PendingWrite> given, std::string& failedName,
     discard();
     return false;
   }
+  KeepPermissions(model(""), RecordStagingName());
   // Every staged file and the record on the disk before any target is
   // touched.
   for (size_t i = 0; i < entries.size(); ++i) {
@@ -579,54 +685,74 @@ bool IsCommitLeftover(const std::string& name) {
 
 }  // namespace
 
-bool RecoverInterruptedCommit(std::string& failedName) {
+bool RecoverInterruptedCommit(std::string& problem) {
   CommitDisk& disk = CurrentCommitDisk();
   std::vector<Entry> entries;
   std::vector<uint8_t> bytes;
-  if (ReadWhole(kCommitRecordName, bytes)) {
+  Survey survey;
+  // Only a record that is not there means that there is nothing to finish;
+  // one that is there but cannot be read stops everything, as taking it for
+  // none would remove the backups of a half-replaced game.
+  if (survey.Exists(kCommitRecordName)) {
+    int error = 0;
+    if (!ReadWhole(kCommitRecordName, bytes, error)) {
+      problem = std::string(kCommitRecordName) + ": " +
+                (error != 0 ? SaveFailureWords(error) : "it is not a file");
+      return false;
+    }
     const std::string text(bytes.begin(), bytes.end());
     if (!ParseRecord(text, entries) || !SafeRecord(entries)) {
       // Not a record this program wrote whole; it is put in place by a
       // rename, so this is not a commit to finish. Leave the files alone.
-      failedName = kCommitRecordName;
+      problem = std::string(kCommitRecordName) + ": it is damaged";
       return false;
     }
     bool whole = true;
     for (const Entry& e : entries) {
       // A removal can always be finished: the backup keeps the old file.
       if (e.remove) continue;
-      const bool staged = Exists(e.staged) && HoldsNewContents(e.staged, e);
-      const bool done = !Exists(e.staged) && HoldsNewContents(e.target, e);
-      whole = whole && (staged || done);
+      const bool staged = survey.Exists(e.staged);
+      const bool ready =
+          staged ? survey.HoldsNew(e.staged, e) : survey.HoldsNew(e.target, e);
+      whole = whole && ready;
+    }
+    if (!survey.ok()) {
+      problem = survey.problem();
+      return false;
     }
     if (whole) {
       for (const Entry& e : entries) {
+        errno = 0;
         // Only the file the commit removes: not one given the name since.
-        if (e.remove) {
-          if (Exists(e.target) && HoldsNewContents(e.target, e) &&
-              !disk.Remove(e.target)) {
-            failedName = e.target;
-            return false;
-          }
-          continue;
+        if (e.remove
+                ? survey.Exists(e.target) && survey.HoldsNew(e.target, e) &&
+                      !disk.Remove(e.target)
+                : survey.Exists(e.staged) && !disk.Rename(e.staged, e.target)) {
+          problem = e.target + ": " + SaveFailureWords(errno);
+          return false;
         }
-        if (Exists(e.staged) && !disk.Rename(e.staged, e.target)) {
-          failedName = e.target;
+        if (!survey.ok()) {
+          problem = survey.problem();
           return false;
         }
       }
+      errno = 0;
       if (!SyncDirectories(entries)) {
-        failedName = kCommitRecordName;
+        problem = std::string(".: ") + SaveFailureWords(errno);
         return false;
       }
-    } else if (!PutBackOldFiles(entries, failedName)) {
+    } else if (!PutBackOldFiles(entries, problem)) {
       return false;
     }
+    errno = 0;
     if (!RemoveRecord()) {
-      failedName = kCommitRecordName;
+      problem = std::string(kCommitRecordName) + ": " + SaveFailureWords(errno);
       return false;
     }
     RemoveStagedAndBackups(entries);
+  } else if (!survey.ok()) {
+    problem = survey.problem();
+    return false;
   }
   // Staged files and backups of a run that died before its record was in
   // place: the targets were never touched.

@@ -41,9 +41,11 @@ std::string SaveFailureWords(int error);
 
 // At start-up, before any game file is read: completes or undoes a commit a
 // run that died left behind, and removes staged files and backups no record
-// names. False when that could not be done (failedName says which file);
-// the record is then kept for the next start.
-bool RecoverInterruptedCommit(std::string& failedName);
+// names. Only a record that is not there means there is nothing to do. False
+// when the record cannot be read or carried out, with what stood in the way
+// in problem (".vokra-commit: permission denied"); nothing is removed then,
+// and the record is kept for the next start.
+bool RecoverInterruptedCommit(std::string& problem);
 
 // The name of the commit record in the game directory.
 inline constexpr const char* kCommitRecordName = ".vokra-commit";

@@ -78,14 +78,16 @@ void LoadPicture(Picture& picture) {
   GameFile file =
       OpenGameFile(picture.name, GF_READ | GF_SEQUENTIAL | GF_SHARE_READ);
   if (!file.Valid()) return RecordFailure(picture, PE_OPEN);
-  if (file.Size() != kPictureFileSize) return RecordFailure(picture, PE_SIZE);
+  uint64_t size = 0;
+  if (!file.Size(size)) return RecordFailure(picture, PE_READ);
+  if (size != kPictureFileSize) return RecordFailure(picture, PE_SIZE);
 
   std::vector<uint8_t> fresh;
   const bool readIntoFresh = picture.block.empty() || keepOnFailure;
   if (readIntoFresh && !TryAllocate([&] { fresh.resize(kPictureFileSize); }))
     return RecordFailure(picture, PE_MEMORY);
   std::vector<uint8_t>& target = readIntoFresh ? fresh : picture.block;
-  if (file.Read(target) != static_cast<int64_t>(kPictureFileSize)) {
+  if (!file.Read(target)) {
     if (!keepOnFailure) picture.block = {};
     return RecordFailure(picture, PE_READ);
   }

@@ -132,8 +132,15 @@ bool ReadWholeFile(const std::string& name, std::vector<uint8_t>& bytes) {
     ReportInitError(Format("Can't open %s", name.c_str()));
     return false;
   }
-  bytes.assign(static_cast<size_t>(file.Size()), 0);
-  if (file.Read(bytes) != static_cast<int64_t>(bytes.size())) {
+  // A length that cannot be learnt is no empty pitch: a save would write
+  // the file back empty.
+  uint64_t size = 0;
+  if (!file.Size(size)) {
+    ReportInitError(Format("Can't read file %s", name.c_str()));
+    return false;
+  }
+  bytes.assign(static_cast<size_t>(size), 0);
+  if (!file.Read(bytes)) {
     ReportInitError(Format("Can't read file %s", name.c_str()));
     return false;
   }

@@ -10,15 +10,29 @@
 namespace vokra {
 
 // The first steps of the start-up, all that a program working on the game's
-// files without the window needs: one instance at a time, and an
-// interrupted save finished or undone (why then says of which file, in
-// the words of the start-up's message box).
-enum class GameFilesStart { kReady, kOtherInstance, kUnfinishedSave };
+// files without the window needs: one instance at a time, the game's lock,
+// and an interrupted save finished or undone. Where the game cannot be
+// worked on, why says so in words for the user ("the editor has this game
+// open: close it first").
+enum class GameFilesStart {
+  kReady,
+  kOtherInstance,
+  kGameInUse,
+  kUnfinishedSave
+};
 GameFilesStart StartOnGameFiles(platform::Platform& platform, std::string& why);
 
+// Who holds a game, in words for the one refused it ("the editor has this
+// game open: close it first").
+const char* GameInUseWords(platform::GameHolder holder);
+
 // Start-up up to the main loop. False when the program has already ended
-// (second instance, failed window creation); the code is in ExitCode().
+// (second instance, the game held by another program, failed window
+// creation); the code is in ExitCode().
 bool ProgramStart(platform::Platform& platform);
+// Why the last start-up would not work on the game, in the words of
+// StartOnGameFiles; "" when it did, or ended for another reason.
+const std::string& StartRefusal();
 // Dispatches everything that is ready now without waiting: input events,
 // posted messages, a pending paint, due timers and due frames. False once
 // the program has ended.

@@ -1,9 +1,9 @@
 // The program's start-up: a fresh state, one instance, the recovery of an
 // interrupted save, the crash handler, the frame clock's counter, and the
 // window with its contents.
+#include <cctype>
 #include <string>
 
-#include "base/strings.h"
 #include "core/commit_files.h"
 #include "core/errors.h"
 #include "core/frame_clock.h"
@@ -23,7 +23,25 @@ constexpr const char* kInstanceLockName = "Ostrel_mutex";
 // The tick count's rate, which the frame clock falls back to.
 constexpr int64_t kTicksPerSecond = 1000;
 
+std::string g_startRefusal;
+
 }  // namespace
+
+const char* GameInUseWords(platform::GameHolder holder) {
+  switch (holder) {
+    case platform::GameHolder::kEditor:
+      return "the editor has this game open: close it first";
+    case platform::GameHolder::kScript:
+      return "vokra-script is working on this game";
+    case platform::GameHolder::kCommand:
+      return "another vokra command is working on this game";
+    case platform::GameHolder::kUnknown:
+      break;
+  }
+  return "another program is working on this game";
+}
+
+const std::string& StartRefusal() { return g_startRefusal; }
 
 GameFilesStart StartOnGameFiles(platform::Platform& platform,
                                 std::string& why) {
@@ -36,14 +54,23 @@ GameFilesStart StartOnGameFiles(platform::Platform& platform,
   for (const EditorMode& m : s.modes) m.reset();
   s.platform = &platform;
   InstallAllocationRetry();
+  g_startRefusal.clear();
   if (!platform.AcquireSingleInstance(kInstanceLockName))
     return GameFilesStart::kOtherInstance;
+  // Whatever the desktop, one program at a time on a game: another one's
+  // save would otherwise be overwritten by what this one holds in memory.
+  platform::GameHolder holder = platform::GameHolder::kUnknown;
+  if (!platform.LockGameDirectory(holder)) {
+    why = g_startRefusal = GameInUseWords(holder);
+    return GameFilesStart::kGameInUse;
+  }
   // Before any game file is read: a save that a run which died left half
   // done is finished or undone, so the files the program reads belong
   // together.
-  std::string unfinished;
-  if (!RecoverInterruptedCommit(unfinished)) {
-    why = Format("Can't finish an interrupted save of %s", unfinished.c_str());
+  std::string problem;
+  if (!RecoverInterruptedCommit(problem)) {
+    why = g_startRefusal =
+        "the last save was interrupted and cannot be finished: " + problem;
     return GameFilesStart::kUnfinishedSave;
   }
   return GameFilesStart::kReady;
@@ -58,9 +85,16 @@ bool ProgramStart(platform::Platform& platform) {
     s.exitCode = 0;
     return false;
   }
-  if (start == GameFilesStart::kUnfinishedSave) {
-    platform.MessageBox("Error", why, {platform::BoxIcon::Error, false});
-    s.exitCode = -1;
+  if (start == GameFilesStart::kGameInUse ||
+      start == GameFilesStart::kUnfinishedSave) {
+    std::string text = why;
+    if (start == GameFilesStart::kGameInUse)
+      text = "Can't open the game: " + text;
+    else
+      text[0] =
+          static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    platform.MessageBox("Error", text, {platform::BoxIcon::Error, false});
+    s.exitCode = 1;
     return false;
   }
   platform::CrashSettings crash;

@@ -109,7 +109,11 @@ bool LoadSpriteFiles() {
     ReportInitError(Format("Can't open sprites index file, %s", indexName));
     return false;
   }
-  const uint64_t indexSize = s.indexFile.Size();
+  uint64_t indexSize = 0;
+  if (!s.indexFile.Size(indexSize)) {
+    ReportInitError(Format("Can't read file %s", indexName));
+    return false;
+  }
   if (indexSize != kSpriteIndexSize) {
     ReportInitError(
         Format("%s has invalid size.\nExpected size: %d, current size :%d",
@@ -126,7 +130,11 @@ bool LoadSpriteFiles() {
       ReportInitError(Format("Can't open %s", f.name.c_str()));
       return false;
     }
-    const uint64_t length = f.handle.Size();
+    uint64_t length = 0;
+    if (!f.handle.Size(length)) {
+      ReportInitError(Format("Can't read file %s", f.name.c_str()));
+      return false;
+    }
     if (length > UINT32_MAX ||
         !TryAllocate([&] { f.image.assign(static_cast<size_t>(length), 0); })) {
       ReportInitError(
@@ -134,7 +142,7 @@ bool LoadSpriteFiles() {
       return false;
     }
     f.size = f.capacity = static_cast<uint32_t>(length);
-    if (f.handle.Read(f.image) != static_cast<int64_t>(length)) {
+    if (!f.handle.Read(f.image)) {
       ReportInitError(Format("Can't read file %s", f.name.c_str()));
       return false;
     }

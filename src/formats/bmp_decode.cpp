@@ -284,13 +284,17 @@ DecodedBmp DecodeBmp(std::span<const uint8_t> file) {
 
 bool ReadWholeBitmap(GameFile& file, std::vector<uint8_t>& bytes,
                      std::string& reason) {
-  const uint64_t size = file.Size();
+  uint64_t size = 0;
+  if (!file.Size(size)) {
+    reason = "the file could not be read";
+    return false;
+  }
   if (size > kMaxBitmapFileBytes) {
     reason = "the file is far too large for a bitmap";
     return false;
   }
   std::vector<uint8_t> data(static_cast<size_t>(size));
-  if (!file.Seek(0) || file.Read(data) != static_cast<int64_t>(data.size())) {
+  if (!file.Seek(0) || !file.Read(data)) {
     reason = "the file could not be read";
     return false;
   }

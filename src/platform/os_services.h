@@ -31,6 +31,29 @@ class InstanceLock {
   intptr_t handle_ = -1;
 };
 
+// The lock every program working on a game holds on its directory: an OS
+// lock the system drops with the process, so that a crash leaves nothing
+// behind, and one lock for every spelling of the directory (links,
+// relative paths, another case on Windows). Programs on different games
+// never meet.
+class GameLock {
+ public:
+  GameLock() = default;
+  GameLock(const GameLock&) = delete;
+  GameLock& operator=(const GameLock&) = delete;
+  ~GameLock();
+  // Takes the lock on dir as a program of kind self. False only when
+  // another process holds it (holder then says which kind); where the
+  // system has no such locks for the directory, there is nothing to keep
+  // out and the lock counts as taken.
+  bool Acquire(const std::string& dir, GameHolder self, GameHolder& holder);
+  void Release();
+
+ private:
+  intptr_t handle_ = -1;
+  intptr_t marker_ = -1;  // says the kind, where the lock itself cannot
+};
+
 // The name under which the desktop editor holds its lock: per user and
 // display on X11 and Wayland (where each desktop runs its own), the name
 // itself on Windows. Other programs that must not work beside the editor
@@ -96,6 +119,8 @@ bool RenameOver(const std::string& from, const std::string& to);
 // Flushes a directory's entries to the disk (where renames need that to
 // survive a power cut); true on success.
 bool SyncDirectory(const std::string& dir);
+// The owner and group of from given to to, where the process may.
+void CopyOwner(const std::string& from, const std::string& to);
 
 // Installs the handler that reports a fault of any kind in the program.
 void InstallCrashHandlers(const CrashSettings& settings);

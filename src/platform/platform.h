@@ -38,6 +38,11 @@ struct LocalTime {
 
 enum class ShowState { Normal, Minimized, Hidden };
 
+// The kinds of program that work on a game, as the one holding a game
+// directory's lock is named to the one refused it; kUnknown where the
+// system cannot tell which.
+enum class GameHolder { kEditor, kScript, kCommand, kUnknown };
+
 enum class BoxIcon { None, Error, Warning };
 
 // Message-box flags mirror the few the program uses.
@@ -77,6 +82,11 @@ class Platform {
   // Takes the named single-instance lock. False when another running
   // instance holds it (the caller then ends at once with exit code 0).
   virtual bool AcquireSingleInstance(const std::string& name) = 0;
+  // Takes the lock on the game directory (the current directory) that every
+  // program holds while it works on a game, whatever the desktop: kept
+  // until the platform goes or the process ends, however it ends. False
+  // when another program holds it; holder then says which kind.
+  virtual bool LockGameDirectory(GameHolder& holder) = 0;
   // True only where the program runs as on Windows 95, 98 or Me (the
   // headless back end can pretend to); the core treats every other system
   // as the NT family.
@@ -100,6 +110,10 @@ class Platform {
   // Makes the renames and removals in a directory (the game directory is
   // ".") durable.
   virtual bool SyncDirectory(const std::string& dir) = 0;
+  // Gives a file the owner and group of another where this process may, so
+  // that a save made by another user (root) leaves the game's files their
+  // owner's; nothing where it may not, or the system has no owners.
+  virtual void CopyOwner(const std::string& from, const std::string& to) = 0;
 
   // --- time --------------------------------------------------------------
   virtual uint32_t TickCount() = 0;  // milliseconds, wrapping

@@ -23,6 +23,12 @@ class SystemPlatform : public Platform {
     return instanceLock_.Acquire(os::DesktopInstanceName(name));
   }
 
+  // The editor's lock on its game, whatever the desktop: this is what keeps
+  // vokra and other editors off the files it holds in memory.
+  bool LockGameDirectory(GameHolder& holder) override {
+    return gameLock_.Acquire(".", GameHolder::kEditor, holder);
+  }
+
   bool IsWin9x() override { return false; }
 
   void InstallCrashHandler(const CrashSettings& settings) override {
@@ -38,6 +44,9 @@ class SystemPlatform : public Platform {
   }
   bool SyncDirectory(const std::string& dir) override {
     return os::SyncDirectory(dir);
+  }
+  void CopyOwner(const std::string& from, const std::string& to) override {
+    os::CopyOwner(from, to);
   }
 
   LocalTime GetLocalTime() override { return os::CurrentLocalTime(); }
@@ -108,6 +117,7 @@ class SystemPlatform : public Platform {
  private:
   void (*showCrashAndExit_)(const char* report);
   os::InstanceLock instanceLock_;
+  os::GameLock gameLock_;
   bool keyboardDevice_ = false;
 };
 

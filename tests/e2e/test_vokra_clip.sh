@@ -8,6 +8,5 @@
 set -euo pipefail
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-export DISPLAY=":vokra-clip-$$"
 cp -r "$VOKRA_TEST_GAME" "$work/game"
 /usr/bin/python3 "$VOKRA_SOURCE/tests/e2e/vokra_clip.py" "$work"

@@ -8,7 +8,5 @@
 set -euo pipefail
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-# The editor's lock is per desktop: a desktop of this test's own.
-export DISPLAY=":vokra-mod-$$"
 cp -r "$VOKRA_TEST_GAME" "$work/original"
 /usr/bin/python3 "$VOKRA_SOURCE/tests/e2e/vokra_mod.py" "$work"

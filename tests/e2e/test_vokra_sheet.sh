@@ -8,8 +8,5 @@
 set -euo pipefail
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-# The editor's lock is per desktop: this test is a desktop of its own, so
-# that other tests running vokra at the same time do not stand in its way.
-export DISPLAY=":vokra-sheet-$$"
 cp -r "$VOKRA_TEST_GAME" "$work/original"
 /usr/bin/python3 "$VOKRA_SOURCE/tests/e2e/vokra_sheet.py" "$work"

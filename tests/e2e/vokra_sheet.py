@@ -6,7 +6,6 @@
 import json
 import os
 import shutil
-import socket
 import subprocess
 import sys
 
@@ -277,7 +276,7 @@ def main():
     # --- a game the user may read and not write -------------------------------
     read_only_game()
 
-    # --- not beside the editor: its lock, as the desktop editor holds it -------
+    # --- not beside the editor: the lock it holds on its game -------------------
     beside_the_editor(game)
 
     if failures:
@@ -327,13 +326,20 @@ def read_only_game():
 
 
 def beside_the_editor(game):
-    lock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-    lock.bind("\0Ostrel_mutex.%d.%s" % (os.getuid(), os.environ["DISPLAY"]))
+    """A run of the editor (driven by vokra-script, which holds the game as
+    the editor does) keeps vokra off its game, whatever the display."""
+    holder = subprocess.Popen(
+        [os.path.join(BUILD, "vokra-script"), "--dir", game, "-"],
+        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    holder.stdin.write("window\n")
+    holder.stdin.flush()
+    holder.stdout.readline()
     out = vokra("sheet", "import", os.path.join(WORK, "kit-GIMP.png"),
                 game=game, status=1)
-    if "the editor is running: close it first" not in out.stderr:
+    if "vokra: sheet: vokra-script is working on this game" not in out.stderr:
         fail(f"beside the editor: said {out.stderr!r}")
-    lock.close()
+    holder.stdin.close()
+    holder.wait()
     if changed_files(game):
         fail(f"beside the editor, vokra changed {changed_files(game)}")
 

@@ -4,6 +4,9 @@
 // the user hears of a failure, and after the next start nothing of the
 // commit is left.
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include <cerrno>
 #include <filesystem>
@@ -284,13 +287,131 @@ TEST(CommitRecovery, ARecordThatCannotBeReadStopsTheStart) {
   const Files before = ReadAll();
   Program program;
   EXPECT_FALSE(program.Start());
-  EXPECT_EQ(ProgramExitCode(), -1);
-  ASSERT_EQ(program.lines.size(), 1u);
-  EXPECT_EQ(program.lines[0],
-            "messagebox Error: Can't finish an interrupted save of " +
-                std::string(kCommitRecordName));
+  EXPECT_EQ(ProgramExitCode(), 1);
+  EXPECT_EQ(program.lines,
+            std::vector<std::string>{
+                "messagebox Error: The last save was interrupted and cannot "
+                "be finished: .vokra-commit: it is damaged"});
   EXPECT_EQ(ReadAll(), before);
 }
+
+// Dies at the rename of the staged file over one target, as if the process
+// had been killed there.
+class DyingAtRename : public CommitDisk {
+ public:
+  explicit DyingAtRename(std::string target) : target_(std::move(target)) {}
+  bool Rename(const std::string& from, const std::string& to) override {
+    if (to == target_) throw SimulatedDeath{};
+    return CommitDisk::Rename(from, to);
+  }
+
+ private:
+  std::string target_;
+};
+
+// A commit of a.bin and b.bin that died after a.bin was replaced, made
+// (when umaskOfSave is given) by a process with that umask.
+void DieBetweenTwoRenames(int umaskOfSave = -1) {
+  testing::WriteFile("a.bin", {'o', 'l', 'd', 'a'});
+  testing::WriteFile("b.bin", {'o', 'l', 'd', 'b'});
+  const std::vector<uint8_t> a = {'n', 'e', 'w', 'a'}, b = {'n', 'e', 'w', 'b'};
+  const std::vector<PendingWrite> writes = {{"a.bin", a}, {"b.bin", b}};
+  Program program;  // the commit writes through the program's platform
+  ASSERT_TRUE(program.Start());
+  DyingAtRename disk("b.bin");
+  SetCommitDisk(&disk);
+  std::string failed;
+#ifndef _WIN32
+  const mode_t umaskBefore =
+      umaskOfSave >= 0 ? ::umask(static_cast<mode_t>(umaskOfSave)) : 0;
+#else
+  (void)umaskOfSave;  // no umask there
+#endif
+  EXPECT_THROW(CommitFiles(writes, failed), SimulatedDeath);
+#ifndef _WIN32
+  if (umaskOfSave >= 0) ::umask(umaskBefore);
+#endif
+  SetCommitDisk(nullptr);
+  ASSERT_EQ(ReadFile("a.bin"), a);
+  ASSERT_EQ(ReadFile("b.bin"), (std::vector<uint8_t>{'o', 'l', 'd', 'b'}));
+}
+
+// An undo that would need a backup that is gone cannot put the game back
+// together: it stops before touching anything, says which file, and keeps
+// all that a later start needs once the backup is back.
+TEST(CommitRecovery, AnUndoWhoseBackupIsGoneStopsAndKeepsEverything) {
+  GameDir dir;
+  dir.WriteSprites();
+  DieBetweenTwoRenames();
+  // b.bin's staged file never got to the disk whole: the commit must be
+  // undone; and a.bin's old version is gone.
+  testing::WriteFile(".b.bin.saving-0", {'n'});
+  const std::vector<uint8_t> backup = ReadFile(".a.bin.backup-0");
+  fs::remove(".a.bin.backup-0");
+  const Files before = ReadAll();
+  {
+    Program program;
+    EXPECT_FALSE(program.Start());
+    EXPECT_EQ(ProgramExitCode(), 1);
+    EXPECT_EQ(program.lines,
+              std::vector<std::string>{
+                  "messagebox Error: The last save was interrupted and cannot "
+                  "be finished: a.bin: its old version (.a.bin.backup-0) is "
+                  "missing, so it cannot be put back"});
+    EXPECT_EQ(ReadAll(), before);
+  }
+  testing::WriteFile(".a.bin.backup-0", backup);
+  Program again;
+  ASSERT_TRUE(again.Start()) << ::testing::PrintToString(again.lines);
+  EXPECT_EQ(ReadFile("a.bin"), (std::vector<uint8_t>{'o', 'l', 'd', 'a'}));
+  EXPECT_EQ(ReadFile("b.bin"), (std::vector<uint8_t>{'o', 'l', 'd', 'b'}));
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+}
+
+// A record that is there but cannot be read is not taken for none: the
+// start stops on it and removes nothing, and once it can be read the next
+// start finishes the save.
+TEST(CommitRecovery, ARecordThereButUnreadableKeepsEverything) {
+  GameDir dir;
+  dir.WriteSprites();
+  DieBetweenTwoRenames();
+  fs::rename(kCommitRecordName, "record");
+  fs::create_directory(kCommitRecordName);
+  const Files before = ReadAll();
+  {
+    Program program;
+    EXPECT_FALSE(program.Start());
+    EXPECT_EQ(ProgramExitCode(), 1);
+    EXPECT_EQ(program.lines,
+              std::vector<std::string>{
+                  "messagebox Error: The last save was interrupted and cannot "
+                  "be finished: .vokra-commit: it is not a file"});
+    EXPECT_EQ(ReadAll(), before);
+  }
+  fs::remove(kCommitRecordName);
+  fs::rename("record", kCommitRecordName);
+  Program again;
+  ASSERT_TRUE(again.Start()) << ::testing::PrintToString(again.lines);
+  EXPECT_EQ(ReadFile("a.bin"), (std::vector<uint8_t>{'n', 'e', 'w', 'a'}));
+  EXPECT_EQ(ReadFile("b.bin"), (std::vector<uint8_t>{'n', 'e', 'w', 'b'}));
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+}
+
+#ifndef _WIN32
+// What a commit writes takes the permissions of the files it replaces, not
+// the umask of the process that saves: the game's owner can still read the
+// record and the staged files of a save someone else's process left.
+TEST(CommitRecovery, TheRecordAndStagedFilesKeepTheGamesPermissions) {
+  GameDir dir;
+  dir.WriteSprites();
+  DieBetweenTwoRenames(077);
+  const fs::perms game = fs::status("b.bin").permissions();
+  ASSERT_NE(game & fs::perms::others_read, fs::perms::none)
+      << "the game's files must be readable by others for this test";
+  for (const char* name : {kCommitRecordName, ".b.bin.saving-0"})
+    EXPECT_EQ(fs::status(name).permissions(), game) << name;
+}
+#endif
 
 // Staged files and backups without a record, from a run that died before
 // its record was in place, are removed; files that only look alike stay.

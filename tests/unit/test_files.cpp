@@ -6,11 +6,18 @@
 #include "core/commit_files.h"
 #include "core/errors.h"
 #include "core/shell.h"
+#include "flaky_file.h"
+#include "formats/bmp_decode.h"
 #include "game_fixture.h"
 
 namespace vokra {
 namespace {
 
+#ifndef _WIN32
+using testing::Fault;
+using testing::FlakyFile;
+using testing::WithFault;
+#endif
 using testing::GameDir;
 using testing::ReadFile;
 using testing::WriteFile;
@@ -35,7 +42,9 @@ TEST(GameFiles, NamesMatchIgnoringCaseAndCreateTakesTheExistingName) {
   WriteFile("Pitch1.Dat", Bytes("abc"));
   GameFile f = OpenGameFile("PITCH1.DAT", GF_READ);
   ASSERT_TRUE(f.Valid());
-  EXPECT_EQ(f.Size(), 3u);
+  uint64_t size = 0;
+  EXPECT_TRUE(f.Size(size));
+  EXPECT_EQ(size, 3u);
   f.Close();
   GameFile c = CreateGameFile("pitch1.dat", GF_WRITE);  // truncates it
   ASSERT_TRUE(c.Valid());
@@ -57,6 +66,64 @@ TEST(GameFiles, PatternsMatchIgnoringCase) {
   EXPECT_TRUE(MatchNoCase("*.hil", "a.b.HIL"));
   EXPECT_FALSE(MatchNoCase("*.hil", "x.hilx"));
 }
+
+#ifndef _WIN32  // a stream with faults of its own needs fopencookie
+// A fault where the length is taken (any of its seeks), or where the bytes
+// are read (an error, or the file ending before the length it gave), is a
+// failure: never a length of 0, a position left at the end where the next
+// read finds nothing, or a shorter file.
+TEST(GameFiles, EveryFaultOfALengthOrAReadIsAFailure) {
+  const std::vector<uint8_t> bytes = Bytes("twelve bytes");
+  const size_t n = bytes.size();
+  for (const Fault& c : {Fault{"the position", n, false, SEEK_CUR},
+                         Fault{"the end", n, false, SEEK_END},
+                         Fault{"back to the position", n, false, SEEK_SET},
+                         Fault{"a read error", n / 2, true, -1},
+                         Fault{"the file ends early", n / 2, false, -1}}) {
+    SCOPED_TRACE(c.what);
+    FlakyFile flaky = WithFault(bytes, c);
+    GameFile f = flaky.Open();
+    // As the loaders read: the length, then that many bytes.
+    uint64_t size = 0;
+    if (!f.Size(size)) continue;
+    std::vector<uint8_t> read(size);
+    EXPECT_FALSE(f.Read(read)) << "read " << size << " of " << n << " bytes";
+  }
+  FlakyFile sound{bytes, n, n};
+  GameFile f = sound.Open();
+  uint64_t size = 0;
+  ASSERT_TRUE(f.Size(size));
+  EXPECT_EQ(size, n);
+  std::vector<uint8_t> read(n);
+  EXPECT_TRUE(f.Read(read));  // from where it was
+  EXPECT_EQ(read, bytes);
+}
+
+// The whole-file reader of bitmaps refuses each of those with its reason,
+// and hands on no bytes.
+TEST(GameFiles, ABitmapIsReadWholeOrRefused) {
+  const std::vector<uint8_t> bytes = Bytes("BM and the rest of a bitmap");
+  const size_t n = bytes.size();
+  for (const Fault& c : {Fault{"the length", n, false, SEEK_END},
+                         Fault{"a read error", n / 2, true, -1},
+                         Fault{"the file ends early", n / 2, false, -1}}) {
+    SCOPED_TRACE(c.what);
+    FlakyFile flaky = WithFault(bytes, c);
+    GameFile f = flaky.Open();
+    std::vector<uint8_t> whole = {1, 2, 3};
+    std::string reason;
+    EXPECT_FALSE(ReadWholeBitmap(f, whole, reason));
+    EXPECT_EQ(reason, "the file could not be read");
+    EXPECT_EQ(whole, (std::vector<uint8_t>{1, 2, 3}));
+  }
+  FlakyFile sound{bytes, n, n};
+  GameFile f = sound.Open();
+  std::vector<uint8_t> whole;
+  std::string reason;
+  ASSERT_TRUE(ReadWholeBitmap(f, whole, reason)) << reason;
+  EXPECT_EQ(whole, bytes);
+}
+#endif
 
 TEST_F(SafeCommit, WritesAllOrNothing) {
   GameDir dir;

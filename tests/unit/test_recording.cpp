@@ -2,16 +2,13 @@
 // passes before it plays.
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
 #include "core/display.h"
 #include "core/frame_clock.h"
 #include "core/game_text.h"
 #include "core/messages.h"
 #include "core/mode.h"
 #include "core/shell.h"
+#include "flaky_file.h"
 #include "game_fixture.h"
 #include "modes/replay/playback.h"
 #include "modes/replay/recording.h"
@@ -383,48 +380,22 @@ TEST_F(LoadRecordingTest, AnEmptyReplayEndsAtItsFirstDrawing) {
   EXPECT_EQ(Shell().currentMode, kReplayModeIndex);
 }
 
-#ifndef _WIN32  // a stream with failing reads needs fopencookie
-// A file whose data area cannot be read after a good header: the reads fail,
-// or the file ends before the length it reported.
-struct FlakyFile {
-  std::vector<uint8_t> bytes;
-  size_t reported = 0;
-  size_t readable = 0;
-  bool fail = false;
-  size_t pos = 0;
-
-  static ssize_t Read(void* cookie, char* buf, size_t n) {
-    auto* f = static_cast<FlakyFile*>(cookie);
-    if (f->pos >= f->readable) {
-      if (!f->fail) return 0;
-      errno = EIO;
-      return -1;
-    }
-    n = std::min(n, f->readable - f->pos);
-    std::memcpy(buf, f->bytes.data() + f->pos, n);
-    f->pos += n;
-    return static_cast<ssize_t>(n);
-  }
-  static int Seek(void* cookie, off64_t* offset, int whence) {
-    auto* f = static_cast<FlakyFile*>(cookie);
-    const auto base = whence == SEEK_SET   ? 0
-                      : whence == SEEK_CUR ? static_cast<off64_t>(f->pos)
-                                           : static_cast<off64_t>(f->reported);
-    f->pos = static_cast<size_t>(base + *offset);
-    *offset = static_cast<off64_t>(f->pos);
-    return 0;
-  }
-  GameFile Open() {
-    cookie_io_functions_t io{Read, nullptr, Seek, nullptr};
-    return GameFile(fopencookie(this, "rb", io));
-  }
-};
-
-TEST_F(LoadRecordingTest, AFailedOrShortDataReadLoadsNothing) {
+#ifndef _WIN32  // a stream with faults of its own needs fopencookie
+// A file whose length, header or data area cannot be read: nothing is
+// loaded and the notice says so, whatever the bytes that were read look
+// like.
+TEST_F(LoadRecordingTest, AFailedOrShortReadLoadsNothing) {
   const std::vector<uint8_t> file = testing::FixtureReplay(20);
-  for (const bool fail : {true, false}) {
-    SCOPED_TRACE(fail ? "read error" : "short read");
-    FlakyFile flaky{file, file.size(), kRecordingHeaderSize + 8, fail};
+  const size_t n = file.size();
+  constexpr size_t kInData = kRecordingHeaderSize + 8;
+  using testing::Fault;
+  for (const Fault& c :
+       {Fault{"data read error", kInData, true, -1},
+        Fault{"data ends early", kInData, false, -1},
+        Fault{"header read error", kRecordingHeaderSize / 2, true, -1},
+        Fault{"length unknown", n, false, SEEK_END}}) {
+    SCOPED_TRACE(c.what);
+    testing::FlakyFile flaky = testing::WithFault(file, c);
     LoadRecordingFrom(flaky.Open(), "flaky.RPL", RecordingKind::Replay);
     EXPECT_EQ(TakeNotices(), std::vector<std::string>{"Error reading file"});
     ExpectMenuState();

@@ -2,9 +2,9 @@
 # The real editor holds its single-instance lock (on X one of the display,
 # under Wine a mutex of the Wine prefix): a second one started meanwhile
 # ends at once with status 0 and shows no window, while the first goes on;
-# under Wine vokra.exe refuses to work on the game meanwhile. Once the
-# first has ended (Esc, status 0), the lock is free again and a new one
-# starts as usual.
+# under Wine vokra.exe refuses to work on the game meanwhile (the game's own
+# lock). Once the first has ended (Esc, status 0), the locks are free again
+# and a new one starts as usual.
 source "$(dirname "${BASH_SOURCE[0]}")/session.bash"
 
 start_xvfb 1920x1080
@@ -23,7 +23,7 @@ if [ "$SYSTEM" = wine ]; then
   tool_status=0
   vokra_exe sheet export team1 "$WORK/kit.bmp" || tool_status=$?
   [ "$tool_status" = 1 ] || fail "vokra beside the editor ended with $tool_status"
-  grep -q "vokra: sheet: the editor is running: close it first" "$WORK/tool.log" ||
+  grep -q "vokra: sheet: the editor has this game open: close it first" "$WORK/tool.log" ||
     fail "vokra beside the editor said: $(cat "$WORK/tool.log")"
   [ ! -e "$WORK/kit.bmp" ] || fail "vokra beside the editor wrote its sheet"
   xdotool windowfocus "$WINDOW"

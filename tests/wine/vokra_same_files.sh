@@ -8,7 +8,6 @@ source "$here/wine_env.bash"
 keep_wine_server
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-export DISPLAY=":vokra-same-$$"
 "$VOKRA_BUILD/vokra-mkgame" "$work/game" >/dev/null
 cp -r "$work/game" "$work/linux"
 cp -r "$work/game" "$work/windows"

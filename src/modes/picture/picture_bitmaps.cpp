@@ -67,16 +67,15 @@ void ReloadAfterImport() {
 
 // The new file: the picture's 64768 bytes, then whatever the old file held
 // past them, so that nothing of it is lost. False when that tail cannot be
-// read.
+// read, or the old file's length cannot be learnt (it may have one).
 bool BuildNewPictureFile(const Picture& picture, GameFile& old,
                          std::vector<uint8_t>& contents) {
   contents = picture.block;
-  const uint64_t oldSize = old.Size();
+  uint64_t oldSize = 0;
+  if (!old.Size(oldSize)) return false;
   if (oldSize <= kPictureFileSize) return true;
   std::vector<uint8_t> tail(static_cast<size_t>(oldSize - kPictureFileSize));
-  if (!old.Seek(kPictureFileSize) ||
-      old.Read(tail) != static_cast<int64_t>(tail.size()))
-    return false;
+  if (!old.Seek(kPictureFileSize) || !old.Read(tail)) return false;
   contents.insert(contents.end(), tail.begin(), tail.end());
   return true;
 }

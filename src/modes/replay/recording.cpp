@@ -39,12 +39,22 @@ void LoadRecording(const std::string& entry, RecordingKind kind) {
 void LoadRecordingFrom(GameFile file, const std::string& name,
                        RecordingKind kind) {
   const bool highlight = kind == RecordingKind::Highlight;
+  uint64_t size = 0;
+  if (!file.Size(size)) {
+    PostNotice("Error reading file");
+    return;
+  }
   // Unsigned 32-bit, as the game computes it: a file shorter than the
   // header wraps around and is refused by the header checks below.
-  const uint32_t dataSize =
-      static_cast<uint32_t>(file.Size()) - kRecordingHeaderSize;
+  const uint32_t dataSize = static_cast<uint32_t>(size) - kRecordingHeaderSize;
+  // A file shorter than the header is refused below as no recording; a
+  // header that is there but cannot be read says nothing of what it is.
+  const bool whole = size >= kRecordingHeaderSize;
   std::array<uint8_t, kRecordingHeaderSize> bytes{};
-  const bool whole = file.Read(bytes) == static_cast<int64_t>(bytes.size());
+  if (whole && !file.Read(bytes)) {
+    PostNotice("Error reading file");
+    return;
+  }
   const RecordingHeader header = ParseRecordingHeader(bytes);
   bool ok = whole && header.firstSignature == kRecordingSignature1 &&
             header.secondSignature == kRecordingSignature2 && dataSize % 4 == 0;
@@ -65,7 +75,7 @@ void LoadRecordingFrom(GameFile file, const std::string& name,
   // An allocation that must not fail: running out of memory ends the
   // program.
   r.data.assign(dataSize, 0);
-  if (file.Read(r.data) != static_cast<int64_t>(dataSize)) {
+  if (!file.Read(r.data)) {
     r = RecordingState{};
     PostNotice("Error reading file");
     return;

@@ -75,14 +75,18 @@ bool ReadTeamFile(char digit, Group& group) {
     PostNotice(Format("Could not load %s", name.c_str()));
     return false;
   }
-  const uint64_t length = file.Size();
+  uint64_t length = 0;
+  if (!file.Size(length)) {
+    PostNotice("Error reading team file");
+    return false;
+  }
   std::vector<uint8_t> image;
   if (!TryAllocate([&] { image.assign(static_cast<size_t>(length), 0); })) {
     PostNotice(kNoMemoryForTeams);
     PostNotice("Not enough memory to load file");
     return false;
   }
-  if (file.Read(image) != static_cast<int64_t>(length)) {
+  if (!file.Read(image)) {
     PostNotice("Error reading team file");
     return false;
   }

@@ -256,7 +256,12 @@ void SwitchTeamFile() {
                 kCentredMessage);
     return;
   }
-  const uint64_t length = file.Size();
+  uint64_t length = 0;
+  if (!file.Size(length)) {
+    ShowMessage(Format("Can't read file %s", name.c_str()), kMessageMs,
+                kCentredMessage);
+    return;
+  }
   std::vector<uint8_t> image;
   if (length > UINT32_MAX ||
       !TryAllocate([&] { image.assign(static_cast<size_t>(length), 0); })) {
@@ -264,7 +269,7 @@ void SwitchTeamFile() {
                 kMessageMs, kCentredMessage);
     return;
   }
-  if (file.Read(image) != static_cast<int64_t>(length)) {
+  if (!file.Read(image)) {
     ShowMessage(Format("Can't read file %s", name.c_str()), kMessageMs,
                 kCentredMessage);
     return;

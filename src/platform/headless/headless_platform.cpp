@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 
 #include "base/copy_block.h"
 #include "base/key_message.h"
@@ -83,12 +82,15 @@ void HeadlessPlatform::Emit(const std::string& line) {
   if (output) output(line);
 }
 
-bool HeadlessPlatform::AcquireSingleInstance(const std::string& name) {
-  // One instance per game directory, so that scripted runs in different
-  // directories do not stand in each other's way.
-  std::error_code ec;
-  const std::string dir = std::filesystem::current_path(ec).string();
-  return lock_.Acquire(name + ":headless:" + dir);
+// No desktop to share: the lock on the game directory is what keeps
+// scripted runs and commands on one game apart, and runs on different
+// games never stand in each other's way.
+bool HeadlessPlatform::AcquireSingleInstance(const std::string&) {
+  return true;
+}
+
+bool HeadlessPlatform::LockGameDirectory(GameHolder& holder) {
+  return gameLock_.Acquire(".", options_.holder, holder);
 }
 
 void HeadlessPlatform::ExitProcess(int code) {
@@ -140,6 +142,11 @@ bool HeadlessPlatform::RenameOver(const std::string& from,
 
 bool HeadlessPlatform::SyncDirectory(const std::string& dir) {
   return os::SyncDirectory(dir);
+}
+
+void HeadlessPlatform::CopyOwner(const std::string& from,
+                                 const std::string& to) {
+  os::CopyOwner(from, to);
 }
 
 void HeadlessPlatform::InstallCrashHandler(const CrashSettings& settings) {

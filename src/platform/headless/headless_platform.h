@@ -24,6 +24,9 @@ struct HeadlessOptions {
   bool win9x = false;
   bool fullScreen = true;
   bool keyboardDevice = true;
+  // What the program driving this back end is, as its game's lock tells
+  // others.
+  GameHolder holder = GameHolder::kScript;
 };
 
 class HeadlessPlatform : public Platform {
@@ -56,6 +59,7 @@ class HeadlessPlatform : public Platform {
 
   // --- Platform ---------------------------------------------------------
   bool AcquireSingleInstance(const std::string& name) override;
+  bool LockGameDirectory(GameHolder& holder) override;
   bool IsWin9x() override { return options_.win9x; }
   [[noreturn]] void ExitProcess(int code) override;
   void InstallCrashHandler(const CrashSettings& settings) override;
@@ -63,6 +67,7 @@ class HeadlessPlatform : public Platform {
   void StartFileToDisk(std::FILE* file) override;
   bool RenameOver(const std::string& from, const std::string& to) override;
   bool SyncDirectory(const std::string& dir) override;
+  void CopyOwner(const std::string& from, const std::string& to) override;
   uint32_t TickCount() override { return ticks_; }
   bool HighResFrequency(int64_t& unitsPerSecond) override;
   int64_t HighResCounter() override;
@@ -123,7 +128,7 @@ class HeadlessPlatform : public Platform {
   int hotKeyId_ = 0;
   uint32_t hotKeyModifiers_ = 0;
   int hotKeyVk_ = 0;
-  os::InstanceLock lock_;
+  os::GameLock gameLock_;
   std::optional<BackSurface> backSurface_;  // only in full screen
 };
 

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -40,6 +41,75 @@ bool InstanceLock::Acquire(const std::string& name) {
   handle_ = fd;
   return true;
 }
+
+namespace {
+
+// The byte of the directory at which a holder of that kind keeps a shared
+// record lock, beside the whole-directory lock: it does not keep anyone out
+// and only tells the one refused who holds the game.
+off_t MarkerByte(GameHolder kind) { return static_cast<off_t>(kind) + 1; }
+
+#ifdef F_OFD_SETLK
+bool MarkerLock(int fd, GameHolder kind, short type, int command) {
+  struct flock l {};
+  l.l_type = type;
+  l.l_whence = SEEK_SET;
+  l.l_start = MarkerByte(kind);
+  l.l_len = 1;
+  return fcntl(fd, command, &l) == 0 &&
+         (command != F_OFD_GETLK || l.l_type != F_UNLCK);
+}
+#endif
+
+GameHolder HolderOf(int fd) {
+#ifdef F_OFD_SETLK
+  for (GameHolder kind :
+       {GameHolder::kEditor, GameHolder::kScript, GameHolder::kCommand})
+    if (MarkerLock(fd, kind, F_WRLCK, F_OFD_GETLK)) return kind;
+#else
+  (void)fd;
+#endif
+  return GameHolder::kUnknown;
+}
+
+}  // namespace
+
+// flock on the directory itself: no file is added to the game, the lock
+// belongs to this open of it (closing other descriptors of the directory,
+// as listing it does, keeps it), and the kernel drops it with the process.
+bool GameLock::Acquire(const std::string& dir, GameHolder self,
+                       GameHolder& holder) {
+  Release();
+  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return true;  // nothing to lock: the program's reads will say
+#ifdef F_OFD_SETLK
+  // Marked before the lock is taken, so that a holder is always marked.
+  MarkerLock(fd, self, F_RDLCK, F_OFD_SETLK);
+#else
+  (void)self;
+#endif
+  int r;
+  do {
+    r = flock(fd, LOCK_EX | LOCK_NB);
+  } while (r != 0 && errno == EINTR);
+  if (r != 0) {
+    const bool held = errno == EWOULDBLOCK;
+    if (held) holder = HolderOf(fd);
+    close(fd);
+    // A file system without such locks: nothing to keep out.
+    return !held;
+  }
+  handle_ = fd;
+  return true;
+}
+
+void GameLock::Release() {
+  if (handle_ >= 0) close(static_cast<int>(handle_));
+  handle_ = -1;
+  marker_ = -1;  // the marker is a record lock of the same descriptor
+}
+
+GameLock::~GameLock() { Release(); }
 
 ChildProcess::~ChildProcess() { Finish(); }
 
@@ -178,6 +248,16 @@ bool SyncDirectory(const std::string& dir) {
   if (fd < 0) return false;
   const bool ok = fsync(fd) == 0;
   return (close(fd) == 0) && ok;
+}
+
+void CopyOwner(const std::string& from, const std::string& to) {
+  struct stat model {
+  }, now{};
+  if (stat(from.c_str(), &model) != 0 || lstat(to.c_str(), &now) != 0) return;
+  if (model.st_uid == now.st_uid && model.st_gid == now.st_gid) return;
+  // Only root may give a file away: for anyone else this fails, and the
+  // file stays as the system made it.
+  if (lchown(to.c_str(), model.st_uid, model.st_gid) != 0) errno = 0;
 }
 
 LocalTime CurrentLocalTime() {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <string>
 
 #include "platform/os_services.h"
@@ -46,6 +47,99 @@ bool InstanceLock::Acquire(const std::string& name) {
 }
 
 std::string DesktopInstanceName(const std::string& name) { return name; }
+
+namespace {
+
+// The directory's identity, the same for every spelling of its path: the
+// volume's serial number and the directory's file index. Empty when the
+// system cannot tell.
+std::string DirectoryIdentity(const std::string& dir) {
+  HANDLE h =
+      CreateFileW(Wide(dir).c_str(), FILE_READ_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return {};
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool ok = GetFileInformationByHandle(h, &info) != 0;
+  CloseHandle(h);
+  if (!ok) return {};
+  char text[40];
+  std::snprintf(text, sizeof text, "%08lx-%08lx%08lx",
+                static_cast<unsigned long>(info.dwVolumeSerialNumber),
+                static_cast<unsigned long>(info.nFileIndexHigh),
+                static_cast<unsigned long>(info.nFileIndexLow));
+  return text;
+}
+
+const char* HolderWord(GameHolder kind) {
+  switch (kind) {
+    case GameHolder::kEditor:
+      return "editor";
+    case GameHolder::kScript:
+      return "script";
+    case GameHolder::kCommand:
+      return "command";
+    case GameHolder::kUnknown:
+      break;
+  }
+  return "unknown";
+}
+
+// A mutex of that name, of the whole machine (every session's programs
+// must keep apart), created or opened: null when another user's program
+// holds it (ours may not open theirs), else the handle, with exists set
+// when it was there before.
+HANDLE GameMutex(const std::string& name, bool& exists) {
+  HANDLE h = CreateMutexA(nullptr, FALSE, ("Global\\" + name).c_str());
+  exists = h == nullptr ? GetLastError() == ERROR_ACCESS_DENIED
+                        : GetLastError() == ERROR_ALREADY_EXISTS;
+  return h;
+}
+
+}  // namespace
+
+// Named mutexes that exist while a process has them open: the system closes
+// them with the process, however it ends. One keeps the game; a second,
+// named for the holder's kind, says who holds it.
+bool GameLock::Acquire(const std::string& dir, GameHolder self,
+                       GameHolder& holder) {
+  Release();
+  const std::string id = DirectoryIdentity(dir);
+  if (id.empty()) return true;  // nothing to lock: the program's reads will say
+  const std::string name = "vokra-game-" + id;
+  bool exists = false;
+  HANDLE lock = GameMutex(name, exists);
+  if (exists) {
+    if (lock != nullptr) CloseHandle(lock);
+    holder = GameHolder::kUnknown;
+    for (GameHolder kind :
+         {GameHolder::kEditor, GameHolder::kScript, GameHolder::kCommand}) {
+      bool marked = false;
+      HANDLE probe = GameMutex(name + "-" + HolderWord(kind), marked);
+      if (probe != nullptr) CloseHandle(probe);
+      if (marked) {
+        holder = kind;
+        break;
+      }
+    }
+    return false;
+  }
+  if (lock == nullptr) return true;  // cannot tell: let this one run
+  bool marked = false;
+  HANDLE marker = GameMutex(name + "-" + HolderWord(self), marked);
+  handle_ = reinterpret_cast<intptr_t>(lock);
+  marker_ = reinterpret_cast<intptr_t>(marker);
+  return true;
+}
+
+void GameLock::Release() {
+  for (intptr_t* h : {&marker_, &handle_}) {
+    if (*h != -1 && *h != 0) CloseHandle(reinterpret_cast<HANDLE>(*h));
+    *h = -1;
+  }
+}
+
+GameLock::~GameLock() { Release(); }
 
 namespace {
 
@@ -244,6 +338,10 @@ bool RenameOver(const std::string& from, const std::string& to) {
 
 // MoveFileEx with MOVEFILE_WRITE_THROUGH returns only once the rename is on
 // the disk: there is nothing left to flush.
+// New files take their permissions from the folder, as the ones they
+// replace did: there is no owner to carry over.
+void CopyOwner(const std::string&, const std::string&) {}
+
 bool SyncDirectory(const std::string&) { return true; }
 
 LocalTime CurrentLocalTime() {
