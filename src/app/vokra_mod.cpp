@@ -436,10 +436,11 @@ int OpenPackage(const std::string& file, const std::string& gameDir) {
   const Manifest& m = package.manifest;
   std::vector<ItemId> ids;
   for (const Item& i : package.items) ids.push_back(i.id);
-  std::string text =
-      Line(m.name) + (m.version.empty() ? "" : " " + Line(m.version));
-  if (!m.author.empty()) text += " by " + Line(m.author);
-  if (!m.description.empty()) text += "\n" + Paragraphs(m.description);
+  std::string text = Line(m.name);
+  if (!m.version.empty()) text.append(" ").append(Line(m.version));
+  if (!m.author.empty()) text.append(" by ").append(Line(m.author));
+  if (!m.description.empty())
+    text.append("\n").append(Paragraphs(m.description));
   text += "\n\nIt changes " + ItemsSummary(ids) +
           ".\n\nApply it to the game in " + here + "?";
   switch (platform::os::AskYesNo("vokra: apply a mod", text)) {
