@@ -536,11 +536,12 @@ bool CommitFiles(std::span<const PendingWrite> given, std::string& failedName,
   auto failedStep = [&] { why(SaveFailureWords(errno)); };
   // The file whose permissions a file the commit writes takes: the one it
   // replaces, else (the record, a file the commit adds) the first target
-  // that exists.
+  // that exists and stays (a file to remove says nothing of the others).
   std::string firstExisting;
   for (const PendingWrite& w : writes) {
     const std::string target = ResolveGameFileName(w.name);
-    if (firstExisting.empty() && Exists(target)) firstExisting = target;
+    if (firstExisting.empty() && !w.remove && Exists(target))
+      firstExisting = target;
   }
   auto model = [&](const std::string& target) {
     return !target.empty() && Exists(target) ? target : firstExisting;
