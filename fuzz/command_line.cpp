@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <type_traits>
 #include <variant>
@@ -42,18 +43,17 @@ std::vector<Bytes> Seeds() {
   return {
       Words({"sheet", "export", "team1", "kit.png", "--background", "4"}),
       Words({"--game", "game", "sheet", "import", "kit.bmp"}),
-      Words({"clip", "goals.hil", "goals.gif", "--from", "0.5", "--to",
-             "1.2", "--scale", "3"}),
+      Words({"clip", "goals.hil", "goals.gif", "--from", "0.5", "--to", "1.2",
+             "--scale", "3"}),
       Words({"mod", "make", "original/", "modded/", "red-kits.vokramod",
-             "--name", "Red Kits", "--version", "1.2", "--author",
-             "A Modder", "--description", "Red shirts for team 1"}),
+             "--name", "Red Kits", "--version", "1.2", "--author", "A Modder",
+             "--description", "Red shirts for team 1"}),
       Words({"mod", "show", "red.vokramod", "--preview=sheet.bmp"}),
       Words({"mod", "apply", "blue.vokramod", "--over", "--game=g"}),
       Words({"mod", "remove", "Red Kits", "--force"}),
       Words({"mod", "verify"}),
       Words({"red-kits.vokramod"}),
-      Words({"mod", "make", "a", "b", "caf\xE9.vokramod", "--name",
-             "caf\xE9"}),
+      Words({"mod", "make", "a", "b", "caf\xE9.vokramod", "--name", "caf\xE9"}),
   };
 }
 
@@ -94,8 +94,7 @@ void Check(const Request& request) {
           if (!OfKind(r.out, {".vokramod"})) Fail("a package of no kind");
           if (r.name && (r.name->empty() || !IsUtf8(*r.name)))
             Fail("a name the manifest cannot hold");
-          if (!IsUtf8(r.version) || !IsUtf8(r.author) ||
-              !IsUtf8(r.description))
+          if (!IsUtf8(r.version) || !IsUtf8(r.author) || !IsUtf8(r.description))
             Fail("a text the manifest cannot hold");
         } else if constexpr (std::is_same_v<T, ModShowRequest>) {
           if (r.preview && !OfKind(*r.preview, {".png", ".bmp"}))
