@@ -44,7 +44,8 @@ constexpr const char kHelp[] =
     "RECORDING is a file name in the game's directory or a path. --scale N\n"
     "(1..8, default 1) enlarges each pixel to NxN. --from and --to keep the\n"
     "part of the recording between those times; a highlight's clips play\n"
-    "one after another.\n";
+    "one after another. A clip replaces an old one of its name whole, and\n"
+    "is never written over a file of a game or over the recording.\n";
 
 constexpr int kFramesPerSecond = 70;
 constexpr size_t kMaxFrames = 70 * 60 * 60;  // an hour
@@ -75,6 +76,9 @@ class Mp4Writer : public ClipWriter {
         "-loglevel",
         "error",
         "-nostdin",
+        // A failed write (a full disk, a file-size limit) ends it with a
+        // failure, not with a file cut short and status 0.
+        "-xerror",
         "-y",
         "-f",
         "rawvideo",

@@ -86,6 +86,11 @@ cases = [
     ("clip", ORIGINAL,
      [VOKRA, "--game", "GAME", "clip", "goals.hil",
       os.path.join(outs, "goals.gif"), "--to", "2"], TOO_LARGE),
+    # ffmpeg writes the video, with the limit and its signal ignored
+    # as vokra has them.
+    ("clip through ffmpeg", ORIGINAL,
+     [VOKRA, "--game", "GAME", "clip", "goals.hil",
+      os.path.join(outs, "goals.mp4"), "--to", "1"], "ffmpeg failed"),
     ("vokra-mkgame", None,
      [os.path.join(BUILD, "vokra-mkgame"), os.path.join(outs, "demo")],
      "File too large"),
