@@ -204,7 +204,7 @@ Request ParseModCommand(std::span<const std::string> args);
 int RunSheetExport(const SheetExportRequest& r, const std::string& gameDir);
 int RunSheetImport(const SheetImportRequest& r, const std::string& gameDir);
 int RunClip(const ClipRequest& r, const std::string& gameDir);
-int RunModMake(const ModMakeRequest& r);
+int RunModMake(const ModMakeRequest& r, const std::string& gameDir);
 int RunModApply(const ModApplyRequest& r, const std::string& gameDir);
 int RunModRemove(const ModRemoveRequest& r, const std::string& gameDir);
 int RunModList(const ModListRequest& r, const std::string& gameDir);

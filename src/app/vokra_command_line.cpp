@@ -127,7 +127,7 @@ int RunCommandLine(const CommandLine& line) {
         } else if constexpr (std::is_same_v<T, ClipRequest>) {
           return RunClip(r, game);
         } else if constexpr (std::is_same_v<T, ModMakeRequest>) {
-          return RunModMake(r);
+          return RunModMake(r, game);
         } else if constexpr (std::is_same_v<T, ModApplyRequest>) {
           return RunModApply(r, game);
         } else if constexpr (std::is_same_v<T, ModRemoveRequest>) {

@@ -171,14 +171,15 @@ bool ReadGame(const fs::path& dir, GameDirectory& listing, GameItems& items,
 
 }  // namespace
 
-int RunModMake(const ModMakeRequest& r) {
+int RunModMake(const ModMakeRequest& r, const std::string& gameDir) {
   const fs::path originalDir = UserPath(r.original);
   const fs::path moddedDir = UserPath(r.modded);
   const fs::path out = UserPath(r.out);
   std::string error;
   const CommandInput inputs[] = {{originalDir, "the original game"},
                                  {moddedDir, "the modded game"}};
-  const fs::path games[] = {originalDir, moddedDir};
+  // Nor over the game vokra works on, which a make does not read.
+  const fs::path games[] = {originalDir, moddedDir, UserPath(gameDir)};
   if (!CheckOutputs(std::span(&out, 1), inputs, games, error))
     return Fail("mod make", error);
   GameDirectory original(originalDir), modded(moddedDir);

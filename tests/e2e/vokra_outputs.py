@@ -62,19 +62,20 @@ game = copy_game("game")
 os.makedirs(os.path.join(game, "vokra-mods"), exist_ok=True)
 
 # --- outputs that are refused: the wrong kind, a game's file, an input -----
-# Each case: what it is, what to make first (links, files), the arguments,
-# the exit status and the words of the refusal. Nothing may change.
+# Each case: what it is, the arguments, the exit status and the words of
+# the refusal, with the files and links it names made first. Nothing may
+# change.
 shutil.copy(path("title.vokramod"), path("title.png"))
 os.makedirs(path("dir.png"))
 os.makedirs(path("sub"))
+shutil.copytree(modded, path("modded.vokramod"))
 os.link(os.path.join(game, "stad.256"), path("hard.png"))
 os.link(os.path.join(game, "goals.hil"), path("hard.gif"))
 os.link(os.path.join(game, "TEAM1.DAT"), path("hard.vokramod"))
-LINKS = not WINDOWS  # Wine follows the links but reports their names
-if LINKS:
-    os.symlink(os.path.join(game, "TEAM1.DAT"), path("link.vokramod"))
-    os.symlink(os.path.join(game, "SPRITE.DAT"), path("linked.json"))
-    os.symlink(path("title.png"), path("title-link.png"))
+# (Windows programs under Wine see symbolic links as the files they name.)
+os.symlink(os.path.join(game, "TEAM1.DAT"), path("link.vokramod"))
+os.symlink(os.path.join(game, "SPRITE.DAT"), path("linked.json"))
+os.symlink(path("title.png"), path("title-link.png"))
 cases = [
     ("a game file as a package",
      ["mod", "make", "original", "modded", "game/TEAM1.DAT"], 2,
@@ -115,20 +116,16 @@ cases = [
     ("a package over the modded game itself",
      ["mod", "make", "original", "modded.vokramod", "modded.vokramod"], 1,
      "it is a directory"),
+    ("a package over a game file by a symbolic link",
+     ["mod", "make", "original", "modded", "link.vokramod"], 1,
+     "it is TEAM1.DAT of the game in"),
+    ("a sheet whose JSON links to the sprite index",
+     ["sheet", "export", "341", "linked.png"], 1,
+     "it is SPRITE.DAT of the game in"),
+    ("a preview over the package by a symbolic link",
+     ["mod", "show", "title.png", "--preview", "title-link.png"], 1,
+     "it is the package it shows"),
 ]
-shutil.copytree(modded, path("modded.vokramod"))
-if LINKS:
-    cases += [
-        ("a package over a game file by a symbolic link",
-         ["mod", "make", "original", "modded", "link.vokramod"], 1,
-         "it is TEAM1.DAT of the game in"),
-        ("a sheet whose JSON links to the sprite index",
-         ["sheet", "export", "341", "linked.png"], 1,
-         "it is SPRITE.DAT of the game in"),
-        ("a preview over the package by a symbolic link",
-         ["mod", "show", "title.png", "--preview", "title-link.png"], 1,
-         "it is the package it shows"),
-    ]
 for what, args, status, words in cases:
     before = tree(WORK)
     out = vokra(*args, game=game, status=status)
