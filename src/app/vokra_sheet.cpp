@@ -41,7 +41,11 @@ constexpr const char kHelp[] =
     "sprite at that size (up to 320x200), and a changed hot spot is taken.\n"
     "Nothing changes when the JSON does not fit the sheet or the game. The\n"
     "changed data files and SPRITE.DAT are written together, as the\n"
-    "editor's save does.\n";
+    "editor's save does.\n"
+    "\n"
+    "An export replaces an old sheet and JSON of its name whole, and is\n"
+    "never written over a file of a game. A name whose bytes are not UTF-8\n"
+    "is written in the JSON with those bytes as %XX.\n";
 
 constexpr int kGutter = 2;
 constexpr size_t kMaxSheetFile = 64u << 20;
