@@ -209,6 +209,12 @@ int RunModMake(const ModMakeRequest& r, const std::string& gameDir) {
   Package package;
   if (!MakePackage(before, after, info, Preview, package, error))
     return Fail("mod make", error);
+  // The manifest names each item's file in JSON text.
+  for (const Item& i : package.items)
+    if (!IsUtf8(i.id.file))
+      return Fail("mod make", "the name of " + i.id.file +
+                                  " is not UTF-8, which a package cannot hold: "
+                                  "rename it in both games");
   // What the modded game has and the original lacks is not the modder's
   // change to the game's items: said, and left out.
   const std::vector<std::string> extra = [&] {

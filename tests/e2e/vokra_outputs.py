@@ -208,6 +208,15 @@ if not WINDOWS:
                    option, b"caf\xe9"], 2)
         if option + b" is not UTF-8 text" not in out.stderr:
             fail(f"{option}: said {out.stderr!r}")
+    # A game's picture of such a name cannot be named in a manifest.
+    for name, source in (("latin-original", ORIGINAL), ("latin-modded", modded)):
+        g = copy_game(name, source)
+        shutil.copy(os.path.join(g, "vokratitle.256"),
+                    os.path.join(os.fsencode(g), b"caf\xe9.256"))
+    out = run([b"mod", b"make", b"latin-original", b"latin-modded",
+               b"bad.vokramod"], 1)
+    if b"is not UTF-8, which a package cannot hold" not in out.stderr:
+        fail(f"a picture named in Latin-1: said {out.stderr!r}")
     if os.path.exists(path("bad.vokramod")):
         fail("a package with text not UTF-8 was written")
 
