@@ -7,10 +7,13 @@
 
 #include "app/composition.h"
 #include "app/editor_args.h"
+#include "app/program_main.h"
 #include "core/program.h"
 #include "platform/sdl/sdl_platform.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int Run(int argc, char** argv) {
   if (argc == 3 &&
       std::strcmp(argv[1], vokra::platform::kCrashBoxArgument) == 0)
     return vokra::platform::ShowCrashBox(argv[2]);
@@ -23,4 +26,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   return vokra::RunProgram(*platform);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return vokra::GuardedMain("vokra-editor", [&] { return Run(argc, argv); });
 }

@@ -4,9 +4,12 @@
 #include <string>
 #include <system_error>
 
+#include "app/program_main.h"
 #include "mkgame/mkgame.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int Run(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: vokra-mkgame DIR\n");
     return 2;
@@ -25,4 +28,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return vokra::GuardedMain("vokra-mkgame", [&] { return Run(argc, argv); });
 }

@@ -2,6 +2,7 @@
 // script of commands, one a line.
 #include "app/script_runner.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "app/composition.h"
 #include "app/script_parser.h"
 #include "base/win_codes.h"
+#include "core/commit_files.h"
 #include "core/export_files.h"
 #include "core/program.h"
 #include "core/shell.h"
@@ -135,12 +137,20 @@ class Runner {
         PaletteToBmpColours(palette, kShotColours));
     std::filesystem::path path(file);
     if (path.is_relative()) path = std::filesystem::path(launchDir_) / path;
+    errno = 0;
     std::ofstream out(path, std::ios::binary);
+    const bool opened = out.is_open();
     out.write(reinterpret_cast<const char*>(bmp.data()),
               static_cast<std::streamsize>(bmp.size()));
+    out.flush();
+    const int why = errno;
     out.close();
     if (!out) {
-      error_ = "cannot write the shot " + file;
+      // Not a shot cut short for a test to compare.
+      std::error_code ec;
+      if (opened) std::filesystem::remove(path, ec);
+      error_ =
+          "cannot write the shot " + file + " (" + SaveFailureWords(why) + ")";
       return false;
     }
     return true;

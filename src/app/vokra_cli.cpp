@@ -106,12 +106,12 @@ int Usage(const std::string& what, const std::string& message) {
   return kExitUsage;
 }
 
-bool ReadArguments(std::span<char* const> args,
+bool ReadArguments(std::span<const std::string> args,
                    std::span<const char* const> valueOptions, Arguments& out,
                    std::string& error) {
   bool optionsEnded = false;
   for (size_t i = 0; i < args.size(); ++i) {
-    const std::string a = args[i];
+    const std::string& a = args[i];
     if (optionsEnded || a.size() < 2 || a.compare(0, 2, "--") != 0) {
       out.positional.push_back(a);
       continue;
@@ -173,8 +173,24 @@ bool ReadSeconds(const std::string& text, double& seconds) {
 }
 
 fs::path UserPath(const std::string& text) {
-  const fs::path p(text);
+  // As UTF-8 on Windows (a plain string would be taken in the code page);
+  // the bytes as they are elsewhere.
+  const fs::path p(std::u8string(text.begin(), text.end()));
   return p.is_absolute() ? p : LaunchDirectory() / p;
+}
+
+std::string ExtensionOf(const std::string& name) {
+  const size_t slash = name.find_last_of("/\\");
+  const std::string file =
+      slash == std::string::npos ? name : name.substr(slash + 1);
+  const size_t dot = file.rfind('.');
+  if (dot == std::string::npos || dot == 0 || file == "..") return "";
+  return AsciiLower(file.substr(dot));
+}
+
+std::string PathText(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
 }
 
 bool ReadUserFile(const fs::path& path, size_t limit,
@@ -209,31 +225,46 @@ bool ReadUserFile(const fs::path& path, size_t limit,
 }
 
 bool WriteUserFiles(std::span<const UserFile> files, std::string& reason) {
+  auto stagingName = [](const fs::path& p) {
+    fs::path temp = p;
+    temp += ".vokra-writing";
+    return temp;
+  };
+  std::error_code ec;
+  // What a run killed while it wrote left under our own names.
+  for (const UserFile& f : files) fs::remove(stagingName(f.path), ec);
   std::vector<fs::path> staged;
   auto removeStaged = [&] {
-    std::error_code ec;
     for (const fs::path& p : staged) fs::remove(p, ec);
   };
   for (const UserFile& f : files) {
-    fs::path temp = f.path;
-    temp += ".vokra-writing";
+    const fs::path temp = stagingName(f.path);
+    errno = 0;
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     if (out) staged.push_back(temp);
     if (!out ||
         !out.write(reinterpret_cast<const char*>(f.bytes.data()),
                    static_cast<std::streamsize>(f.bytes.size())) ||
         !out.flush()) {
-      reason = "cannot write " + f.path.string();
+      // The error of the step that failed, before closing sets others.
+      reason = "cannot write " + PathText(f.path) + " (" +
+               SaveFailureWords(errno) + ")";
       out.close();
+      removeStaged();
+      return false;
+    }
+    out.close();
+    if (!out) {
+      reason = "cannot write " + PathText(f.path) + " (" +
+               SaveFailureWords(errno) + ")";
       removeStaged();
       return false;
     }
   }
   for (size_t i = 0; i < files.size(); ++i) {
-    std::error_code ec;
     fs::rename(staged[i], files[i].path, ec);
     if (ec) {
-      reason = "cannot write " + files[i].path.string() + ": " + ec.message();
+      reason = "cannot write " + PathText(files[i].path) + ": " + ec.message();
       staged.erase(staged.begin(), staged.begin() + static_cast<long>(i));
       removeStaged();
       return false;

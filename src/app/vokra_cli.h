@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "core/commit_files.h"
@@ -40,7 +42,7 @@ struct Arguments {
 // knows, each of which takes a value ("--scale 2" or "--scale=2"). "--help"
 // anywhere asks for the help; "--" ends the options. False with the reason
 // for an unknown option or one without its value.
-bool ReadArguments(std::span<char* const> args,
+bool ReadArguments(std::span<const std::string> args,
                    std::span<const char* const> valueOptions, Arguments& out,
                    std::string& error);
 
@@ -50,16 +52,42 @@ bool ReadNumber(const std::string& text, long low, long high, long& value);
 bool ReadSeconds(const std::string& text, double& seconds);
 
 // A path the user gave, made absolute against the directory vokra was
-// started in (the commands work from inside the game directory).
+// started in (the commands work from inside the game directory). The text
+// is the system's bytes (UTF-8 on Windows, where the arguments are read
+// as such).
 std::filesystem::path UserPath(const std::string& text);
+// The extension of a file name as its text gives it, in small letters
+// (".png"; empty for ".png" alone), as the kind of an output is told.
+std::string ExtensionOf(const std::string& name);
+// A path's name as text again: its bytes, UTF-8 on Windows.
+std::string PathText(const std::filesystem::path& path);
+
+// A file or directory a command reads, and what it is in a refusal ("the
+// package it shows").
+struct CommandInput {
+  std::filesystem::path path;
+  std::string what;
+};
+// Whether outputs may be written, asked before anything is: false with
+// the reason when one is a directory, a file of a game directory (one with
+// SPRITE.DAT, matched ignoring case: every file in it but the images,
+// sheets' JSON, clips and packages that the commands write, and
+// everything in its vokra-mods/), a file of one of the games given, one of
+// the inputs, or another of the outputs. Files are compared as the files
+// they are, whatever the spelling, symbolic or hard link that names them.
+bool CheckOutputs(std::span<const std::filesystem::path> outputs,
+                  std::span<const CommandInput> inputs,
+                  std::span<const std::filesystem::path> games,
+                  std::string& error);
 
 // The bytes of a file the user named; false with the reason.
 bool ReadUserFile(const std::filesystem::path& path, size_t limit,
                   std::vector<uint8_t>& bytes, std::string& reason);
 // Writes files the user named, each beside itself under a temporary name
 // first and then renamed over, so that none is left half written; either
-// all are written or (as far as a failed rename allows) none. False with
-// the reason.
+// all are written or (as far as a failed rename allows) none, and no
+// temporary file is left, nor one of an earlier run that was killed. False
+// with the reason.
 struct UserFile {
   std::filesystem::path path;
   std::vector<uint8_t> bytes;
@@ -117,11 +145,87 @@ class Game {
              std::string& error);
 };
 
-// The commands, each given the arguments after its name and the game
-// directory (--game, or the current directory).
-int SheetCommand(std::span<char* const> args, const std::string& gameDir);
-int ClipCommand(std::span<char* const> args, const std::string& gameDir);
-int ModCommand(std::span<char* const> args, const std::string& gameDir);
+// What a command line asks for, read from its words alone: no file is
+// touched and nothing is printed, so that any argument vector can be tried
+// on it. Names of files are kept as the words they are.
+struct ShowText {  // printed, status 0: a help, the version
+  std::string text;
+};
+struct WrongCommandLine {  // said with the way to the help, status 2
+  std::string what, message;
+};
+struct SheetExportRequest {
+  std::vector<int> sprites;  // in order, each once
+  bool team2 = false;        // TEAM2.DAT as the team file
+  std::string out;           // .png or .bmp
+  int backgroundKey = 3;     // 0..9
+};
+struct SheetImportRequest {
+  std::string sheet;
+};
+enum class ClipKind { kApng, kGif, kMp4 };
+struct ClipRequest {
+  std::string recording;  // .hil or .rpl
+  bool highlight = false;
+  std::string out;
+  ClipKind kind = ClipKind::kApng;
+  int scale = 1;              // 1..8
+  size_t first = 0, end = 0;  // the frames kept, first < end
+};
+struct ModMakeRequest {
+  std::string original, modded, out;  // out: .vokramod
+  // UTF-8 text, as the manifest holds it; the name not empty when given.
+  std::optional<std::string> name;
+  std::string version, author, description;
+};
+struct ModApplyRequest {
+  std::string package;
+  bool over = false;
+};
+struct ModRemoveRequest {
+  std::string name;
+  bool force = false;
+};
+struct ModListRequest {
+  bool verify = false;
+};
+struct ModShowRequest {
+  std::string package;
+  std::optional<std::string> preview;  // .png or .bmp
+};
+struct OpenPackageRequest {
+  std::string file;
+};
+using Request = std::variant<ShowText, WrongCommandLine, SheetExportRequest,
+                             SheetImportRequest, ClipRequest, ModMakeRequest,
+                             ModApplyRequest, ModRemoveRequest, ModListRequest,
+                             ModShowRequest, OpenPackageRequest>;
+struct CommandLine {
+  std::string gameDir = ".";
+  bool gameGiven = false;  // --game DIR, or the current directory
+  Request request;
+};
+
+// The words after the program's name.
+CommandLine ParseCommandLine(std::span<const std::string> args);
+// Carries it out: the exit status.
+int RunCommandLine(const CommandLine& line);
+
+// Each command's words after its name.
+Request ParseSheetCommand(std::span<const std::string> args);
+Request ParseClipCommand(std::span<const std::string> args);
+Request ParseModCommand(std::span<const std::string> args);
+
+// The commands, each given what it was asked and the game directory
+// (--game, or the current directory).
+int RunSheetExport(const SheetExportRequest& r, const std::string& gameDir);
+int RunSheetImport(const SheetImportRequest& r, const std::string& gameDir);
+int RunClip(const ClipRequest& r, const std::string& gameDir);
+int RunModMake(const ModMakeRequest& r, const std::string& gameDir);
+int RunModApply(const ModApplyRequest& r, const std::string& gameDir);
+int RunModRemove(const ModRemoveRequest& r, const std::string& gameDir);
+int RunModList(const ModListRequest& r, const std::string& gameDir);
+int RunModShow(const ModShowRequest& r, const std::string& gameDir);
 // A package opened with vokra (dropped on vokra.exe): what it changes shown
 // and asked about, then applied, the answer in a message box.
 int OpenPackage(const std::string& file, const std::string& gameDir);

@@ -44,7 +44,8 @@ constexpr const char kHelp[] =
     "RECORDING is a file name in the game's directory or a path. --scale N\n"
     "(1..8, default 1) enlarges each pixel to NxN. --from and --to keep the\n"
     "part of the recording between those times; a highlight's clips play\n"
-    "one after another.\n";
+    "one after another. A clip replaces an old one of its name whole, and\n"
+    "is never written over a file of a game or over the recording.\n";
 
 constexpr int kFramesPerSecond = 70;
 constexpr size_t kMaxFrames = 70 * 60 * 60;  // an hour
@@ -75,6 +76,9 @@ class Mp4Writer : public ClipWriter {
         "-loglevel",
         "error",
         "-nostdin",
+        // A failed write (a full disk, a file-size limit) ends it with a
+        // failure, not with a file cut short and status 0.
+        "-xerror",
         "-y",
         "-f",
         "rawvideo",
@@ -232,22 +236,6 @@ class GifClip : public ClipWriter {
   size_t frames_ = 0, kept_ = 0;
 };
 
-// A recording's file: a path the user gave, or a name in the game.
-bool FindRecording(const std::string& text, fs::path& path, RecordingKind& kind,
-                   std::string& error) {
-  const std::string ext = AsciiLower(fs::path(text).extension().string());
-  if (ext == ".hil")
-    kind = RecordingKind::Highlight;
-  else if (ext == ".rpl")
-    kind = RecordingKind::Replay;
-  else {
-    error = "a recording is a .hil or a .rpl file";
-    return false;
-  }
-  path = UserPath(text);
-  return true;
-}
-
 // Plays the recording and hands every frame on, from frame first up to
 // (not including) frame end. False with the reason.
 bool PlayFrames(
@@ -302,52 +290,72 @@ bool PlayFrames(
 
 }  // namespace
 
-int ClipCommand(std::span<char* const> args, const std::string& gameDir) {
+Request ParseClipCommand(std::span<const std::string> args) {
   static constexpr const char* kOptions[] = {"--scale", "--from", "--to"};
   Arguments a;
   std::string error;
-  if (!ReadArguments(args, kOptions, a, error)) return Usage("clip", error);
-  if (a.help) {
-    std::fputs(kHelp, stdout);
-    return kExitOk;
-  }
+  if (!ReadArguments(args, kOptions, a, error))
+    return WrongCommandLine{"clip", error};
+  if (a.help) return ShowText{kHelp};
   if (a.positional.size() != 2)
-    return Usage("clip", "clip takes a RECORDING and an OUT file");
+    return WrongCommandLine{"clip", "clip takes a RECORDING and an OUT file"};
+  ClipRequest r;
   long scale = 1;
   if (a.values.count("--scale") &&
       !ReadNumber(a.values.at("--scale"), 1, 8, scale))
-    return Usage("clip", "--scale is a whole number from 1 to 8");
+    return WrongCommandLine{"clip", "--scale is a whole number from 1 to 8"};
+  r.scale = static_cast<int>(scale);
   double from = 0, to = 1e9;
   if (a.values.count("--from") && !ReadSeconds(a.values.at("--from"), from))
-    return Usage("clip", "--from is a number of seconds");
+    return WrongCommandLine{"clip", "--from is a number of seconds"};
   if (a.values.count("--to") && !ReadSeconds(a.values.at("--to"), to))
-    return Usage("clip", "--to is a number of seconds");
-  if (to <= from) return Usage("clip", "--to must come after --from");
-  fs::path recording;
-  RecordingKind kind{};
-  if (!FindRecording(a.positional[0], recording, kind, error))
-    return Usage("clip", error);
-  const fs::path out = UserPath(a.positional[1]);
-  const std::string ext = AsciiLower(out.extension().string());
+    return WrongCommandLine{"clip", "--to is a number of seconds"};
+  if (to <= from)
+    return WrongCommandLine{"clip", "--to must come after --from"};
+  const std::string recordingExt = ExtensionOf(a.positional[0]);
+  if (recordingExt != ".hil" && recordingExt != ".rpl")
+    return WrongCommandLine{"clip", "a recording is a .hil or a .rpl file"};
+  r.recording = a.positional[0];
+  r.highlight = recordingExt == ".hil";
+  const std::string ext = ExtensionOf(a.positional[1]);
   if (ext != ".png" && ext != ".gif" && ext != ".mp4")
-    return Usage("clip", "the clip is a .png, a .gif or a .mp4 file");
-  if (ext == ".mp4" && !platform::os::ProgramOnPath("ffmpeg"))
-    return Fail("clip", ".mp4 needs the ffmpeg program");
+    return WrongCommandLine{"clip",
+                            "the clip is a .png, a .gif or a .mp4 file"};
+  r.out = a.positional[1];
+  r.kind = ext == ".png"   ? ClipKind::kApng
+           : ext == ".gif" ? ClipKind::kGif
+                           : ClipKind::kMp4;
   // Frame k is shown from k/70 s on.
-  const size_t first =
-      static_cast<size_t>(std::ceil(from * kFramesPerSecond - 1e-9));
-  const size_t end =
-      std::min<double>(kMaxFrames, std::ceil(to * kFramesPerSecond - 1e-9));
+  r.first = static_cast<size_t>(std::ceil(from * kFramesPerSecond - 1e-9));
+  r.end = static_cast<size_t>(
+      std::min<double>(kMaxFrames, std::ceil(to * kFramesPerSecond - 1e-9)));
+  return r;
+}
+
+int RunClip(const ClipRequest& r, const std::string& gameDir) {
+  std::string error;
+  if (r.kind == ClipKind::kMp4 && !platform::os::ProgramOnPath("ffmpeg"))
+    return Fail("clip", ".mp4 needs the ffmpeg program");
+  const fs::path recording = UserPath(r.recording);
+  const RecordingKind kind =
+      r.highlight ? RecordingKind::Highlight : RecordingKind::Replay;
+  const fs::path out = UserPath(r.out);
+  const size_t first = r.first, end = r.end;
+  const long scale = r.scale;
+  const CommandInput inputs[] = {{recording, "the recording it plays"}};
+  const fs::path games[] = {UserPath(gameDir)};
+  if (!CheckOutputs(std::span(&out, 1), inputs, games, error))
+    return Fail("clip", error);
 
   Game game;
   if (!game.Open(gameDir, error, true)) return Fail("clip", error);
   std::unique_ptr<ClipWriter> writer;
   size_t shown = 0;
-  if (ext == ".mp4") {
+  if (r.kind == ClipKind::kMp4) {
     auto mp4 = std::make_unique<Mp4Writer>(out, static_cast<int>(scale));
     if (!mp4->Start(error)) return Fail("clip", error);
     writer = std::move(mp4);
-  } else if (ext == ".png") {
+  } else if (r.kind == ClipKind::kApng) {
     writer = std::make_unique<ApngClip>(out, static_cast<int>(scale));
   } else {
     // The GIF keys unchanged pixels with a colour no frame shows: the
@@ -373,7 +381,7 @@ int ClipCommand(std::span<char* const> args, const std::string& gameDir) {
       [&](std::span<const uint8_t> frame, const Palette& palette, size_t k,
           std::string& why) {
         if (progress && k % kFramesPerSecond == 0)
-          std::fprintf(stderr, "\r%s: %d s", out.filename().string().c_str(),
+          std::fprintf(stderr, "\r%s: %d s", PathText(out.filename()).c_str(),
                        static_cast<int>(k / kFramesPerSecond));
         return writer->Add(frame, palette, why);
       },
@@ -383,7 +391,7 @@ int ClipCommand(std::span<char* const> args, const std::string& gameDir) {
   if (shown == 0)
     return Fail("clip", "the recording has no frames in that time");
   if (!writer->Finish(error)) return Fail("clip", error);
-  std::printf("wrote %s: %d frames, %.2f s\n", out.filename().string().c_str(),
+  std::printf("wrote %s: %d frames, %.2f s\n", PathText(out.filename()).c_str(),
               static_cast<int>(shown),
               static_cast<double>(shown) / kFramesPerSecond);
   return kExitOk;

@@ -13,6 +13,8 @@
 #include "core/commit_files.h"
 #include "core/pitch_data.h"
 #include "formats/bitplanes.h"
+#include "formats/bmp.h"
+#include "formats/image_file.h"
 #include "formats/picture_format.h"
 #include "formats/pitch_format.h"
 #include "formats/png.h"
@@ -44,14 +46,15 @@ constexpr const char kHelp[] =
     "  mod remove NAME [--force]\n"
     "      puts back what the mod replaced; --force even over later edits\n"
     "  mod list       the applied mods, in order, and how their items stand\n"
-    "  mod show PACKAGE [--preview OUT.png]\n"
+    "  mod show PACKAGE [--preview OUT.png|OUT.bmp]\n"
     "      what it changes and whether it applies here; the preview shows\n"
     "      every item before and after\n"
     "  mod verify     checks every applied item against its record\n"
     "\n"
     "The record of applied mods is kept in the game directory, in\n"
     "vokra-mods/; the game files and the record change together or not at\n"
-    "all.\n";
+    "all. The texts of a package are UTF-8. No output is written over a\n"
+    "file of a game or over what the command reads.\n";
 
 // A package's text as it may be shown: a one-line one (a name), or a
 // description, whose own new lines are kept, each of its lines indented so
@@ -155,10 +158,10 @@ std::string Now() {
 }
 
 // The flags a command takes, taken out of the arguments.
-bool TakeFlag(std::vector<char*>& args, const char* flag) {
+bool TakeFlag(std::vector<std::string>& args, const char* flag) {
   bool found = false;
-  std::erase_if(args, [&](char* a) {
-    const bool is = std::string(a) == flag;
+  std::erase_if(args, [&](const std::string& a) {
+    const bool is = a == flag;
     found |= is;
     return is;
   });
@@ -181,15 +184,21 @@ bool ReadGame(const fs::path& dir, GameDirectory& listing, GameItems& items,
   return true;
 }
 
-int Make(const Arguments& a) {
-  if (a.positional.size() != 3)
-    return Usage("mod make", "give ORIGINAL-DIR MODDED-DIR OUT.vokramod");
-  const fs::path originalDir = UserPath(a.positional[0]);
-  const fs::path moddedDir = UserPath(a.positional[1]);
-  const fs::path out = UserPath(a.positional[2]);
+}  // namespace
+
+int RunModMake(const ModMakeRequest& r, const std::string& gameDir) {
+  const fs::path originalDir = UserPath(r.original);
+  const fs::path moddedDir = UserPath(r.modded);
+  const fs::path out = UserPath(r.out);
+  std::string error;
+  const CommandInput inputs[] = {{originalDir, "the original game"},
+                                 {moddedDir, "the modded game"}};
+  // Nor over the game vokra works on, which a make does not read.
+  const fs::path games[] = {originalDir, moddedDir, UserPath(gameDir)};
+  if (!CheckOutputs(std::span(&out, 1), inputs, games, error))
+    return Fail("mod make", error);
   GameDirectory original(originalDir), modded(moddedDir);
   GameItems before, after;
-  std::string error;
   // Both games held while they are read, so that neither changes half way;
   // one lock for a directory named twice.
   platform::os::GameLock originalLock, moddedLock;
@@ -202,19 +211,33 @@ int Make(const Arguments& a) {
       !ReadGame(moddedDir, modded, after, error))
     return Fail("mod make", error);
   Manifest info;
-  auto value = [&](const char* name, const std::string& fallback) {
-    const auto it = a.values.find(name);
-    return it == a.values.end() ? fallback : it->second;
-  };
-  info.name = value("--name", out.stem().string());
-  info.version = value("--version", "");
-  info.author = value("--author", "");
-  info.description = value("--description", "");
+  if (r.name) {
+    info.name = *r.name;
+  } else {
+    // The manifest holds UTF-8 text: a file name of other bytes is named
+    // as a URL would name it, which `mod remove` takes as it is typed.
+    const std::string stem = PathText(out.stem());
+    info.name = IsUtf8(stem) ? stem : PercentEncodeNonUtf8(stem);
+    if (info.name != stem)
+      std::fprintf(stderr,
+                   "vokra: mod make: the file's name is not UTF-8: the mod is "
+                   "named %s (--name gives another)\n",
+                   info.name.c_str());
+  }
+  info.version = r.version;
+  info.author = r.author;
+  info.description = r.description;
   info.madeBy = VersionText("vokra");
   if (info.name.empty()) return Usage("mod make", "--name must not be empty");
   Package package;
   if (!MakePackage(before, after, info, Preview, package, error))
     return Fail("mod make", error);
+  // The manifest names each item's file in JSON text.
+  for (const Item& i : package.items)
+    if (!IsUtf8(i.id.file))
+      return Fail("mod make", "the name of " + i.id.file +
+                                  " is not UTF-8, which a package cannot hold: "
+                                  "rename it in both games");
   // What the modded game has and the original lacks is not the modder's
   // change to the game's items: said, and left out.
   const std::vector<std::string> extra = [&] {
@@ -232,10 +255,12 @@ int Make(const Arguments& a) {
     return Fail("mod make", error);
   std::vector<ItemId> ids;
   for (const Item& i : package.items) ids.push_back(i.id);
-  std::printf("wrote %s: %s\n", Line(out.filename().string()).c_str(),
+  std::printf("wrote %s: %s\n", Line(PathText(out.filename())).c_str(),
               ItemsSummary(ids).c_str());
   return kExitOk;
 }
+
+namespace {
 
 bool LoadPackage(const std::string& name, Package& package, std::string& error,
                  PackagePart part = PackagePart::kAll) {
@@ -243,7 +268,7 @@ bool LoadPackage(const std::string& name, Package& package, std::string& error,
   const fs::path path = UserPath(name);
   if (!ReadUserFile(path, kMaxPackageFile, bytes, error) ||
       !ReadPackage(bytes, package, error, part)) {
-    error = Line(path.filename().string()) + ": " + error;
+    error = Line(PathText(path.filename())) + ": " + error;
     return false;
   }
   return true;
@@ -286,16 +311,17 @@ bool Commit(OpenGame& g, const ModChange& change, std::string& error) {
   return done;
 }
 
-int Apply(const Arguments& a, bool over, const std::string& gameDir) {
-  if (a.positional.size() != 1) return Usage("mod apply", "give one PACKAGE");
+}  // namespace
+
+int RunModApply(const ModApplyRequest& r, const std::string& gameDir) {
   Package package;
   std::string error;
-  if (!LoadPackage(a.positional[0], package, error, PackagePart::kForApply))
+  if (!LoadPackage(r.package, package, error, PackagePart::kForApply))
     return Fail("mod apply", error);
   OpenGame g;
   ModChange change;
   if (!Open(g, gameDir, error, &package) ||
-      !PlanApply(g.dir, g.items, g.record, package, over, Now(), change,
+      !PlanApply(g.dir, g.items, g.record, package, r.over, Now(), change,
                  error) ||
       !Commit(g, change, error))
     return Fail("mod apply", error);
@@ -303,20 +329,19 @@ int Apply(const Arguments& a, bool over, const std::string& gameDir) {
   return kExitOk;
 }
 
-int Remove(const Arguments& a, bool force, const std::string& gameDir) {
-  if (a.positional.size() != 1)
-    return Usage("mod remove", "give the NAME of an applied mod");
+int RunModRemove(const ModRemoveRequest& r, const std::string& gameDir) {
   OpenGame g;
   ModChange change;
   std::string error;
   if (!Open(g, gameDir, error) ||
-      !PlanRemove(g.dir, g.items, g.record, a.positional[0], force, change,
-                  error) ||
+      !PlanRemove(g.dir, g.items, g.record, r.name, r.force, change, error) ||
       !Commit(g, change, error))
     return Fail("mod remove", error);
   std::printf("%s\n", change.said.c_str());
   return kExitOk;
 }
+
+namespace {
 
 // list and verify: every applied mod and how its items stand. False when
 // any item no longer holds what its mod wrote.
@@ -361,24 +386,31 @@ bool Report(const OpenGame& g, bool onlyProblems) {
   return intact;
 }
 
-int List(const Arguments& a, const std::string& gameDir, bool verify) {
-  const char* what = verify ? "mod verify" : "mod list";
-  if (!a.positional.empty()) return Usage(what, "takes no arguments");
+}  // namespace
+
+int RunModList(const ModListRequest& r, const std::string& gameDir) {
+  const char* what = r.verify ? "mod verify" : "mod list";
   OpenGame g;
   std::string error;
   if (!Open(g, gameDir, error)) return Fail(what, error);
-  const bool intact = Report(g, verify);
-  if (verify && !intact)
+  const bool intact = Report(g, r.verify);
+  if (r.verify && !intact)
     return Fail(what, "some items no longer hold what their mod wrote");
   return kExitOk;
 }
 
-int Show(const Arguments& a, const std::string& gameDir) {
-  if (a.positional.size() != 1) return Usage("mod show", "give one PACKAGE");
+int RunModShow(const ModShowRequest& r, const std::string& gameDir) {
   Package package;
   std::string error;
-  if (!LoadPackage(a.positional[0], package, error))
-    return Fail("mod show", error);
+  if (r.preview) {
+    const fs::path preview = UserPath(*r.preview);
+    const CommandInput inputs[] = {
+        {UserPath(r.package), "the package it shows"}};
+    const fs::path games[] = {UserPath(gameDir)};
+    if (!CheckOutputs(std::span(&preview, 1), inputs, games, error))
+      return Fail("mod show", error);
+  }
+  if (!LoadPackage(r.package, package, error)) return Fail("mod show", error);
   const Manifest& m = package.manifest;
   std::printf("%s%s%s\n", Line(m.name).c_str(), m.version.empty() ? "" : " ",
               Line(m.version).c_str());
@@ -388,11 +420,19 @@ int Show(const Arguments& a, const std::string& gameDir) {
   std::vector<ItemId> ids;
   for (const Item& i : package.items) ids.push_back(i.id);
   std::printf("changes: %s\n", ItemsSummary(ids).c_str());
-  const auto preview = a.values.find("--preview");
-  if (preview != a.values.end()) {
-    const UserFile file{UserPath(preview->second), PreviewSheet(package)};
+  if (r.preview) {
+    UserFile file{UserPath(*r.preview), PreviewSheet(package)};
     if (file.bytes.empty())
       return Fail("mod show", "the package has no previews");
+    if (ImageKindOfName(*r.preview) == ImageKind::kBmp) {
+      // The same picture in the kind its name asks for.
+      const DecodedBmp sheet = DecodeImage(file.bytes);
+      std::vector<Rgb> colours(static_cast<size_t>(sheet.width) *
+                               static_cast<size_t>(sheet.height));
+      for (size_t i = 0; i < colours.size(); ++i)
+        colours[i] = sheet.ColourAt(i);
+      file.bytes = EncodeRgbBmp(sheet.width, sheet.height, colours);
+    }
     if (!WriteUserFiles(std::span(&file, 1), error))
       return Fail("mod show", error);
   }
@@ -407,8 +447,6 @@ int Show(const Arguments& a, const std::string& gameDir) {
                 Line(fs::current_path().string()).c_str(), error.c_str());
   return kExitOk;
 }
-
-}  // namespace
 
 int OpenPackage(const std::string& file, const std::string& gameDir) {
   platform::os::LeaveOwnConsole();
@@ -460,9 +498,9 @@ int OpenPackage(const std::string& file, const std::string& gameDir) {
               false);
 }
 
-int ModCommand(std::span<char* const> args, const std::string& gameDir) {
-  std::vector<char*> rest(args.begin(), args.end());
-  if (rest.empty()) return Usage("mod", "give a COMMAND");
+Request ParseModCommand(std::span<const std::string> args) {
+  std::vector<std::string> rest(args.begin(), args.end());
+  if (rest.empty()) return WrongCommandLine{"mod", "give a COMMAND"};
   const std::string command = rest.front();
   rest.erase(rest.begin());
   const bool over = command == "apply" && TakeFlag(rest, "--over");
@@ -471,16 +509,11 @@ int ModCommand(std::span<char* const> args, const std::string& gameDir) {
                                             "--description", "--preview"};
   Arguments a;
   std::string error;
-  if (command == "--help" || command == "help") {
-    std::fputs(kHelp, stdout);
-    return kExitOk;
-  }
+  if (command == "--help" || command == "help") return ShowText{kHelp};
   const std::string what = "mod " + command;
-  if (!ReadArguments(rest, kValues, a, error)) return Usage(what, error);
-  if (a.help) {
-    std::fputs(kHelp, stdout);
-    return kExitOk;
-  }
+  if (!ReadArguments(rest, kValues, a, error))
+    return WrongCommandLine{what, error};
+  if (a.help) return ShowText{kHelp};
   auto only = [&](std::initializer_list<const char*> allowed) {
     for (const auto& [name, v] : a.values) {
       bool ok = false;
@@ -489,25 +522,69 @@ int ModCommand(std::span<char* const> args, const std::string& gameDir) {
     }
     return std::string();
   };
+  auto value = [&](const char* name) {
+    const auto it = a.values.find(name);
+    return it == a.values.end() ? std::string() : it->second;
+  };
   std::string stray;
   if (command == "make") {
     if (!(stray = only({"--name", "--version", "--author", "--description"}))
              .empty())
-      return Usage(what, "unknown option " + stray);
-    return Make(a);
+      return WrongCommandLine{what, "unknown option " + stray};
+    if (a.positional.size() != 3)
+      return WrongCommandLine{what,
+                              "give ORIGINAL-DIR MODDED-DIR OUT.vokramod"};
+    if (ExtensionOf(a.positional[2]) != ".vokramod")
+      return WrongCommandLine{what, "the package is a .vokramod file"};
+    // What goes into the manifest is JSON text.
+    for (const char* option :
+         {"--name", "--version", "--author", "--description"})
+      if (!IsUtf8(value(option)))
+        return WrongCommandLine{what,
+                                std::string(option) + " is not UTF-8 text"};
+    ModMakeRequest r{a.positional[0],       a.positional[1],
+                     a.positional[2],       std::nullopt,
+                     value("--version"),    value("--author"),
+                     value("--description")};
+    if (a.values.count("--name")) {
+      r.name = value("--name");
+      if (r.name->empty())
+        return WrongCommandLine{what, "--name must not be empty"};
+    }
+    return r;
   }
   if (command == "show") {
     if (!(stray = only({"--preview"})).empty())
-      return Usage(what, "unknown option " + stray);
-    return Show(a, gameDir);
+      return WrongCommandLine{what, "unknown option " + stray};
+    if (a.positional.size() != 1)
+      return WrongCommandLine{what, "give one PACKAGE"};
+    ModShowRequest r{a.positional[0], std::nullopt};
+    if (a.values.count("--preview")) {
+      const std::string ext = ExtensionOf(value("--preview"));
+      if (ext != ".png" && ext != ".bmp")
+        return WrongCommandLine{what, "the preview is a .png or a .bmp file"};
+      r.preview = value("--preview");
+    }
+    return r;
   }
   if (!(stray = only({})).empty())
-    return Usage(what, "unknown option " + stray);
-  if (command == "apply") return Apply(a, over, gameDir);
-  if (command == "remove") return Remove(a, force, gameDir);
-  if (command == "list") return List(a, gameDir, false);
-  if (command == "verify") return List(a, gameDir, true);
-  return Usage("mod", "unknown command " + command);
+    return WrongCommandLine{what, "unknown option " + stray};
+  if (command == "apply") {
+    if (a.positional.size() != 1)
+      return WrongCommandLine{what, "give one PACKAGE"};
+    return ModApplyRequest{a.positional[0], over};
+  }
+  if (command == "remove") {
+    if (a.positional.size() != 1)
+      return WrongCommandLine{what, "give the NAME of an applied mod"};
+    return ModRemoveRequest{a.positional[0], force};
+  }
+  if (command == "list" || command == "verify") {
+    if (!a.positional.empty())
+      return WrongCommandLine{what, "takes no arguments"};
+    return ModListRequest{command == "verify"};
+  }
+  return WrongCommandLine{"mod", "unknown command " + command};
 }
 
 }  // namespace vokra::cli

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <nlohmann/json.hpp>
 #include <set>
 
 #include "app/vokra_cli.h"
@@ -11,6 +10,7 @@
 #include "core/sprite_table.h"
 #include "formats/image_file.h"
 #include "formats/palettes.h"
+#include "formats/sprite_sheet.h"
 #include "modes/sprite/sprite_bitmaps.h"
 #include "modes/sprite/sprite_mode.h"
 
@@ -18,7 +18,6 @@ namespace vokra::cli {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
 namespace fs = std::filesystem;
 
 constexpr const char kHelp[] =
@@ -42,10 +41,12 @@ constexpr const char kHelp[] =
     "sprite at that size (up to 320x200), and a changed hot spot is taken.\n"
     "Nothing changes when the JSON does not fit the sheet or the game. The\n"
     "changed data files and SPRITE.DAT are written together, as the\n"
-    "editor's save does.\n";
+    "editor's save does.\n"
+    "\n"
+    "An export replaces an old sheet and JSON of its name whole, and is\n"
+    "never written over a file of a game. A name whose bytes are not UTF-8\n"
+    "is written in the JSON with those bytes as %XX.\n";
 
-constexpr int kFormatVersion = 1;
-constexpr const char kFormatName[] = "vokra-sprite-sheet";
 constexpr int kGutter = 2;
 constexpr size_t kMaxSheetFile = 64u << 20;
 constexpr size_t kMaxJsonFile = 16u << 20;
@@ -56,12 +57,7 @@ std::string Flattened(std::string text) {
   return text;
 }
 
-struct Cell {
-  int sprite = 0;
-  std::string file;
-  int x = 0, y = 0, width = 0, height = 0;
-  int centreX = 0, centreY = 0;
-};
+using Cell = SheetCell;
 
 // The data-file entries a name stands for; empty when it names none.
 std::vector<int> EntriesNamed(const std::string& name) {
@@ -176,13 +172,6 @@ std::vector<Cell> LayOut(const std::vector<int>& sprites, int& sheetWidth,
   return cells;
 }
 
-Json PaletteJson(std::span<const RgbQuad> colours) {
-  Json palette = Json::array();
-  for (const RgbQuad& q : colours)
-    palette.push_back(Format("#%02x%02x%02x", q[2], q[1], q[0]));
-  return palette;
-}
-
 std::string RangeText(const std::vector<int>& numbers) {
   std::string out;
   for (size_t i = 0; i < numbers.size();) {
@@ -199,24 +188,19 @@ std::string RangeText(const std::vector<int>& numbers) {
   return out;
 }
 
-int Export(const Arguments& a, const std::string& gameDir) {
-  if (a.positional.size() != 3)
-    return Usage("sheet", "export takes a RANGE and an OUT file");
-  long key = 3;
-  if (a.values.count("--background") &&
-      !ReadNumber(a.values.at("--background"), 0, 9, key))
-    return Usage("sheet", "--background is a key of SPRITE MODE, 0..9");
-  std::vector<int> sprites;
-  bool team2 = false;
+}  // namespace
+
+int RunSheetExport(const SheetExportRequest& r, const std::string& gameDir) {
+  const std::vector<int>& sprites = r.sprites;
+  const bool team2 = r.team2;
+  const int key = r.backgroundKey;
   std::string error;
-  if (!ReadRange(a.positional[1], sprites, team2, error))
-    return Usage("sheet", error);
-  const fs::path out = UserPath(a.positional[2]);
-  const std::string ext = AsciiLower(out.extension().string());
-  if (ext != ".png" && ext != ".bmp")
-    return Usage("sheet", "the sheet is a .png or a .bmp file");
+  const fs::path out = UserPath(r.out);
   fs::path jsonPath = out;
   jsonPath.replace_extension(".json");
+  const fs::path outputs[] = {out, jsonPath};
+  const fs::path games[] = {UserPath(gameDir)};
+  if (!CheckOutputs(outputs, {}, games, error)) return Fail("sheet", error);
 
   Game game;
   if (!game.Open(gameDir, error, true)) return Fail("sheet", error);
@@ -240,186 +224,29 @@ int Export(const Arguments& a, const std::string& gameDir) {
   const uint8_t background = BackgroundOfKey(static_cast<int>(key));
   const std::vector<RgbQuad> colours = SpriteColours(background);
 
-  Json doc;
-  doc["format"] = kFormatName;
-  doc["version"] = kFormatVersion;
-  doc["image"] = out.filename().string();
-  doc["width"] = width;
-  doc["height"] = height;
-  doc["background"] = background;
-  doc["transparentIndex"] = kSpriteTransparentIndex;
-  doc["palette"] = PaletteJson(colours);
-  doc["count"] = cells.size();
-  Json list = Json::array();
-  for (const Cell& c : cells)
-    list.push_back({{"sprite", c.sprite},
-                    {"file", c.file},
-                    {"x", c.x},
-                    {"y", c.y},
-                    {"width", c.width},
-                    {"height", c.height},
-                    {"centreX", c.centreX},
-                    {"centreY", c.centreY}});
-  doc["cells"] = std::move(list);
-  const std::string json = doc.dump(1) + "\n";
+  SpriteSheet sheet;
+  sheet.image = PathText(out.filename());
+  sheet.width = width;
+  sheet.height = height;
+  sheet.background = background;
+  sheet.transparentIndex = kSpriteTransparentIndex;
+  sheet.palette = colours;
+  sheet.cells = cells;
+  const std::string json = SpriteSheetJson(sheet);
 
   const UserFile files[] = {
-      {out, EncodeIndexedImage(ImageKindOfName(out.string()), width, height,
-                               image, width, colours, kSpriteTransparentIndex)},
+      {out, EncodeIndexedImage(ImageKindOfName(r.out), width, height, image,
+                               width, colours, kSpriteTransparentIndex)},
       {jsonPath, std::vector<uint8_t>(json.begin(), json.end())}};
   if (!WriteUserFiles(files, error)) return Fail("sheet", error);
   std::printf("wrote %d sprites (%s) to %s and %s\n",
               static_cast<int>(cells.size()), RangeText(sprites).c_str(),
-              out.filename().string().c_str(),
-              jsonPath.filename().string().c_str());
+              PathText(out.filename()).c_str(),
+              PathText(jsonPath.filename()).c_str());
   return kExitOk;
 }
 
-// A whole number of a JSON object; false (with the reason) when missing or
-// not one.
-bool IntField(const Json& object, const char* name, int low, int high,
-              int& value, const std::string& where, std::string& error) {
-  const auto it = object.find(name);
-  if (it == object.end() || !it->is_number_integer()) {
-    error = where + ": \"" + name + "\" is missing or not a whole number";
-    return false;
-  }
-  const int64_t v = it->get<int64_t>();
-  if (v < low || v > high) {
-    error = where + Format(": \"%s\" is %lld, not within %d..%d", name,
-                           static_cast<long long>(v), low, high);
-    return false;
-  }
-  value = static_cast<int>(v);
-  return true;
-}
-
-// The cells of a sheet's JSON, checked against the sheet and the game;
-// false with the reason.
-bool ReadCells(const Json& doc, int sheetWidth, int sheetHeight,
-               std::vector<Cell>& cells, uint8_t& background, bool& team2,
-               std::string& error) {
-  if (!doc.is_object() || doc.value("format", "") != kFormatName) {
-    error = std::string("not a sprite sheet's JSON (no \"format\": \"") +
-            kFormatName + "\")";
-    return false;
-  }
-  int version = 0, width = 0, height = 0, bg = 0, count = 0;
-  if (!IntField(doc, "version", 1, 1000, version, "the JSON", error))
-    return false;
-  if (version != kFormatVersion) {
-    error = Format("the JSON is of version %d; this vokra reads %d", version,
-                   kFormatVersion);
-    return false;
-  }
-  if (!IntField(doc, "width", 1, kBmpMaxSide, width, "the JSON", error) ||
-      !IntField(doc, "height", 1, kBmpMaxSide, height, "the JSON", error) ||
-      !IntField(doc, "background", 0, 255, bg, "the JSON", error) ||
-      !IntField(doc, "count", 0, kSpriteCount, count, "the JSON", error))
-    return false;
-  if (width != sheetWidth || height != sheetHeight) {
-    error = Format("the sheet is %dx%d, its JSON says %dx%d", sheetWidth,
-                   sheetHeight, width, height);
-    return false;
-  }
-  background = static_cast<uint8_t>(bg);
-  const auto list = doc.find("cells");
-  if (list == doc.end() || !list->is_array()) {
-    error = "the JSON has no list of \"cells\"";
-    return false;
-  }
-  if (static_cast<int>(list->size()) != count) {
-    error = Format("the JSON lists %d cells but its count says %d",
-                   static_cast<int>(list->size()), count);
-    return false;
-  }
-  std::set<int> seen;
-  team2 = false;
-  for (size_t i = 0; i < list->size(); ++i) {
-    const Json& item = (*list)[i];
-    const std::string where = Format("cell %d", static_cast<int>(i + 1));
-    if (!item.is_object()) {
-      error = where + " is not an object";
-      return false;
-    }
-    Cell c;
-    if (!IntField(item, "sprite", 0, kSpriteCount - 1, c.sprite, where,
-                  error) ||
-        !IntField(item, "x", 0, sheetWidth, c.x, where, error) ||
-        !IntField(item, "y", 0, sheetHeight, c.y, where, error) ||
-        !IntField(item, "width", 0, kMaxSpriteWidth, c.width, where, error) ||
-        !IntField(item, "height", 0, kMaxSpriteHeight, c.height, where,
-                  error) ||
-        !IntField(item, "centreX", INT16_MIN, INT16_MAX, c.centreX, where,
-                  error) ||
-        !IntField(item, "centreY", INT16_MIN, INT16_MAX, c.centreY, where,
-                  error))
-      return false;
-    const std::string at =
-        Format("cell %d (sprite %d)", static_cast<int>(i + 1), c.sprite);
-    if (!seen.insert(c.sprite).second) {
-      error = at + ": the sprite has another cell already";
-      return false;
-    }
-    if ((c.width == 0) != (c.height == 0)) {
-      error = at + ": a sprite with pixels has both a width and a height";
-      return false;
-    }
-    if (c.x + c.width > sheetWidth || c.y + c.height > sheetHeight) {
-      error = at + Format(": %dx%d at %d,%d reaches past the %dx%d sheet",
-                          c.width, c.height, c.x, c.y, sheetWidth, sheetHeight);
-      return false;
-    }
-    const auto file = item.find("file");
-    if (file == item.end() || !file->is_string()) {
-      error = at + ": \"file\" is missing";
-      return false;
-    }
-    c.file = file->get<std::string>();
-    const int entry = SpriteFileEntryOf(c.sprite);
-    const std::string expected =
-        entry == kTeamFileEntry
-            ? (AsciiLower(c.file) == "team2.dat" ? "TEAM2.DAT" : "TEAM3.DAT")
-            : kSpriteFileLayout[static_cast<size_t>(entry)].name;
-    if (AsciiLower(c.file) != AsciiLower(expected)) {
-      error = at + ": the sprite is in " + expected + ", not " + c.file;
-      return false;
-    }
-    if (entry == kTeamFileEntry) {
-      const bool isTeam2 = AsciiLower(c.file) == "team2.dat";
-      if (!cells.empty() &&
-          std::any_of(cells.begin(), cells.end(), [&](const Cell& other) {
-            return SpriteFileEntryOf(other.sprite) == kTeamFileEntry &&
-                   AsciiLower(other.file) != AsciiLower(c.file);
-          })) {
-        error = at + ": one sheet holds sprites of one team file";
-        return false;
-      }
-      team2 = isTeam2;
-    }
-    cells.push_back(c);
-  }
-  // Cells with pixels may not share any.
-  std::vector<size_t> order;
-  for (size_t i = 0; i < cells.size(); ++i)
-    if (cells[i].width > 0) order.push_back(i);
-  std::sort(order.begin(), order.end(),
-            [&](size_t a, size_t b) { return cells[a].y < cells[b].y; });
-  for (size_t i = 0; i < order.size(); ++i) {
-    const Cell& a = cells[order[i]];
-    for (size_t j = i + 1; j < order.size(); ++j) {
-      const Cell& b = cells[order[j]];
-      if (b.y >= a.y + a.height) break;
-      if (b.x < a.x + a.width && a.x < b.x + b.width) {
-        error =
-            Format("the cells of sprites %d and %d overlap",
-                   std::min(a.sprite, b.sprite), std::max(a.sprite, b.sprite));
-        return false;
-      }
-    }
-  }
-  return true;
-}
+namespace {
 
 // The part of a decoded image that a cell covers, as an image of its own
 // with the same colours.
@@ -464,32 +291,29 @@ struct Replacement {
   bool pixels = false;  // the size or the pixels differ, not only the hot spot
 };
 
-int Import(const Arguments& a, const std::string& gameDir) {
-  if (a.positional.size() != 2)
-    return Usage("sheet", "import takes the SHEET file");
-  const fs::path sheetPath = UserPath(a.positional[1]);
+}  // namespace
+
+int RunSheetImport(const SheetImportRequest& r, const std::string& gameDir) {
+  const fs::path sheetPath = UserPath(r.sheet);
   fs::path jsonPath = sheetPath;
   jsonPath.replace_extension(".json");
-  const std::string sheetName = sheetPath.filename().string();
+  const std::string sheetName = PathText(sheetPath.filename());
   std::vector<uint8_t> sheetBytes, jsonBytes;
   std::string error;
   if (!ReadUserFile(sheetPath, kMaxSheetFile, sheetBytes, error))
     return Fail("sheet", sheetName + ": " + error);
   if (!ReadUserFile(jsonPath, kMaxJsonFile, jsonBytes, error))
-    return Fail("sheet", jsonPath.filename().string() + ": " + error);
+    return Fail("sheet", PathText(jsonPath.filename()) + ": " + error);
   const DecodedBmp sheet = DecodeImage(sheetBytes);
   if (!sheet.ok()) return Fail("sheet", sheetName + ": " + sheet.reason);
-  const Json doc = Json::parse(jsonBytes.begin(), jsonBytes.end(), nullptr,
-                               /*allow_exceptions=*/false);
-  if (doc.is_discarded())
-    return Fail("sheet", jsonPath.filename().string() + " is not valid JSON");
 
   std::vector<Cell> cells;
   uint8_t background = 0;
   bool team2 = false;
-  if (!ReadCells(doc, sheet.width, sheet.height, cells, background, team2,
-                 error))
-    return Fail("sheet", jsonPath.filename().string() + ": " + error);
+  if (!ReadSpriteSheetJson(
+          jsonBytes, PathText(jsonPath.filename()), sheet.width, sheet.height,
+          {kMaxSpriteWidth, kMaxSpriteHeight}, cells, background, team2, error))
+    return Fail("sheet", error);
 
   Game game;
   if (!game.Open(gameDir, error)) return Fail("sheet", error);
@@ -556,25 +380,42 @@ int Import(const Arguments& a, const std::string& gameDir) {
   return kExitOk;
 }
 
-}  // namespace
-
-int SheetCommand(std::span<char* const> args, const std::string& gameDir) {
+Request ParseSheetCommand(std::span<const std::string> args) {
   static constexpr const char* kOptions[] = {"--background"};
   Arguments a;
   std::string error;
-  if (!ReadArguments(args, kOptions, a, error)) return Usage("sheet", error);
-  if (a.help) {
-    std::fputs(kHelp, stdout);
-    return kExitOk;
+  if (!ReadArguments(args, kOptions, a, error))
+    return WrongCommandLine{"sheet", error};
+  if (a.help) return ShowText{kHelp};
+  if (a.positional.empty())
+    return WrongCommandLine{"sheet", "export or import?"};
+  if (a.positional[0] == "export") {
+    if (a.positional.size() != 3)
+      return WrongCommandLine{"sheet", "export takes a RANGE and an OUT file"};
+    SheetExportRequest r;
+    long key = 3;
+    if (a.values.count("--background") &&
+        !ReadNumber(a.values.at("--background"), 0, 9, key))
+      return WrongCommandLine{"sheet",
+                              "--background is a key of SPRITE MODE, 0..9"};
+    r.backgroundKey = static_cast<int>(key);
+    if (!ReadRange(a.positional[1], r.sprites, r.team2, error))
+      return WrongCommandLine{"sheet", error};
+    const std::string ext = ExtensionOf(a.positional[2]);
+    if (ext != ".png" && ext != ".bmp")
+      return WrongCommandLine{"sheet", "the sheet is a .png or a .bmp file"};
+    r.out = a.positional[2];
+    return r;
   }
-  if (a.positional.empty()) return Usage("sheet", "export or import?");
-  if (a.positional[0] == "export") return Export(a, gameDir);
   if (a.positional[0] == "import") {
     if (a.values.count("--background"))
-      return Usage("sheet", "the sheet's JSON says its background");
-    return Import(a, gameDir);
+      return WrongCommandLine{"sheet", "the sheet's JSON says its background"};
+    if (a.positional.size() != 2)
+      return WrongCommandLine{"sheet", "import takes the SHEET file"};
+    return SheetImportRequest{a.positional[1]};
   }
-  return Usage("sheet", "\"" + a.positional[0] + "\": export or import?");
+  return WrongCommandLine{"sheet",
+                          "\"" + a.positional[0] + "\": export or import?"};
 }
 
 }  // namespace vokra::cli

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace vokra {
 
@@ -25,6 +26,15 @@ uint32_t IntSqrt(uint32_t n);
 // The text with 'A'..'Z' folded to small letters, or 'a'..'z' to capitals.
 std::string AsciiLower(std::string text);
 std::string AsciiUpper(std::string text);
+
+// Whether text is well-formed UTF-8 (no overlong forms, no surrogates,
+// nothing past U+10FFFF), as text in JSON must be.
+bool IsUtf8(std::string_view text);
+// The text with each byte that is not part of well-formed UTF-8, and each
+// '%', written as %XX (capital hex digits): a form JSON can hold for a name
+// the system gave as bytes, which a URL reference decodes to the same
+// bytes. Well-formed text without '%' comes back as it is.
+std::string PercentEncodeNonUtf8(std::string_view text);
 
 // printf-style formatting into a std::string.
 std::string Format(const char* pattern, ...)

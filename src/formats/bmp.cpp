@@ -91,6 +91,35 @@ std::vector<uint8_t> EncodeBmp(int width, int height,
   return out;
 }
 
+std::vector<uint8_t> EncodeRgbBmp(int width, int height,
+                                  std::span<const Rgb> pixels) {
+  BitmapFileHeader file;
+  BitmapInfoHeader info;
+  BuildBmpHeaders(0, width, height, file, info);
+  // Three bytes a pixel, each row padded to four bytes.
+  const size_t stride = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
+  const size_t pixelsAt = kBmpFileHeaderSize + kBmpInfoHeaderSize;
+  info.biBitCount = 24;
+  info.biSizeImage = static_cast<uint32_t>(stride * height);
+  file.bfSize = static_cast<uint32_t>(pixelsAt + stride * height);
+  std::vector<uint8_t> out(pixelsAt + stride * height, 0);
+  const auto fh = EncodeFileHeader(file);
+  const auto ih = EncodeInfoHeader(info);
+  std::copy(fh.begin(), fh.end(), out.begin());
+  std::copy(ih.begin(), ih.end(), out.begin() + kBmpFileHeaderSize);
+  for (int row = 0; row < height; ++row) {
+    uint8_t* to =
+        out.data() + pixelsAt + static_cast<size_t>(height - 1 - row) * stride;
+    for (int x = 0; x < width; ++x) {
+      const Rgb& c = pixels[static_cast<size_t>(row) * width + x];
+      to[3 * x] = c.b;
+      to[3 * x + 1] = c.g;
+      to[3 * x + 2] = c.r;
+    }
+  }
+  return out;
+}
+
 bool WriteBmpFile(const std::string& name, int width, int height,
                   std::span<const uint8_t> topDownPixels, int pixelStride,
                   std::span<const RgbQuad> colours) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/files.h"
+#include "formats/bmp_decode.h"
 #include "formats/palettes.h"
 
 namespace vokra {
@@ -61,6 +62,11 @@ std::vector<uint8_t> EncodeBmp(int width, int height,
                                std::span<const uint8_t> topDownPixels,
                                int pixelStride,
                                std::span<const RgbQuad> colours);
+
+// A 24-bit file of width x height colours, top row first: for pictures
+// that mix palettes (the previews of a mod), as EncodeRgbPng is for PNG.
+std::vector<uint8_t> EncodeRgbBmp(int width, int height,
+                                  std::span<const Rgb> pixels);
 
 // The common export: the file created (replacing one of that name) and
 // written whole. False when it could not be created or a write failed.

@@ -657,7 +657,7 @@ std::string FileNameProblem(std::string_view name) {
   if (name == "." || name == "..") return "is a folder's own or its parent's";
   if (name.size() > 255) return "is longer than 255 bytes";
   if (HasControl(name)) return "has a control character in its name";
-  if (!IsUtf8(name)) return "has a name that is not proper UTF-8";
+  if (!vokra::IsUtf8(name)) return "has a name that is not proper UTF-8";
   for (char c : name)
     if (std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos)
       return std::string("has a character (") + c +

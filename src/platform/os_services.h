@@ -123,7 +123,18 @@ bool SyncDirectory(const std::string& dir);
 void CopyOwner(const std::string& from, const std::string& to);
 
 // Installs the handler that reports a fault of any kind in the program.
+// It makes writes past the file-size limit fail as well (below).
 void InstallCrashHandlers(const CrashSettings& settings);
+// A write past the system's file-size limit (ulimit -f) fails with EFBIG,
+// which the program reports like any failed write and cleans up after,
+// instead of the system ending the program in the middle of it. Every
+// program does this first; nothing where the system has no such limit.
+void FailWritesPastFileSizeLimit();
+
+// The program's arguments as UTF-8 where the system gives them in UTF-16
+// (Windows, whose argv is in the code page and loses what it cannot
+// show), elsewhere argv's bytes as they are.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
 
 LocalTime CurrentLocalTime();
 

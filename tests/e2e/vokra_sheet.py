@@ -208,6 +208,10 @@ def main():
         ("too large a sprite", lambda d: d["cells"][0].update(width=321),
          "\"width\" is 321, not within 0..320"),
         ("no format", lambda d: d.pop("format"), "not a sprite sheet's JSON"),
+        ("a format that is no text", lambda d: d.update(format=1),
+         "not a sprite sheet's JSON"),
+        ("a number past 64 bits", lambda d: d["cells"][0].update(
+            x=18446744073709551615), "\"x\" is 18446744073709551615, not"),
         ("a later version", lambda d: d.update(version=2),
          "the JSON is of version 2"),
     ]

@@ -472,5 +472,22 @@ TEST(BmpColours, RefusesMissingColoursAndGuessesAtTheGuardedIndex) {
   EXPECT_EQ(m.indices, (std::vector<uint8_t>{1, 2}));
 }
 
+// Widths whose rows of three bytes a pixel need each amount of padding.
+TEST(RgbBmp, ColoursComeBackAtEveryRowPadding) {
+  for (int width : {1, 2, 3, 4, 5}) {
+    const int height = 3;
+    std::vector<Rgb> pixels;
+    for (int i = 0; i < width * height; ++i)
+      pixels.push_back({static_cast<uint8_t>(i * 37), static_cast<uint8_t>(i),
+                        static_cast<uint8_t>(255 - i)});
+    const DecodedBmp back = DecodeBmp(EncodeRgbBmp(width, height, pixels));
+    ASSERT_TRUE(back.ok()) << back.reason;
+    EXPECT_EQ(back.width, width);
+    EXPECT_EQ(back.height, height);
+    EXPECT_FALSE(back.indexed());
+    EXPECT_EQ(back.pixels, pixels) << "width " << width;
+  }
+}
+
 }  // namespace
 }  // namespace vokra

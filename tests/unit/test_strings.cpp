@@ -185,5 +185,37 @@ TEST(ShownText, EveryCharacterThatActsIsEscaped) {
   EXPECT_EQ(ShownText(std::string("a\0b", 3), false), "a\\x00b");
 }
 
+// Each case: the bytes, whether they are well-formed UTF-8, and the form
+// JSON is given for them as a name.
+TEST(Utf8, TellsWellFormedTextAndEncodesTheRest) {
+  const struct {
+    std::string text;
+    bool utf8;
+    std::string encoded;
+  } cases[] = {
+      {"", true, ""},
+      {"kit.png", true, "kit.png"},
+      {"caf\xC3\xA9", true, "caf\xC3\xA9"},
+      {"\xE2\x82\xAC \xF0\x9F\x98\x80", true, "\xE2\x82\xAC \xF0\x9F\x98\x80"},
+      {"100%", true, "100%25"},
+      {"\xFF.png", false, "%FF.png"},
+      {"caf\xE9", false, "caf%E9"},
+      {"caf\xE9%", false, "caf%E9%25"},
+      {"\xC0\xAF", false, "%C0%AF"},                // overlong '/'
+      {"\xE0\x80\xAF", false, "%E0%80%AF"},         // overlong, three bytes
+      {"\xED\xA0\x80", false, "%ED%A0%80"},         // a surrogate
+      {"\xF4\x90\x80\x80", false, "%F4%90%80%80"},  // past U+10FFFF
+      {"\xC3", false, "%C3"},                       // cut short at the end
+      {"\xE2\x82", false, "%E2%82"},
+      {"a\x80z", false, "a%80z"},  // a lone continuation
+      {std::string("a\0b", 3), true, std::string("a\0b", 3)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsUtf8(c.text), c.utf8) << c.encoded;
+    EXPECT_EQ(PercentEncodeNonUtf8(c.text), c.encoded);
+    EXPECT_TRUE(IsUtf8(PercentEncodeNonUtf8(c.text))) << c.encoded;
+  }
+}
+
 }  // namespace
 }  // namespace vokra

@@ -1,7 +1,10 @@
 #include "mkgame/mkgame.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <system_error>
 
 #include "formats/sprite_format.h"
 #include "mkgame/figures.h"
@@ -24,13 +27,23 @@ void Number(std::vector<SpriteRecord>& sprites) {
 
 bool WriteFile(const std::filesystem::path& path,
                const std::vector<uint8_t>& bytes, std::string& error) {
+  errno = 0;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (out) {
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
+    out.flush();
   }
   if (!out) {
-    error = "can't write " + path.string();
+    // The error of the write that failed, before closing and removing set
+    // others; no file cut short is left for the editor to refuse.
+    const int why = errno;
+    const bool opened = out.is_open();
+    out.close();
+    std::error_code ec;
+    if (opened) std::filesystem::remove(path, ec);
+    error = "can't write " + path.string() +
+            (why != 0 ? std::string(": ") + std::strerror(why) : "");
     return false;
   }
   return true;

@@ -115,9 +115,7 @@ void InstallCrashHandlers(const CrashSettings& settings) {
   sigemptyset(&action.sa_mask);
   for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE})
     sigaction(signal, &action, nullptr);
-  // A file-size limit makes a write fail with EFBIG, which the program
-  // reports like any failed write, instead of ending it in mid-save.
-  signal(SIGXFSZ, SIG_IGN);
+  FailWritesPastFileSizeLimit();
 }
 
 }  // namespace os

@@ -268,6 +268,12 @@ LocalTime CurrentLocalTime() {
           tm.tm_hour,        tm.tm_min,     tm.tm_sec};
 }
 
+void FailWritesPastFileSizeLimit() { signal(SIGXFSZ, SIG_IGN); }
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
 void UseBinaryStandardStreams() {}
 
 void WriteStandardOutput(const char* text, size_t size) {

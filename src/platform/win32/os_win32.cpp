@@ -3,6 +3,9 @@
 #include <io.h>
 #include <windows.h>
 
+// CommandLineToArgvW; after windows.h, which it needs.
+#include <shellapi.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -349,6 +352,26 @@ LocalTime CurrentLocalTime() {
   ::GetLocalTime(&t);
   return {t.wYear, t.wMonth,  t.wDay,   t.wDayOfWeek,
           t.wHour, t.wMinute, t.wSecond};
+}
+
+// Windows has no limit on a file's size for a process.
+void FailWritesPastFileSizeLimit() {}
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return std::vector<std::string>(argv, argv + argc);
+  std::vector<std::string> out;
+  for (int i = 0; i < count; ++i) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0,
+                                         nullptr, nullptr);
+    std::string a(static_cast<size_t>(std::max(size, 1)) - 1, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, a.data(), size, nullptr,
+                        nullptr);
+    out.push_back(std::move(a));
+  }
+  LocalFree(wide);
+  return out;
 }
 
 void UseBinaryStandardStreams() {

@@ -1,0 +1,149 @@
+// The vokra command line read into what it asks for, and carried out.
+#include <cstdio>
+#include <string>
+#include <type_traits>
+
+#include "app/version.h"
+#include "app/vokra_cli.h"
+#include "base/strings.h"
+#include "platform/os_services.h"
+
+namespace vokra::cli {
+
+namespace {
+
+constexpr const char kUsage[] =
+    "usage: vokra [--game DIR] COMMAND [ARGUMENTS]\n"
+    "\n"
+    "Works on the game in DIR (default: the current directory), as the\n"
+    "editor does, while the editor is not running.\n"
+    "\n"
+    "commands:\n"
+    "  sheet export RANGE OUT.png   sprites into one sheet, OUT.json beside\n"
+    "                               it (OUT.bmp: a bitmap)\n"
+    "  sheet import SHEET.png       the sheet's changed sprites into the game\n"
+    "  clip RECORDING OUT.png       a recording as an animated PNG, a GIF\n"
+    "                               (OUT.gif) or a video (OUT.mp4, through\n"
+    "                               ffmpeg)\n"
+    "  mod make|apply|remove|list|show|verify\n"
+    "                               mod packages: made from two game\n"
+    "                               directories, applied and removed\n"
+    "\n"
+    "  PACKAGE.vokramod             shows what the mod changes and asks\n"
+    "                               whether to apply it (on Windows: drop\n"
+    "                               it on vokra.exe in the game directory)\n"
+    "\n"
+    "An output is never written over a file of a game or over what the\n"
+    "command reads. vokra COMMAND --help tells more of each. Exit status:\n"
+    "0 done, 1 failed, 2 a wrong command line.\n";
+
+struct Command {
+  const char* name;
+  Request (*parse)(std::span<const std::string> args);
+};
+constexpr Command kCommands[] = {{"sheet", ParseSheetCommand},
+                                 {"clip", ParseClipCommand},
+                                 {"mod", ParseModCommand}};
+
+}  // namespace
+
+CommandLine ParseCommandLine(std::span<const std::string> args) {
+  CommandLine line;
+  size_t i = 0;
+  // Options before the command are the tool's own.
+  for (; i < args.size() && args[i].starts_with("--"); ++i) {
+    const std::string& a = args[i];
+    if (a == "--help") {
+      line.request = ShowText{kUsage};
+      return line;
+    }
+    if (a == "--version") {
+      line.request = ShowText{VersionText("vokra") + "\n"};
+      return line;
+    }
+    if (a == "--game" && i + 1 < args.size()) {
+      line.gameDir = args[++i];
+      line.gameGiven = true;
+    } else if (a.starts_with("--game=")) {
+      line.gameDir = a.substr(7);
+      line.gameGiven = true;
+    } else {
+      line.request =
+          WrongCommandLine{"", a == "--game" ? "--game needs a directory"
+                                             : "unknown option " + a};
+      return line;
+    }
+  }
+  if (i >= args.size()) {
+    line.request = WrongCommandLine{"", "no command given"};
+    return line;
+  }
+  // A package opened with the program, as Explorer passes it.
+  if (i + 1 == args.size() && AsciiLower(args[i]).ends_with(".vokramod")) {
+    line.request = OpenPackageRequest{args[i]};
+    return line;
+  }
+  for (const Command& c : kCommands) {
+    if (args[i] != c.name) continue;
+    // --game may come after the command too.
+    std::vector<std::string> rest;
+    for (size_t k = i + 1; k < args.size(); ++k) {
+      const std::string& a = args[k];
+      if (a == "--game") {
+        if (k + 1 >= args.size()) {
+          line.request = WrongCommandLine{c.name, "--game needs a directory"};
+          return line;
+        }
+        line.gameDir = args[++k];
+        line.gameGiven = true;
+      } else if (a.starts_with("--game=")) {
+        line.gameDir = a.substr(7);
+        line.gameGiven = true;
+      } else {
+        rest.push_back(a);
+      }
+    }
+    line.request = c.parse(rest);
+    return line;
+  }
+  line.request = WrongCommandLine{"", "unknown command " + args[i]};
+  return line;
+}
+
+int RunCommandLine(const CommandLine& line) {
+  const std::string& game = line.gameDir;
+  return std::visit(
+      [&](const auto& r) -> int {
+        using T = std::decay_t<decltype(r)>;
+        if constexpr (std::is_same_v<T, ShowText>) {
+          std::fputs(r.text.c_str(), stdout);
+          return kExitOk;
+        } else if constexpr (std::is_same_v<T, WrongCommandLine>) {
+          return Usage(r.what, r.message);
+        } else if constexpr (std::is_same_v<T, SheetExportRequest>) {
+          return RunSheetExport(r, game);
+        } else if constexpr (std::is_same_v<T, SheetImportRequest>) {
+          return RunSheetImport(r, game);
+        } else if constexpr (std::is_same_v<T, ClipRequest>) {
+          return RunClip(r, game);
+        } else if constexpr (std::is_same_v<T, ModMakeRequest>) {
+          return RunModMake(r, game);
+        } else if constexpr (std::is_same_v<T, ModApplyRequest>) {
+          return RunModApply(r, game);
+        } else if constexpr (std::is_same_v<T, ModRemoveRequest>) {
+          return RunModRemove(r, game);
+        } else if constexpr (std::is_same_v<T, ModListRequest>) {
+          return RunModList(r, game);
+        } else if constexpr (std::is_same_v<T, ModShowRequest>) {
+          return RunModShow(r, game);
+        } else {
+          static_assert(std::is_same_v<T, OpenPackageRequest>);
+          return OpenPackage(
+              r.file,
+              line.gameGiven ? game : platform::os::DirectoryForOpenedFiles());
+        }
+      },
+      line.request);
+}
+
+}  // namespace vokra::cli

@@ -1,0 +1,223 @@
+#!/usr/bin/python3
+"""vokra's outputs: their kinds, what they may not replace, their names.
+
+    vokra_outputs.py WORK      (WORK/original: a demo game)
+"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import zipfile
+
+from PIL import Image
+
+from vokra_run import VOKRA, fail, finish, vokra_in
+import vokra_run
+
+WORK = sys.argv[1]
+WINDOWS = os.environ.get("VOKRA_WINDOWS") == "1"
+ORIGINAL = os.path.join(WORK, "original")
+vokra = vokra_in(WORK)
+
+
+def path(*parts):
+    return os.path.join(WORK, *parts)
+
+
+def copy_game(name, source=ORIGINAL):
+    return vokra_run.copy_game(WORK, name, source)
+
+
+def tree(top):
+    """Every file under top by its path there, with its bytes; a symbolic
+    link as where it points."""
+    out = {}
+    for d, _, names in os.walk(top):
+        for n in names:
+            p = os.path.join(d, n)
+            out[os.path.relpath(p, top)] = ("link", os.readlink(p)) \
+                if os.path.islink(p) else open(p, "rb").read()
+    return out
+
+
+def run(args, status):
+    """vokra with bytes for arguments (names the system gives as bytes)."""
+    out = subprocess.run([os.fsencode(VOKRA)] + args, capture_output=True,
+                         cwd=WORK)
+    if out.returncode != status:
+        fail(f"{args}: exit {out.returncode}, not {status}: "
+             f"{out.stdout!r} {out.stderr!r}")
+    return out
+
+
+# A mod of one picture, and the game it was made from.
+modded = copy_game("modded")
+data = bytearray(open(os.path.join(modded, "vokratitle.256"), "rb").read())
+for k in range(2000, 2600):
+    data[k] ^= 0x15
+open(os.path.join(modded, "vokratitle.256"), "wb").write(data)
+vokra("mod", "make", "original", "modded", "title.vokramod")
+game = copy_game("game")
+os.makedirs(os.path.join(game, "vokra-mods"), exist_ok=True)
+
+# --- outputs that are refused: the wrong kind, a game's file, an input -----
+# Each case: what it is, the arguments, the exit status and the words of
+# the refusal, with the files and links it names made first. Nothing may
+# change.
+shutil.copy(path("title.vokramod"), path("title.png"))
+os.makedirs(path("dir.png"))
+os.makedirs(path("sub"))
+shutil.copytree(modded, path("modded.vokramod"))
+os.link(os.path.join(game, "stad.256"), path("hard.png"))
+os.link(os.path.join(game, "goals.hil"), path("hard.gif"))
+os.link(os.path.join(game, "TEAM1.DAT"), path("hard.vokramod"))
+# (Windows programs under Wine see symbolic links as the files they name.)
+os.symlink(os.path.join(game, "TEAM1.DAT"), path("link.vokramod"))
+os.symlink(os.path.join(game, "SPRITE.DAT"), path("linked.json"))
+os.symlink(path("title.png"), path("title-link.png"))
+cases = [
+    ("a game file as a package",
+     ["mod", "make", "original", "modded", "game/TEAM1.DAT"], 2,
+     "the package is a .vokramod file"),
+    ("a package of another kind",
+     ["mod", "make", "original", "modded", "title.zip"], 2,
+     "the package is a .vokramod file"),
+    ("a picture as a preview",
+     ["mod", "show", "title.vokramod", "--preview", "game/stad.256"], 2,
+     "the preview is a .png or a .bmp file"),
+    ("a preview of another kind",
+     ["mod", "show", "title.vokramod", "--preview", "p.gif"], 2,
+     "the preview is a .png or a .bmp file"),
+    ("a sheet of another kind", ["sheet", "export", "341", "s.gif"], 2,
+     "the sheet is a .png or a .bmp file"),
+    ("a clip of another kind", ["clip", "goals.hil", "c.avi"], 2,
+     "the clip is a .png, a .gif or a .mp4 file"),
+    ("a package over a game file by a hard link",
+     ["mod", "make", "game", "modded", "hard.vokramod"], 1,
+     "it is TEAM1.DAT of the game in"),
+    ("a preview over the game's picture by a hard link",
+     ["mod", "show", "title.vokramod", "--preview", "hard.png"], 1,
+     "it is stad.256 of the game in"),
+    ("a clip over its recording by a hard link",
+     ["clip", "goals.hil", "hard.gif"], 1,
+     "it is goals.hil of the game in"),
+    ("a preview over the package it shows",
+     ["mod", "show", "title.png", "--preview", "title.png"], 1,
+     "it is the package it shows"),
+    ("the package by another spelling",
+     ["mod", "show", "title.png", "--preview", "sub/../title.png"], 1,
+     "it is the package it shows"),
+    ("a sheet in the game's record",
+     ["sheet", "export", "341", "game/vokra-mods/kit.png"], 1,
+     "in the record of applied mods of the game in"),
+    ("a sheet over a directory", ["sheet", "export", "341", "dir.png"], 1,
+     "it is a directory"),
+    ("a package over the modded game itself",
+     ["mod", "make", "original", "modded.vokramod", "modded.vokramod"], 1,
+     "it is a directory"),
+    ("a package over a game file by a symbolic link",
+     ["mod", "make", "original", "modded", "link.vokramod"], 1,
+     "it is TEAM1.DAT of the game in"),
+    ("a sheet whose JSON links to the sprite index",
+     ["sheet", "export", "341", "linked.png"], 1,
+     "it is SPRITE.DAT of the game in"),
+    ("a preview over the package by a symbolic link",
+     ["mod", "show", "title.png", "--preview", "title-link.png"], 1,
+     "it is the package it shows"),
+]
+for what, args, status, words in cases:
+    before = tree(WORK)
+    out = vokra(*args, game=game, status=status)
+    if words not in out.stderr or not out.stderr.startswith("vokra: "):
+        fail(f"{what}: said {out.stderr.strip()!r}, not {words!r}")
+    if tree(WORK) != before:
+        changed = sorted(n for n in set(tree(WORK)) | set(before)
+                         if tree(WORK).get(n) != before.get(n))
+        fail(f"{what}: changed {changed}")
+
+# --- outputs that are written ----------------------------------------------
+# An old sheet in the game directory, the editor's way of working, is
+# replaced whole.
+open(os.path.join(game, "kit.png"), "wb").write(b"an old sheet")
+vokra("sheet", "export", "341-350", os.path.join(game, "kit.png"), game=game)
+if not open(os.path.join(game, "kit.png"), "rb").read().startswith(
+        b"\x89PNG") or json.load(open(os.path.join(game, "kit.json")))[
+            "count"] != 10:
+    fail("the sheet in the game directory was not replaced")
+# A preview as a PNG and as a BMP: the same picture, each of its kind.
+vokra("mod", "show", "title.vokramod", "--preview", "prev.png", game=game)
+vokra("mod", "show", "title.vokramod", "--preview", "prev.BMP", game=game)
+bmp = open(path("prev.BMP"), "rb").read()
+png = Image.open(path("prev.png"))
+if not bmp.startswith(b"BM") or Image.open(path("prev.BMP")).format != "BMP":
+    fail(f"the .bmp preview is not a BMP: {bmp[:8]!r}")
+elif Image.open(path("prev.BMP")).convert("RGB").tobytes() != \
+        png.convert("RGB").tobytes():
+    fail("the BMP preview is not the PNG's picture")
+
+# --- names and texts that are not ASCII -------------------------------------
+# Names as the system gives them: UTF-8 here, UTF-16 on Windows.
+name = "caf\u00e9"
+out = vokra("mod", "make", "original", "modded", name + ".vokramod",
+            "--name", "Caf\u00e9 \u20ac", "--author", "J\u00f6rg")
+if not os.path.exists(path(name + ".vokramod")):
+    fail(f"no {name}.vokramod: {os.listdir(WORK)}")
+else:
+    with zipfile.ZipFile(path(name + ".vokramod")) as z:
+        m = json.loads(z.read("vokramod.json"))
+    if (m["name"], m["author"]) != ("Caf\u00e9 \u20ac", "J\u00f6rg"):
+        fail(f"the manifest says {m['name']!r} by {m['author']!r}")
+vokra("sheet", "export", "341-345", "\u00e9t\u00e9.png", game=game)
+if not os.path.exists(path("\u00e9t\u00e9.json")) or json.load(
+        open(path("\u00e9t\u00e9.json")))["image"] != "\u00e9t\u00e9.png":
+    fail("the sheet's JSON does not name its image")
+out = vokra("sheet", "import", "\u00e9t\u00e9.png", game=game)
+if "nothing replaced" not in out.stdout:
+    fail(f"the sheet of a name not ASCII: {out.stdout!r}")
+
+if not WINDOWS:
+    # Names that are not UTF-8 are the user's files all the same: written
+    # under those bytes; in JSON, which holds only UTF-8, as %XX.
+    run([b"--game", game.encode(), b"sheet", b"export", b"341-345",
+         b"\xff.png"], 0)
+    written = os.path.join(os.fsencode(WORK), b"\xff")
+    if not os.path.exists(written + b".png") or \
+            not os.path.exists(written + b".json") or \
+            json.load(open(written + b".json"))["image"] != "%FF.png":
+        fail("the sheet \\xff.png is not written under its name, or its "
+             "JSON does not name it")
+    out = run([b"--game", game.encode(), b"sheet", b"import", b"\xff.png"], 0)
+    if b"nothing replaced" not in out.stdout:
+        fail(f"importing \\xff.png: {out.stdout!r}")
+    # A package named in Latin-1: its mod named as the JSON can hold it,
+    # and that name takes it out again.
+    out = run([b"mod", b"make", b"original", b"modded", b"caf\xe9.vokramod"], 0)
+    if b"the mod is named caf%E9" not in out.stderr:
+        fail(f"make of caf\\xe9.vokramod said {out.stderr!r}")
+    target = copy_game("latin")
+    run([b"--game", target.encode(), b"mod", b"apply", b"caf\xe9.vokramod"], 0)
+    run([b"--game", target.encode(), b"mod", b"remove", b"caf%E9"], 0)
+    if tree(target) != {**tree(ORIGINAL), **{
+            k: v for k, v in tree(target).items()
+            if k.startswith("vokra-mods")}}:
+        fail("the Latin-1 mod did not come out again")
+    # Text for the manifest is refused, naming its option.
+    for option in (b"--name", b"--version", b"--author", b"--description"):
+        out = run([b"mod", b"make", b"original", b"modded", b"bad.vokramod",
+                   option, b"caf\xe9"], 2)
+        if option + b" is not UTF-8 text" not in out.stderr:
+            fail(f"{option}: said {out.stderr!r}")
+    # A game's picture of such a name cannot be named in a manifest.
+    for name, source in (("latin-original", ORIGINAL), ("latin-modded", modded)):
+        g = copy_game(name, source)
+        shutil.copy(os.path.join(g, "vokratitle.256"),
+                    os.path.join(os.fsencode(g), b"caf\xe9.256"))
+    out = run([b"mod", b"make", b"latin-original", b"latin-modded",
+               b"bad.vokramod"], 1)
+    if b"is not UTF-8, which a package cannot hold" not in out.stderr:
+        fail(f"a picture named in Latin-1: said {out.stderr!r}")
+    if os.path.exists(path("bad.vokramod")):
+        fail("a package with text not UTF-8 was written")
+
+finish("vokra's outputs")
