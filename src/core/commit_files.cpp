@@ -536,11 +536,14 @@ bool CommitFiles(std::span<const PendingWrite> given, std::string& failedName,
   auto failedStep = [&] { why(SaveFailureWords(errno)); };
   // The file whose permissions a file the commit writes takes: the one it
   // replaces, else (the record, a file the commit adds) the first target
-  // that exists and stays (a file to remove says nothing of the others).
+  // that exists, stays and may be replaced (a file to remove says nothing
+  // of the others, and a read-only one would make the commit's own files
+  // ones it cannot remove where the system keeps them).
   std::string firstExisting;
   for (const PendingWrite& w : writes) {
     const std::string target = ResolveGameFileName(w.name);
-    if (firstExisting.empty() && !w.remove && Exists(target))
+    if (firstExisting.empty() && !w.remove && Exists(target) &&
+        Replaceable(target))
       firstExisting = target;
   }
   auto model = [&](const std::string& target) {
