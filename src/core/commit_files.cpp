@@ -434,10 +434,11 @@ bool PutBackOldFiles(const std::vector<Entry>& entries, std::string& problem) {
         step = Step::kRestore;
       } else if (survey.ok()) {
         // A target that is no longer new had its backup put back by an undo
-        // that died before its record went; a removed one, that is there
-        // again.
+        // that died before its record went; a removed one, that holds what
+        // it held again.
         const bool putBack = survey.Exists(e.target) &&
-                             (e.remove || !survey.HoldsNew(e.target, e));
+                             (e.remove ? survey.HoldsNew(e.target, e)
+                                       : !survey.HoldsNew(e.target, e));
         if (!putBack && survey.ok())
           survey.Failed(e.target, "its old version (" + e.backup +
                                       ") is missing, so it cannot be put back");

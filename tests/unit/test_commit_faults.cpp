@@ -597,6 +597,58 @@ TEST(CommitRemoval, AMissingFileIsRemovedAlreadyAReadOnlyOneIsRefused) {
   EXPECT_EQ(Leftovers(), std::vector<std::string>{});
 }
 
+// An undo of a commit that removed a file puts the file back from its
+// backup; with the backup gone, only a file that holds again what the
+// removed one held counts as put back, and anything else stops the start
+// with nothing done.
+TEST(CommitRemoval, AnUndoPutsTheRemovedFileBackOrStops) {
+  const std::vector<uint8_t> old = {'o', 'l', 'd'}, other = {'x'};
+  struct Case {
+    const char* what;
+    bool keepBackup;
+    const std::vector<uint8_t>* there;  // old.rec before the next start
+    bool starts;
+  };
+  for (const Case c : {Case{"backup kept", true, nullptr, true},
+                       Case{"put back already", false, &old, true},
+                       Case{"gone", false, nullptr, false},
+                       Case{"another file there", false, &other, false}}) {
+    SCOPED_TRACE(c.what);
+    GameDir dir;
+    dir.WriteSprites();
+    testing::WriteFile("old.rec", old);
+    testing::WriteFile("b.bin", {'o', 'l', 'd', 'b'});
+    {
+      Program program;
+      ASSERT_TRUE(program.Start());
+      DyingAtRename disk("b.bin");
+      SetCommitDisk(&disk);
+      std::string failed;
+      const std::vector<uint8_t> b = {'n', 'e', 'w', 'b'};
+      EXPECT_THROW(CommitFiles(std::vector<PendingWrite>{{"old.rec", {}, true},
+                                                         {"b.bin", b}},
+                               failed),
+                   SimulatedDeath);
+      SetCommitDisk(nullptr);
+    }
+    ASSERT_FALSE(fs::exists("old.rec"));
+    // b.bin's staged file is not whole: the commit must be undone.
+    testing::WriteFile(".b.bin.saving-0", {'n'});
+    if (!c.keepBackup) fs::remove(".old.rec.backup-0");
+    if (c.there != nullptr) testing::WriteFile("old.rec", *c.there);
+    const Files before = ReadAll();
+    Program again;
+    EXPECT_EQ(again.Start(), c.starts) << ::testing::PrintToString(again.lines);
+    if (c.starts) {
+      EXPECT_EQ(ReadFile("old.rec"), old);
+      EXPECT_EQ(ReadFile("b.bin"), (std::vector<uint8_t>{'o', 'l', 'd', 'b'}));
+      EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+    } else {
+      EXPECT_EQ(ReadAll(), before);
+    }
+  }
+}
+
 // A record naming files outside the places a commit writes is not one this
 // program wrote: nothing it names is touched.
 TEST(CommitRecovery, ARecordNamingAFileElsewhereIsNotFollowed) {
