@@ -95,38 +95,38 @@ std::string AsciiUpper(std::string text) {
   return text;
 }
 
-namespace {
-
-// The length of the well-formed UTF-8 sequence at text[at], or 0 when the
-// byte there starts none.
-size_t Utf8SequenceAt(std::string_view text, size_t at) {
+size_t Utf8SequenceAt(std::string_view text, size_t at, uint32_t* codePoint) {
   const auto byte = [&](size_t i) {
     return i < text.size() ? static_cast<uint8_t>(text[i]) : uint8_t{0};
   };
   const uint8_t b = byte(at);
-  if (b < 0x80) return 1;
-  size_t length = 0;
+  if (at >= text.size()) return 0;
+  size_t length = 1;
+  uint32_t cp = b;
   uint8_t low = 0x80, high = 0xBF;  // the second byte's range
-  if (b >= 0xC2 && b <= 0xDF) {
-    length = 2;
+  if (b < 0x80) {
+    length = 1;
+  } else if (b >= 0xC2 && b <= 0xDF) {
+    length = 2, cp = b & 0x1F;
   } else if (b >= 0xE0 && b <= 0xEF) {
-    length = 3;
+    length = 3, cp = b & 0x0F;
     if (b == 0xE0) low = 0xA0;   // overlong
     if (b == 0xED) high = 0x9F;  // surrogates
   } else if (b >= 0xF0 && b <= 0xF4) {
-    length = 4;
+    length = 4, cp = b & 0x07;
     if (b == 0xF0) low = 0x90;   // overlong
     if (b == 0xF4) high = 0x8F;  // past U+10FFFF
   } else {
     return 0;
   }
-  if (byte(at + 1) < low || byte(at + 1) > high) return 0;
-  for (size_t k = 2; k < length; ++k)
+  if (length > 1 && (byte(at + 1) < low || byte(at + 1) > high)) return 0;
+  for (size_t k = 1; k < length; ++k) {
     if (byte(at + k) < 0x80 || byte(at + k) > 0xBF) return 0;
+    cp = (cp << 6) | (byte(at + k) & 0x3F);
+  }
+  if (codePoint != nullptr) *codePoint = cp;
   return length;
 }
-
-}  // namespace
 
 bool IsUtf8(std::string_view text) {
   for (size_t at = 0; at < text.size();) {

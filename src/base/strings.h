@@ -27,8 +27,12 @@ uint32_t IntSqrt(uint32_t n);
 std::string AsciiLower(std::string text);
 std::string AsciiUpper(std::string text);
 
-// Whether text is well-formed UTF-8 (no overlong forms, no surrogates,
-// nothing past U+10FFFF), as text in JSON must be.
+// The length of the well-formed UTF-8 sequence at text[at] (no overlong
+// form, no surrogate, nothing past U+10FFFF, not cut short), with its code
+// point where codePoint is given; 0 when the byte there starts none.
+size_t Utf8SequenceAt(std::string_view text, size_t at,
+                      uint32_t* codePoint = nullptr);
+// Whether text is well-formed UTF-8, as text in JSON must be.
 bool IsUtf8(std::string_view text);
 // The text with each byte that is not part of well-formed UTF-8, and each
 // '%', written as %XX (capital hex digits): a form JSON can hold for a name

@@ -65,39 +65,6 @@ std::string Shown(std::string_view name) {
   return ShownText(name.substr(0, kLongest), false) + "...";
 }
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
-bool IsUtf8(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    size_t n;
-    uint32_t cp, least;
-    if ((c & 0xE0) == 0xC0) {
-      n = 1, cp = c & 0x1F, least = 0x80;
-    } else if ((c & 0xF0) == 0xE0) {
-      n = 2, cp = c & 0x0F, least = 0x800;
-    } else if ((c & 0xF8) == 0xF0) {
-      n = 3, cp = c & 0x07, least = 0x10000;
-    } else {
-      return false;
-    }
-    if (i + n >= s.size()) return false;
-    for (size_t k = 1; k <= n; ++k) {
-      const auto t = static_cast<unsigned char>(s[i + k]);
-      if ((t & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (t & 0x3F);
-    }
-    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-      return false;
-    i += n + 1;
-  }
-  return true;
-}
-
 bool IsAscii(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) {
     return static_cast<unsigned char>(c) < 0x80;
@@ -657,7 +624,7 @@ std::string FileNameProblem(std::string_view name) {
   if (name == "." || name == "..") return "is a folder's own or its parent's";
   if (name.size() > 255) return "is longer than 255 bytes";
   if (HasControl(name)) return "has a control character in its name";
-  if (!vokra::IsUtf8(name)) return "has a name that is not proper UTF-8";
+  if (!IsUtf8(name)) return "has a name that is not proper UTF-8";
   for (char c : name)
     if (std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos)
       return std::string("has a character (") + c +
