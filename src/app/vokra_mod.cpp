@@ -299,7 +299,12 @@ bool Open(OpenGame& g, const std::string& gameDir, std::string& error,
 
 bool Commit(OpenGame& g, const ModChange& change, std::string& error) {
   std::error_code ec;
-  fs::create_directory(kRecordDirectory, ec);
+  // Made as the game directory is, whoever makes it (root under umask 077):
+  // the game's owner must be able to read what the mods changed.
+  if (fs::create_directory(kRecordDirectory, ec)) {
+    platform::os::CopyOwner(".", kRecordDirectory);
+    fs::permissions(kRecordDirectory, fs::status(".", ec).permissions(), ec);
+  }
   std::vector<PendingWrite> writes;
   for (const auto& w : change.writes) writes.push_back({w.name, w.bytes});
   for (const std::string& name : change.removals)

@@ -8,6 +8,7 @@
 
 #include "base/files.h"
 #include "base/strings.h"
+#include "core/commit_files.h"
 
 namespace vokra::mods {
 
@@ -18,12 +19,18 @@ bool GameDirectory::List(std::string& error) {
   std::error_code ec;
   for (fs::directory_iterator it(dir_, ec), end; !ec && it != end;
        it.increment(ec)) {
+    // An entry that cannot be looked at is no answer: left out, a file the
+    // game has would read as missing.
     std::error_code kind;
     if (it->is_regular_file(kind))
       names_.push_back(it->path().filename().string());
+    // (A link to nothing is no file of the game.)
+    if (kind && kind != std::errc::no_such_file_or_directory) ec = kind;
+    if (ec) break;
   }
   if (ec) {
-    error = "cannot read the directory " + dir_.string();
+    error = "cannot read the directory " + dir_.string() + ": " +
+            SaveFailureWords(ec.value());
     return false;
   }
   std::sort(names_.begin(), names_.end());

@@ -43,8 +43,18 @@ bool ModRecord::Read(const GameDirectory& dir, std::string& error) {
   top_.clear();
   listFile_ = kAppliedListName;
   GameDirectory records(dir.path() / kRecordDirectory);
-  std::string ignored;
-  if (!records.List(ignored)) return true;  // no directory: no mods
+  // Only a record directory that is not there means no mod is applied: one
+  // that cannot be read must not be taken for none, or the next apply would
+  // write a list without the mods it holds.
+  std::error_code ec;
+  const auto st = std::filesystem::symlink_status(records.path(), ec);
+  if (st.type() == std::filesystem::file_type::not_found) return true;
+  if (ec) {
+    error = "cannot read " + std::string(kRecordDirectory) + ": " +
+            SaveFailureWords(ec.value());
+    return false;
+  }
+  if (!records.List(error)) return false;
   const std::string listName = records.Find("applied.json");
   if (listName.empty()) return true;
   listFile_ = std::string(kRecordDirectory) + "/" + listName;

@@ -546,4 +546,34 @@ if HAS_STRACE:
         if diff_r(game, ORIGINAL):
             fail(f"{call} {error} changed {diff_r(game, ORIGINAL)}")
 
+# A record directory that is there but cannot be read is no answer: taken
+# for "no mod applied", the next apply would write a list without the mods
+# it holds. The commands stop on it and change nothing.
+if HAS_STRACE:
+    game = copy_game("unreadable-record")
+    vokra("mod", "apply", "red.vokramod", game=game)
+    kept = tree(game)
+    for args in (["mod", "apply", os.path.join(WORK, "blue.vokramod")],
+                 ["mod", "list"], ["mod", "verify"]):
+        probe = copy_game("probe", game)
+        subprocess.run(["strace", "-f", "-qq", "-y", "-o", trace, "-e",
+                        "trace=openat", VOKRA, "--game", probe] + args,
+                       capture_output=True, cwd=WORK)
+        calls = [line for line in open(trace) if "openat(" in line]
+        at = next((i + 1 for i, line in enumerate(calls)
+                   if '"./vokra-mods"' in line and "O_DIRECTORY" in line), None)
+        if at is None:
+            fail(f"{args}: no open of vokra-mods/ seen")
+            continue
+        out = subprocess.run(
+            ["strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=openat",
+             "-e", f"inject=openat:error=EIO:when={at}", VOKRA, "--game",
+             game] + args, capture_output=True, text=True, cwd=WORK)
+        if out.returncode != 1 or "vokra-mods: the disk failed" not in \
+                out.stderr:
+            fail(f"{args} with vokra-mods/ unreadable: exit {out.returncode}: "
+                 f"{out.stdout}{out.stderr}")
+        if tree(game) != kept:
+            fail(f"{args} with vokra-mods/ unreadable changed the game")
+
 finish("vokra mod")
