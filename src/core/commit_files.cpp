@@ -775,6 +775,13 @@ bool RecoverInterruptedCommit(std::string& problem) {
     }
   }
   for (const std::string& name : leftovers) disk.Remove(name);
+  // A subdirectory made for a commit that a killed run never wrote into
+  // (or that holds nothing any more) is not left in the game directory.
+  for (const char* dir : kCommitSubdirectories) {
+    std::error_code ec;
+    if (fs::is_directory(fs::symlink_status(dir, ec)) && fs::is_empty(dir, ec))
+      fs::remove(dir, ec);
+  }
   return true;
 }
 

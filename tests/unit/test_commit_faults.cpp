@@ -414,7 +414,8 @@ TEST(CommitRecovery, TheRecordAndStagedFilesKeepTheGamesPermissions) {
 #endif
 
 // Staged files and backups without a record, from a run that died before
-// its record was in place, are removed; files that only look alike stay.
+// its record was in place, are removed, and the commit's subdirectory with
+// them once it is empty; files that only look alike stay.
 TEST(CommitRecovery, LeftoversWithoutARecordAreRemoved) {
   GameDir dir;
   dir.WriteSprites();
@@ -431,6 +432,8 @@ TEST(CommitRecovery, LeftoversWithoutARecordAreRemoved) {
   ASSERT_TRUE(program.Start());
   for (const char* name : leftovers) EXPECT_FALSE(fs::exists(name)) << name;
   for (const char* name : keep) EXPECT_TRUE(fs::exists(name)) << name;
+  // The commit's subdirectory held nothing else: it goes too.
+  EXPECT_FALSE(fs::exists("vokra-mods"));
 }
 
 // Every file of the game directory and of the commit's subdirectory.
