@@ -251,6 +251,10 @@ class Checker {
     if (!Present(name, f, required)) return;
     if (f.kind != Field::Kind::kText)
       return Fail(std::string(name) + " is not a text");
+    // Names are compared and passed on as the system's texts, which end at
+    // a NUL: "Mod A\u0000x" would be taken for the mod "Mod A".
+    if (f.text.find('\0') != std::string::npos)
+      return Fail(std::string(name) + " holds a NUL character");
     out = std::move(f.text);
   }
   void Number(const char* name, const Field& f, int64_t low, int64_t high,

@@ -262,6 +262,8 @@ TEST(Manifest, AnythingButAManifestIsRefusedInWords) {
        "a newer vokra reads it"},
       {edited("\"name\": \"Red Kits\"", "\"name\": \"\""), "an empty name"},
       {edited("\"name\": \"Red Kits\"", "\"name\": 3"), "name is not a text"},
+      {edited("\"name\": \"Red Kits\"", "\"name\": \"Red Kits\\u0000x\""),
+       "name holds a NUL character"},
       {edited("\"place\": 4", "\"place\": -1"), "place is not a number"},
       {edited("\"size\": 160", "\"size\": \"160\""), "size is not a number"},
       {edited(std::string(64, 'a'), "AB"), "sha256 is not 64"},
