@@ -702,7 +702,9 @@ bool RecoverInterruptedCommit(std::string& problem) {
     int error = 0;
     if (!ReadWhole(kCommitRecordName, bytes, error)) {
       problem = std::string(kCommitRecordName) + ": " +
-                (error != 0 ? SaveFailureWords(error) : "it is not a file");
+                // (A link to nothing is there, but no file.)
+                (error != 0 && error != ENOENT ? SaveFailureWords(error)
+                                               : "it is not a file");
       return false;
     }
     const std::string text(bytes.begin(), bytes.end());

@@ -372,29 +372,42 @@ TEST(CommitRecovery, AnUndoWhoseBackupIsGoneStopsAndKeepsEverything) {
 // start stops on it and removes nothing, and once it can be read the next
 // start finishes the save.
 TEST(CommitRecovery, ARecordThereButUnreadableKeepsEverything) {
-  GameDir dir;
-  dir.WriteSprites();
-  DieBetweenTwoRenames();
-  fs::rename(kCommitRecordName, "record");
-  fs::create_directory(kCommitRecordName);
-  const Files before = ReadAll();
-  {
-    Program program;
-    EXPECT_FALSE(program.Start());
-    EXPECT_EQ(ProgramExitCode(), 1);
-    EXPECT_EQ(program.lines,
-              std::vector<std::string>{
-                  "messagebox Error: The last save was interrupted and cannot "
-                  "be finished: .vokra-commit: it is not a file"});
-    EXPECT_EQ(ReadAll(), before);
+  struct Case {
+    const char* what;
+    void (*make)();  // puts something unreadable where the record was
+  };
+  std::vector<Case> cases = {
+      {"a directory", [] { fs::create_directory(kCommitRecordName); }}};
+#ifndef _WIN32
+  cases.push_back({"a link to nothing",
+                   [] { fs::create_symlink("nowhere", kCommitRecordName); }});
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameDir dir;
+    dir.WriteSprites();
+    DieBetweenTwoRenames();
+    fs::rename(kCommitRecordName, "record");
+    c.make();
+    const Files before = ReadAll();
+    {
+      Program program;
+      EXPECT_FALSE(program.Start());
+      EXPECT_EQ(ProgramExitCode(), 1);
+      EXPECT_EQ(program.lines,
+                std::vector<std::string>{
+                    "messagebox Error: The last save was interrupted and "
+                    "cannot be finished: .vokra-commit: it is not a file"});
+      EXPECT_EQ(ReadAll(), before);
+    }
+    fs::remove(kCommitRecordName);
+    fs::rename("record", kCommitRecordName);
+    Program again;
+    ASSERT_TRUE(again.Start()) << ::testing::PrintToString(again.lines);
+    EXPECT_EQ(ReadFile("a.bin"), (std::vector<uint8_t>{'n', 'e', 'w', 'a'}));
+    EXPECT_EQ(ReadFile("b.bin"), (std::vector<uint8_t>{'n', 'e', 'w', 'b'}));
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{});
   }
-  fs::remove(kCommitRecordName);
-  fs::rename("record", kCommitRecordName);
-  Program again;
-  ASSERT_TRUE(again.Start()) << ::testing::PrintToString(again.lines);
-  EXPECT_EQ(ReadFile("a.bin"), (std::vector<uint8_t>{'n', 'e', 'w', 'a'}));
-  EXPECT_EQ(ReadFile("b.bin"), (std::vector<uint8_t>{'n', 'e', 'w', 'b'}));
-  EXPECT_EQ(Leftovers(), std::vector<std::string>{});
 }
 
 #ifndef _WIN32
