@@ -258,13 +258,17 @@ bool PlayFrames(
     error = "cannot open " + path.string();
     return false;
   }
-  LoadRecordingFrom(std::move(file), path.filename().string(), kind);
+  const std::string name = path.filename().string();
+  LoadRecordingFrom(std::move(file), name, kind);
   game.Pump();
   if (!RecordingLoaded()) {
     const std::vector<Notice> notices = QueuedNotices();
     error = notices.empty() ? "the recording cannot be played"
                             : notices.back().text;
     std::replace(error.begin(), error.end(), '\n', ' ');
+    // The editor's notice of a read error names no file.
+    if (error.find(name) == std::string::npos)
+      error = PathText(path.filename()) + ": " + error;
     return false;
   }
   ShowMessage("", 0, 0);  // no mode name over the first frames
@@ -283,6 +287,12 @@ bool PlayFrames(
       if (!frame(p.ScreenPixels(), palette, k, error)) return false;
       ++shown;
     }
+    game.Pump();
+  }
+  // A part of the recording leaves it playing: stopped as the user stops
+  // it, the next playing of it starts as this one did.
+  if (RecordingLoaded()) {
+    SendAppMessage(win::WM_KEYDOWN, win::VK_ESCAPE, 0);
     game.Pump();
   }
   return true;

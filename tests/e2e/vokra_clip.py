@@ -111,6 +111,60 @@ def same(name, got, want):
             return
 
 
+def read_faults():
+    """EIO at each read of the recording in turn: the clip fails naming it
+    and leaves no file, or is the clip of the run without the fault. A GIF
+    plays the recording twice, and a part of it leaves the first playback
+    where it stopped."""
+    recording = os.path.join(GAME, "goals.hil")
+    # The sanitizers' leak check does not work under ptrace.
+    env = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "")
+               + ":detect_leaks=0")
+    trace = os.path.join(WORK, "trace")
+    for ext, part in [("gif", ["--to", "0.3"]),
+                      ("gif", ["--from", "0.1", "--to", "0.3"]),
+                      ("png", ["--from", "0.1", "--to", "0.3"]),
+                      ("mp4", ["--to", "0.3"])]:
+        case = f"{ext} {' '.join(part)}"
+        want = os.path.join(WORK, "clean." + ext)
+        vokra("clip", "goals.hil", want, *part)
+        want = open(want, "rb").read()
+        out_dir = os.path.join(WORK, "faulted")
+        failed = 0
+        for n in range(1, 100):
+            if os.path.isdir(out_dir):
+                for f in os.listdir(out_dir):
+                    os.remove(os.path.join(out_dir, f))
+            else:
+                os.makedirs(out_dir)
+            clip = os.path.join(out_dir, "clip." + ext)
+            # Without -f: ffmpeg's reads are not the recording's.
+            out = subprocess.run(
+                ["strace", "-qq", "-o", trace, "-P", recording, "-e",
+                 "trace=read", "-e", f"inject=read:error=EIO:when={n}",
+                 os.path.join(BUILD, "vokra"), "--game", GAME, "clip",
+                 "goals.hil", clip, *part],
+                capture_output=True, text=True, cwd=WORK, env=env)
+            if "INJECTED" not in open(trace).read():
+                break  # no n-th read
+            left = os.listdir(out_dir)
+            how = f"{case}, EIO at read {n} of goals.hil"
+            if out.returncode == 1:
+                failed += 1
+                if "goals.hil" not in out.stderr:
+                    fail(f"{how}: said {out.stderr!r}")
+                if left:
+                    fail(f"{how}: failed but left {left}")
+            elif out.returncode != 0 or left != ["clip." + ext] or \
+                    open(clip, "rb").read() != want:
+                fail(f"{how}: exit {out.returncode} {out.stdout!r} "
+                     f"{out.stderr!r}, left {left}, not the clean clip")
+        else:
+            fail(f"{case}: reads goals.hil more than 99 times")
+        if not failed:
+            fail(f"{case}: no read of goals.hil failed the clip")
+
+
 def main():
     replay = ["key Down", "key Enter", "key Home", "key Enter"]  # cup.rpl
     highlight = ["key Enter", "key Home", "key Down", "key Enter"]  # goals
@@ -186,6 +240,8 @@ def main():
     total = apng.stdout.split(": ")[1].split(" ")[0]
     if stream != f"h264,640,400,yuv420p,70/1,{total}":
         fail(f"goals.mp4: ffprobe sees {stream!r}")
+
+    read_faults()
 
     # What is refused.
     for args, status, message in [

@@ -383,22 +383,33 @@ TEST_F(LoadRecordingTest, AnEmptyReplayEndsAtItsFirstDrawing) {
 #ifndef _WIN32  // a stream with faults of its own needs fopencookie
 // A file whose length, header or data area cannot be read: nothing is
 // loaded and the notice says so, whatever the bytes that were read look
-// like.
+// like, and also when another recording was playing: it does not go on
+// from where it was as if it were this one.
 TEST_F(LoadRecordingTest, AFailedOrShortReadLoadsNothing) {
   const std::vector<uint8_t> file = testing::FixtureReplay(20);
   const size_t n = file.size();
   constexpr size_t kInData = kRecordingHeaderSize + 8;
+  WriteFile(dir.path() / "other.hil", testing::FixtureHighlight(2, 3));
   using testing::Fault;
-  for (const Fault& c :
-       {Fault{"data read error", kInData, true, -1},
-        Fault{"data ends early", kInData, false, -1},
-        Fault{"header read error", kRecordingHeaderSize / 2, true, -1},
-        Fault{"length unknown", n, false, SEEK_END}}) {
-    SCOPED_TRACE(c.what);
-    testing::FlakyFile flaky = testing::WithFault(file, c);
-    LoadRecordingFrom(flaky.Open(), "flaky.RPL", RecordingKind::Replay);
-    EXPECT_EQ(TakeNotices(), std::vector<std::string>{"Error reading file"});
-    ExpectMenuState();
+  for (const bool playing : {false, true}) {
+    for (const Fault& c :
+         {Fault{"data read error", kInData, true, -1},
+          Fault{"data ends early", kInData, false, -1},
+          Fault{"header read error", kRecordingHeaderSize / 2, true, -1},
+          Fault{"length unknown", n, false, SEEK_END}}) {
+      SCOPED_TRACE(std::string(c.what) + (playing ? ", another playing" : ""));
+      if (playing) {
+        LoadRecording("other", RecordingKind::Highlight);
+        RequestRedraw();
+        program.Pump();
+        ASSERT_TRUE(Playing());
+        ASSERT_NE(LoadedRecording().next, StreamPosition{});
+      }
+      testing::FlakyFile flaky = testing::WithFault(file, c);
+      LoadRecordingFrom(flaky.Open(), "flaky.RPL", RecordingKind::Replay);
+      EXPECT_EQ(TakeNotices(), std::vector<std::string>{"Error reading file"});
+      ExpectMenuState();
+    }
   }
 }
 #endif

@@ -38,6 +38,9 @@ void LoadRecording(const std::string& entry, RecordingKind kind) {
 
 void LoadRecordingFrom(GameFile file, const std::string& name,
                        RecordingKind kind) {
+  // A load replaces what plays: one that fails leaves nothing loaded, not
+  // the recording before it going on from where it was.
+  if (g_recording.loaded) StopPlayback();
   const bool highlight = kind == RecordingKind::Highlight;
   uint64_t size = 0;
   if (!file.Size(size)) {
