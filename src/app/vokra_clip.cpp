@@ -71,36 +71,15 @@ class Mp4Writer : public ClipWriter {
     temp_ = out_;
     temp_ += ".vokra-writing.mp4";
     const std::vector<std::string> argv = {
-        "ffmpeg",
-        "-hide_banner",
-        "-loglevel",
-        "error",
-        "-nostdin",
+        "ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin",
         // A failed write (a full disk, a file-size limit) ends it with a
         // failure, not with a file cut short and status 0.
-        "-xerror",
-        "-y",
-        "-f",
-        "rawvideo",
-        "-pix_fmt",
-        "rgb24",
-        "-video_size",
-        "320x200",
-        "-framerate",
-        std::to_string(kFramesPerSecond),
-        "-i",
-        "pipe:0",
-        "-vf",
+        "-xerror", "-y", "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size",
+        "320x200", "-framerate", std::to_string(kFramesPerSecond), "-i",
+        "pipe:0", "-vf",
         Format("scale=%d:%d:flags=neighbor", 320 * scale_, 200 * scale_),
-        "-c:v",
-        "libx264",
-        "-pix_fmt",
-        "yuv420p",
-        "-movflags",
-        "+faststart",
-        "-f",
-        "mp4",
-        temp_.string()};
+        "-c:v", "libx264", "-pix_fmt", "yuv420p", "-movflags", "+faststart",
+        "-f", "mp4", temp_.string()};
     return ffmpeg_.Start(argv, error);
   }
   bool Add(std::span<const uint8_t> frame, const Palette& palette,
