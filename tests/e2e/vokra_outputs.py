@@ -185,13 +185,18 @@ def fault_runs(what, cmd, old):
     def others():
         return sorted(set(os.listdir(FAULTS)) - set(old))
 
+    # The sanitizers' leak check cannot work under ptrace, which strace
+    # uses; the runs after the faults have it.
+    traced = dict(os.environ)
+    traced["ASAN_OPTIONS"] = ":".join(
+        filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
     start_over()
     trace = path("faults.trace")
     calls = ("rename", "renameat", "renameat2", "link", "linkat", "unlink",
              "unlinkat")
     out = subprocess.run(["strace", "-f", "-qq", "-o", trace, "-e",
                           "trace=" + ",".join(calls)] + cmd,
-                         capture_output=True, cwd=WORK)
+                         capture_output=True, cwd=WORK, env=traced)
     new = outputs_now(old)
     if out.returncode != 0 or others() or any(
             new[n] is None or new[n] == old[n] for n in old):
@@ -210,7 +215,7 @@ def fault_runs(what, cmd, old):
                 out = subprocess.run(
                     ["strace", "-f", "-qq", "-o", os.devnull, "-e",
                      "trace=" + call, "-e", f"inject={call}:{fault}:when={n}"]
-                    + cmd, capture_output=True, cwd=WORK)
+                    + cmd, capture_output=True, cwd=WORK, env=traced)
                 now = outputs_now(old)
                 if fault == "signal=KILL":
                     if out.returncode != -9:
