@@ -224,21 +224,72 @@ bool ReadUserFile(const fs::path& path, size_t limit,
   return true;
 }
 
+namespace {
+
+// Our own names beside an output, as the user would not choose them.
+fs::path NameBeside(const fs::path& path, const char* suffix) {
+  fs::path name = path;
+  name += suffix;
+  return name;
+}
+fs::path StagingName(const fs::path& path) {
+  return NameBeside(path, ".vokra-writing");
+}
+fs::path KeepingName(const fs::path& path) {
+  return NameBeside(path, ".vokra-keeping");
+}
+
+// A second name for the file at path, to put it back from: a hard link,
+// or a copy where the file system has none (FAT, Wine). False, ec set,
+// when the file is there and neither can be made; true, keeping empty,
+// when there is no file.
+bool KeepUnderSecondName(const fs::path& path, fs::path& keeping,
+                         std::error_code& ec) {
+  keeping.clear();
+  const fs::file_status status = fs::symlink_status(path, ec);
+  if (status.type() == fs::file_type::not_found) {
+    ec.clear();
+    return true;
+  }
+  if (ec) return false;
+  const fs::path name = KeepingName(path);
+  fs::create_hard_link(path, name, ec);
+  if (ec) {
+    ec.clear();
+    if (fs::is_symlink(status))
+      fs::copy_symlink(path, name, ec);
+    else
+      fs::copy_file(path, name, fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+      std::error_code ignored;
+      fs::remove(name, ignored);  // a copy cut short
+      return false;
+    }
+  }
+  keeping = name;
+  return true;
+}
+
+}  // namespace
+
 bool WriteUserFiles(std::span<const UserFile> files, std::string& reason) {
-  auto stagingName = [](const fs::path& p) {
-    fs::path temp = p;
-    temp += ".vokra-writing";
-    return temp;
-  };
   std::error_code ec;
   // What a run killed while it wrote left under our own names.
-  for (const UserFile& f : files) fs::remove(stagingName(f.path), ec);
+  for (const UserFile& f : files) {
+    fs::remove(StagingName(f.path), ec);
+    fs::remove(KeepingName(f.path), ec);
+  }
   std::vector<fs::path> staged;
-  auto removeStaged = [&] {
+  // keeping[i]: the second name of files[i]'s old file, empty when it had
+  // none.
+  std::vector<fs::path> keeping(files.size());
+  auto removeOurs = [&] {
     for (const fs::path& p : staged) fs::remove(p, ec);
+    for (const fs::path& p : keeping)
+      if (!p.empty()) fs::remove(p, ec);
   };
   for (const UserFile& f : files) {
-    const fs::path temp = stagingName(f.path);
+    const fs::path temp = StagingName(f.path);
     errno = 0;
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     if (out) staged.push_back(temp);
@@ -250,26 +301,57 @@ bool WriteUserFiles(std::span<const UserFile> files, std::string& reason) {
       reason = "cannot write " + PathText(f.path) + " (" +
                SaveFailureWords(errno) + ")";
       out.close();
-      removeStaged();
+      removeOurs();
       return false;
     }
     out.close();
     if (!out) {
       reason = "cannot write " + PathText(f.path) + " (" +
                SaveFailureWords(errno) + ")";
-      removeStaged();
+      removeOurs();
+      return false;
+    }
+  }
+  // Every target but the last keeps its old file under a second name
+  // before the first rename, so that a later failed rename can put it
+  // back. The last needs none: nothing is renamed after it, and a rename
+  // that fails leaves its target as it was.
+  for (size_t i = 0; i + 1 < files.size(); ++i) {
+    if (!KeepUnderSecondName(files[i].path, keeping[i], ec)) {
+      reason = "cannot write " + PathText(files[i].path) + ": " + ec.message();
+      removeOurs();
       return false;
     }
   }
   for (size_t i = 0; i < files.size(); ++i) {
     fs::rename(staged[i], files[i].path, ec);
-    if (ec) {
-      reason = "cannot write " + PathText(files[i].path) + ": " + ec.message();
-      staged.erase(staged.begin(), staged.begin() + static_cast<long>(i));
-      removeStaged();
-      return false;
+    if (!ec) continue;
+    reason = "cannot write " + PathText(files[i].path) + ": " + ec.message();
+    // The targets replaced so far get their old files back (or, having
+    // had none, lose the new one), so that the set stays as it was.
+    std::string lost;
+    for (size_t j = 0; j < i; ++j) {
+      std::error_code back;
+      if (keeping[j].empty())
+        fs::remove(files[j].path, back);
+      else
+        fs::rename(keeping[j], files[j].path, back);
+      if (back) {
+        lost += "; " + PathText(files[j].path) + " could not be put back";
+        if (!keeping[j].empty())
+          lost += " (its old file is " + PathText(keeping[j]) + ")";
+      }
+      keeping[j].clear();  // renamed back, or left for the user
     }
+    reason += lost;
+    staged.erase(staged.begin(), staged.begin() + static_cast<long>(i));
+    removeOurs();
+    return false;
   }
+  // All written: the old files' second names go. One that cannot be
+  // removed now is removed by the next write of that output.
+  for (const fs::path& p : keeping)
+    if (!p.empty()) fs::remove(p, ec);
   return true;
 }
 

@@ -84,10 +84,11 @@ bool CheckOutputs(std::span<const std::filesystem::path> outputs,
 bool ReadUserFile(const std::filesystem::path& path, size_t limit,
                   std::vector<uint8_t>& bytes, std::string& reason);
 // Writes files the user named, each beside itself under a temporary name
-// first and then renamed over, so that none is left half written; either
-// all are written or (as far as a failed rename allows) none, and no
-// temporary file is left, nor one of an earlier run that was killed. False
-// with the reason.
+// first and then renamed over, so that none is left half written. Either
+// all are replaced or none: the old files that a later failed rename
+// would leave beside new ones are kept under second names of our own
+// until the last rename and put back from them. No temporary file is
+// left, nor one of an earlier run that was killed. False with the reason.
 struct UserFile {
   std::filesystem::path path;
   std::vector<uint8_t> bytes;

@@ -34,7 +34,8 @@ def tree(top):
 
 def leftovers(top):
     return sorted(p for p in tree(top)
-                  if ".vokra-writing" in p or ".saving-" in p or
+                  if ".vokra-writing" in p or ".vokra-keeping" in p or
+                  ".saving-" in p or
                   ".backup-" in p or os.path.basename(p).startswith(
                       ".vokra-commit"))
 

@@ -156,6 +156,109 @@ elif Image.open(path("prev.BMP")).convert("RGB").tobytes() != \
         png.convert("RGB").tobytes():
     fail("the BMP preview is not the PNG's picture")
 
+# --- a set of outputs replaced whole or not at all, through every fault ----
+# Each case: what it is, the command, the outputs it writes (in the folder
+# faults/, outside the game) and what they held before it. A failure at
+# each rename, link and unlink in turn, an error or a kill, must leave no
+# mixed set: exit 1 the old files, byte for byte, and nothing beside them;
+# exit 0 the new ones; a kill each file old or new, and the next run (which
+# must succeed) the new set, with nothing of ours left beside it.
+FAULTS = path("faults")
+
+
+def outputs_now(names):
+    return {n: open(os.path.join(FAULTS, n), "rb").read()
+            if os.path.exists(os.path.join(FAULTS, n)) else None
+            for n in names}
+
+
+def fault_runs(what, cmd, old):
+    """The command's new outputs, run without a fault over the old ones;
+    then each of its calls that could replace or remove a file failed in
+    turn."""
+    def start_over():
+        shutil.rmtree(FAULTS, ignore_errors=True)
+        os.makedirs(FAULTS)
+        for n, data in old.items():
+            open(os.path.join(FAULTS, n), "wb").write(data)
+
+    def others():
+        return sorted(set(os.listdir(FAULTS)) - set(old))
+
+    # The sanitizers' leak check cannot work under ptrace, which strace
+    # uses; the runs after the faults have it.
+    traced = dict(os.environ)
+    traced["ASAN_OPTIONS"] = ":".join(
+        filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
+    start_over()
+    trace = path("faults.trace")
+    calls = ("rename", "renameat", "renameat2", "link", "linkat", "unlink",
+             "unlinkat")
+    out = subprocess.run(["strace", "-f", "-qq", "-o", trace, "-e",
+                          "trace=" + ",".join(calls)] + cmd,
+                         capture_output=True, cwd=WORK, env=traced)
+    new = outputs_now(old)
+    if out.returncode != 0 or others() or any(
+            new[n] is None or new[n] == old[n] for n in old):
+        fail(f"{what}: the run without a fault: exit {out.returncode}, "
+             f"left {others()}, {out.stderr!r}")
+        return
+    counts = {}
+    for line in open(trace):
+        call = line.split(None, 1)[1].split("(", 1)[0]
+        counts[call] = counts.get(call, 0) + 1
+    for call, count in sorted(counts.items()):
+        for n in range(1, count + 1):
+            for fault in ("error=EIO", "signal=KILL"):
+                start_over()
+                case = f"{what}, {fault} at {call} {n}"
+                out = subprocess.run(
+                    ["strace", "-f", "-qq", "-o", os.devnull, "-e",
+                     "trace=" + call, "-e", f"inject={call}:{fault}:when={n}"]
+                    + cmd, capture_output=True, cwd=WORK, env=traced)
+                now = outputs_now(old)
+                if fault == "signal=KILL":
+                    if out.returncode != -9:
+                        fail(f"{case}: not killed: exit {out.returncode}")
+                    mixed = [k for k in old if now[k] not in (old[k], new[k])]
+                    if mixed:
+                        fail(f"{case}: {mixed} neither old nor new")
+                elif out.returncode == 1:
+                    if now != old or others():
+                        fail(f"{case}: exit 1, but the old files are not "
+                             f"all there as they were, or it left "
+                             f"{others()}")
+                    if b"cannot write" not in out.stderr:
+                        fail(f"{case}: said {out.stderr!r}")
+                elif out.returncode != 0 or now != new:
+                    fail(f"{case}: exit {out.returncode}, the new files "
+                         f"{'not ' if now != new else ''}there")
+                again = subprocess.run(cmd, capture_output=True, cwd=WORK)
+                if again.returncode != 0 or outputs_now(old) != new or \
+                        others():
+                    fail(f"{case}: the next run: exit {again.returncode}, "
+                         f"left {others()}, {again.stderr!r}")
+
+
+if not WINDOWS:
+    charset = path("faults-charset")
+    os.makedirs(charset)
+    vokra("sheet", "export", "charset", os.path.join(charset, "s.png"),
+          game=game)
+    fault_runs("a sheet over an older sheet",
+               [VOKRA, "--game", game, "sheet", "export", "team1",
+                os.path.join(FAULTS, "s.png")],
+               {n: open(os.path.join(charset, n), "rb").read()
+                for n in ("s.png", "s.json")})
+    fault_runs("a preview over an older file",
+               [VOKRA, "--game", game, "mod", "show", "title.vokramod",
+                "--preview", os.path.join(FAULTS, "p.png")],
+               {"p.png": b"an older preview"})
+    fault_runs("a package over an older file",
+               [VOKRA, "mod", "make", "original", "modded",
+                os.path.join(FAULTS, "t.vokramod")],
+               {"t.vokramod": b"an older package"})
+
 # --- names and texts that are not ASCII -------------------------------------
 # Names as the system gives them: UTF-8 here, UTF-16 on Windows.
 name = "caf\u00e9"
