@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "app/version.h"
+#include "base/files.h"
 #include "core/export_files.h"
 
 namespace vokra {
@@ -53,7 +54,7 @@ std::optional<int> HandleEditorArguments(int argc, char** argv) {
     return 2;
   }
   std::error_code ec;
-  std::filesystem::current_path(arg, ec);
+  std::filesystem::current_path(PathOfUtf8(arg), ec);
   if (ec) {
     std::fprintf(stderr, "vokra-editor: cannot work in %s: %s\n", argv[1],
                  ec.message().c_str());

@@ -15,6 +15,7 @@
 
 #include "app/composition.h"
 #include "app/script_parser.h"
+#include "base/files.h"
 #include "base/win_codes.h"
 #include "core/commit_files.h"
 #include "core/export_files.h"
@@ -135,8 +136,8 @@ class Runner {
         ImageKindOfName(file), platform::kFrameWidth, platform::kFrameHeight,
         pixels, platform::kFrameWidth,
         PaletteToBmpColours(palette, kShotColours));
-    std::filesystem::path path(file);
-    if (path.is_relative()) path = std::filesystem::path(launchDir_) / path;
+    std::filesystem::path path = PathOfUtf8(file);
+    if (path.is_relative()) path = PathOfUtf8(launchDir_) / path;
     errno = 0;
     std::ofstream out(path, std::ios::binary);
     const bool opened = out.is_open();
@@ -228,14 +229,20 @@ int ScriptError(int line, const std::string& message) {
 
 int RunScript(int argc, char** argv) {
   os::UseBinaryStandardStreams();
+  // The arguments as UTF-8 on every system, read as the rest of its text.
+  std::vector<std::string> words = os::ProgramArguments(argc, argv);
+  std::vector<char*> pointers;
+  for (std::string& w : words) pointers.push_back(w.data());
+  pointers.push_back(nullptr);
   Options o;
   std::string error;
-  if (!ParseOptions(argc, argv, o, error)) {
+  if (!ParseOptions(static_cast<int>(words.size()), pointers.data(), o,
+                    error)) {
     std::fprintf(stderr, "vokra-script: %s\n%s", error.c_str(), kUsage);
     return kScriptErrorStatus;
   }
   std::error_code ec;
-  const std::string launchDir = std::filesystem::current_path(ec).string();
+  const std::string launchDir = Utf8OfPath(std::filesystem::current_path(ec));
 
   // A script file is checked whole before anything runs; standard input is
   // taken a line at a time, so that another program can drive it.
@@ -243,12 +250,12 @@ int RunScript(int argc, char** argv) {
   std::ifstream file;
   std::istringstream checked;  // the script file once it has been checked
   if (!fromStdin) {
-    if (std::filesystem::is_directory(o.script, ec)) {
+    if (std::filesystem::is_directory(PathOfUtf8(o.script), ec)) {
       std::fprintf(stderr, "vokra-script: cannot read %s: it is a directory\n",
                    o.script.c_str());
       return kScriptErrorStatus;
     }
-    file.open(o.script);
+    file.open(PathOfUtf8(o.script));
     std::ostringstream whole;
     if (file) whole << file.rdbuf();
     if (!file || file.bad()) {
@@ -268,7 +275,7 @@ int RunScript(int argc, char** argv) {
   std::istream& in = fromStdin ? std::cin : static_cast<std::istream&>(checked);
 
   std::error_code cd;
-  std::filesystem::current_path(o.dir, cd);
+  std::filesystem::current_path(PathOfUtf8(o.dir), cd);
   if (cd) {
     std::fprintf(stderr, "vokra-script: cannot enter %s\n", o.dir.c_str());
     return kScriptErrorStatus;

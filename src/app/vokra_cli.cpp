@@ -64,13 +64,13 @@ std::string Refused(const fs::path& dir, const std::string& message) {
     std::error_code kind;
     if (!it->is_regular_file(kind)) continue;
     errno = 0;
-    std::FILE* f = std::fopen(it->path().string().c_str(), "rb");
+    std::FILE* f = OpenUtf8(Utf8OfPath(it->path()), "rb");
     if (f != nullptr) {
       std::fclose(f);
       continue;
     }
     if (errno != EACCES && errno != EPERM) continue;
-    const std::string name = it->path().filename().string();
+    const std::string name = Utf8OfPath(it->path().filename());
     (AsciiLower(message).find(AsciiLower(name)) != std::string::npos ? named
                                                                      : others)
         .push_back(ShownText(name, false));
@@ -367,7 +367,7 @@ std::string CaseTwinsIn(const fs::path& dir) {
       twins = prefix + twins;
       twins.insert(twins.find(" and ") + 5, prefix);
     }
-    return "the game in " + dir.string() +
+    return "the game in " + Utf8OfPath(dir) +
            " has two files whose names differ only in case, " +
            ShownText(twins, false) + ": keep one of them";
   }
@@ -377,9 +377,9 @@ std::string CaseTwinsIn(const fs::path& dir) {
 bool HoldGame(const fs::path& dir, platform::os::GameLock& lock,
               std::string& error) {
   platform::GameHolder holder = platform::GameHolder::kUnknown;
-  if (lock.Acquire(dir.string(), platform::GameHolder::kCommand, holder))
+  if (lock.Acquire(Utf8OfPath(dir), platform::GameHolder::kCommand, holder))
     return true;
-  error = dir.string() + ": " + GameInUseWords(holder);
+  error = Utf8OfPath(dir) + ": " + GameInUseWords(holder);
   return false;
 }
 
@@ -397,7 +397,7 @@ bool Game::Enter(const std::string& dir, fs::path& path, std::string& error) {
   path = UserPath(dir);
   fs::current_path(path, ec);
   if (ec) {
-    error = "cannot enter " + path.string();
+    error = "cannot enter " + Utf8OfPath(path);
     return false;
   }
   platform::HeadlessOptions options;
@@ -425,10 +425,10 @@ bool Game::Open(const std::string& dir, std::string& error, bool onlyReading) {
     if (!StartRefusal().empty()) {
       error = StartRefusal();
     } else if (held_->boxes.empty()) {
-      error = "cannot open the game in " + path.string();
+      error = "cannot open the game in " + Utf8OfPath(path);
     } else {
       const std::string box = Unescaped(held_->boxes.front());
-      error = "cannot open the game in " + path.string() + ":\n  " + box;
+      error = "cannot open the game in " + Utf8OfPath(path) + ":\n  " + box;
       if (const std::string why = Refused(path, box); !why.empty()) {
         error.erase(error.find_last_not_of(" \n") + 1);
         error += "\n  " + why;

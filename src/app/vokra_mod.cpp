@@ -455,7 +455,7 @@ int RunModShow(const ModShowRequest& r, const std::string& gameDir) {
 
 int OpenPackage(const std::string& file, const std::string& gameDir) {
   platform::os::LeaveOwnConsole();
-  const std::string name = Line(fs::path(file).filename().string());
+  const std::string name = Line(Utf8OfPath(PathOfUtf8(file).filename()));
   auto tell = [&](const std::string& title, const std::string& text,
                   bool error) {
     platform::os::Tell(title, text, error);
@@ -469,7 +469,7 @@ int OpenPackage(const std::string& file, const std::string& gameDir) {
   ModChange change;
   if (!Open(g, gameDir, error, &package))
     return tell("vokra: mod not applied", error, true);
-  const std::string here = Line(fs::current_path().string());
+  const std::string here = Line(Utf8OfPath(fs::current_path()));
   if (!PlanApply(g.dir, g.items, g.record, package, false, Now(), change,
                  error))
     return tell(

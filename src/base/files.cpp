@@ -10,6 +10,25 @@ namespace vokra {
 
 namespace fs = std::filesystem;
 
+fs::path PathOfUtf8(const std::string& text) {
+  return fs::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string Utf8OfPath(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+std::FILE* OpenUtf8(const std::string& name, const char* mode) {
+#ifdef _WIN32
+  const std::wstring wideMode(mode,
+                              mode + std::char_traits<char>::length(mode));
+  return _wfopen(PathOfUtf8(name).c_str(), wideMode.c_str());
+#else
+  return std::fopen(name.c_str(), mode);
+#endif
+}
+
 GameFile::GameFile(GameFile&& other) noexcept : file_(other.file_) {
   other.file_ = nullptr;
 }
@@ -104,7 +123,7 @@ std::vector<std::string> DirectoryNames() {
   std::error_code ec;
   for (fs::directory_iterator it(".", ec), end; !ec && it != end;
        it.increment(ec)) {
-    names.push_back(it->path().filename().string());
+    names.push_back(Utf8OfPath(it->path().filename()));
   }
   return names;
 }
@@ -113,7 +132,8 @@ std::vector<std::string> DirectoryNames() {
 
 std::string ResolveGameFileName(const std::string& name) {
   std::error_code ec;
-  if (name.find('/') != std::string::npos || fs::exists(name, ec)) return name;
+  if (name.find('/') != std::string::npos || fs::exists(PathOfUtf8(name), ec))
+    return name;
   for (const std::string& entry : DirectoryNames())
     if (CompareNoCase(entry.c_str(), name.c_str()) == 0) return entry;
   return name;
@@ -131,24 +151,24 @@ namespace {
 GameFile OpenWithMode(const std::string& name, uint32_t flags, bool create) {
   const std::string path = ResolveGameFileName(name);
   std::error_code ec;
-  const bool exists = fs::exists(path, ec);
-  if (exists && fs::is_directory(path, ec)) return GameFile();
+  const bool exists = fs::exists(PathOfUtf8(path), ec);
+  if (exists && fs::is_directory(PathOfUtf8(path), ec)) return GameFile();
   const bool write = (flags & GF_WRITE) != 0;
   const bool openAlways = (flags & GF_OPEN_ALWAYS) != 0;
   if (!exists) {
     if (!create && !openAlways) return GameFile();
     // Create it empty, then open it in the mode asked for.
-    std::FILE* made = std::fopen(path.c_str(), "wb");
+    std::FILE* made = OpenUtf8(path, "wb");
     if (!made) return GameFile();
     std::fclose(made);
   } else if (create && !openAlways) {
-    std::FILE* truncated = std::fopen(path.c_str(), "wb");
+    std::FILE* truncated = OpenUtf8(path, "wb");
     if (!truncated) return GameFile();
     std::fclose(truncated);
   }
   // stdio has no write-only mode that keeps the contents, so writing opens
   // for reading as well.
-  return GameFile(std::fopen(path.c_str(), write ? "r+b" : "rb"));
+  return GameFile(OpenUtf8(path, write ? "r+b" : "rb"));
 }
 
 }  // namespace

@@ -4,11 +4,21 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
 
 namespace vokra {
+
+// The program's file names are UTF-8 text on every system. A path made from
+// a plain string (and a path's string()) is in the code page on Windows,
+// which cannot hold most names; these convert as UTF-8 there and keep the
+// bytes as they are elsewhere.
+std::filesystem::path PathOfUtf8(const std::string& text);
+std::string Utf8OfPath(const std::filesystem::path& path);
+// fopen of a UTF-8 name (the C runtime's fopen reads the code page).
+std::FILE* OpenUtf8(const std::string& name, const char* mode);
 
 inline constexpr uint32_t GF_READ = 0x01;
 inline constexpr uint32_t GF_WRITE = 0x02;

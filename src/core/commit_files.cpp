@@ -45,7 +45,7 @@ bool ReadWhole(const std::string& name, std::vector<uint8_t>& bytes,
   }
   if (st.type() != fs::file_type::regular) return false;
   errno = 0;
-  std::FILE* f = std::fopen(name.c_str(), "rb");
+  std::FILE* f = OpenUtf8(name, "rb");
   if (!f) {
     error = errno != 0 ? errno : EIO;
     return false;
@@ -66,7 +66,7 @@ bool ReadWhole(const std::string& name, std::vector<uint8_t>& bytes,
 
 bool CommitDisk::WriteFile(const std::string& name,
                            std::span<const uint8_t> data) {
-  std::FILE* f = std::fopen(name.c_str(), "wb");
+  std::FILE* f = OpenUtf8(name, "wb");
   if (!f) return false;
   // The first step that fails says why; closing must not overwrite it.
   int error = 0;
@@ -86,7 +86,7 @@ bool CommitDisk::WriteFile(const std::string& name,
 
 bool CommitDisk::SyncFile(const std::string& name) {
   // Opened for writing, as the system flushes only through such a handle.
-  std::FILE* f = std::fopen(name.c_str(), "r+b");
+  std::FILE* f = OpenUtf8(name, "r+b");
   if (!f) return false;
   const bool ok = Platform().SyncFileToDisk(f);
   const int error = errno;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/files.h"
 #include "core/display.h"
 #include "core/errors.h"
 #include "core/frame_clock.h"
@@ -38,7 +39,7 @@ int CreateWindowContents() {
   if (!ok) {
     // Where it looked: a user who started it elsewhere sees why at once.
     std::error_code ec;
-    const std::string dir = std::filesystem::current_path(ec).string();
+    const std::string dir = Utf8OfPath(std::filesystem::current_path(ec));
     p.MessageBox("Error", InitErrorText() + "Game directory: " + dir + "\n",
                  {platform::BoxIcon::Error, false});
     return kWindowCreateFailed;

@@ -17,15 +17,14 @@ namespace vokra::platform::os {
 
 namespace {
 
-// The file names the core works with are in the system's code page, as the
-// C runtime's fopen reads them.
+// The program's text, file names included, is UTF-8.
 std::wstring Wide(const std::string& text) {
   if (text.empty()) return {};
-  const int n = MultiByteToWideChar(CP_ACP, 0, text.data(),
+  const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(),
                                     static_cast<int>(text.size()), nullptr, 0);
   std::wstring out(static_cast<size_t>(n > 0 ? n : 0), L'\0');
   if (n > 0)
-    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
                         out.data(), n);
   return out;
 }
