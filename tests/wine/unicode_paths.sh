@@ -3,8 +3,7 @@
 # C runtime's narrow file names are in the code page: a package dropped on
 # vokra.exe in a game folder so named, with such a file name, mod name and
 # author, applies; vokra-script.exe started in such a folder writes a shot
-# named relative to it, and vokra-editor.exe enters such a folder. Each
-# written file is the same, byte for byte, as from the Linux programs.
+# named relative to it, the same, byte for byte, as the Linux one's.
 source "$(dirname "${BASH_SOURCE[0]}")/../window/session.bash"
 
 start_xvfb 1280x1024
