@@ -176,8 +176,8 @@ bool PlanApply(const GameDirectory& dir, const GameItems& game,
   }
 
   AppliedMod mod;
-  mod.entry = {m.name, m.version, record.FreeRecordName(m.name), now,
-               overNames};
+  mod.entry = {m.name, m.version, record.FreeRecordName(m.name),
+               now,    overNames, {}};
   mod.manifest = m;
   mod.manifestText = package.manifestText;
   for (const Item& item : package.items) {
