@@ -18,6 +18,7 @@
 #include "game_fixture.h"
 #include "modes/sprite/sprite_bitmaps.h"
 #include "mods/game_items.h"
+#include "mods/mod_apply.h"
 #include "mods/mod_package.h"
 #include "mods/mod_record.h"
 
@@ -375,6 +376,20 @@ TEST(AppliedList, TheModsAModIsOnAreKeptAndOldListsStillRead) {
   ASSERT_TRUE(AppliedListFromJson(old, back, reason)) << reason;
   ASSERT_EQ(back.size(), 1u);
   EXPECT_TRUE(back[0].on.empty());
+}
+
+// Versions: dotted numbers by their numbers, anything else as text.
+TEST(ModVersions, DottedNumbersCompareByNumberOthersAsText) {
+  const std::tuple<const char*, const char*, int> cases[] = {
+      {"1.10", "1.9", 1},  {"1.1", "1.0", 1},    {"1.0", "1", 0},
+      {"2", "10", -1},     {"1.0.1", "1", 1},    {"1.2", "1.2", 0},
+      {"1.2b", "1.2a", 1}, {"beta", "alpha", 1}, {"1.10b", "1.9b", -1},
+      {"", "1", -1},       {"1..2", "1.2", -1},  {"", "", 0},
+  };
+  for (const auto& [a, b, order] : cases) {
+    EXPECT_EQ(CompareVersions(a, b), order) << a << " vs " << b;
+    EXPECT_EQ(CompareVersions(b, a), -order) << b << " vs " << a;
+  }
 }
 
 // The record of applied mods, written into dir's vokra-mods/.
