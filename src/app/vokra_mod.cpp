@@ -53,7 +53,8 @@ constexpr const char kHelp[] =
     "  mod show PACKAGE [--preview OUT.png|OUT.bmp]\n"
     "      what it changes and whether it applies here; the preview shows\n"
     "      every item before and after\n"
-    "  mod verify     checks every applied item against its record\n"
+    "  mod verify     checks every applied item against its record; exit\n"
+    "                 1 only for one changed outside any mod\n"
     "\n"
     "The record of applied mods is kept in the game directory, in\n"
     "vokra-mods/; the game files and the record change together or not at\n"
@@ -385,7 +386,7 @@ namespace {
 bool Report(const OpenGame& g, bool onlyProblems) {
   bool intact = true;
   const auto& mods = g.record.mods();
-  if (mods.empty() && !onlyProblems) std::printf("no mod is applied\n");
+  if (mods.empty()) std::printf("no mod is applied\n");
   for (size_t m = 0; m < mods.size(); ++m) {
     const AppliedEntry& e = mods[m].entry;
     std::vector<ItemId> ok, changed;
@@ -401,10 +402,13 @@ bool Report(const OpenGame& g, bool onlyProblems) {
     }
     intact = intact && changed.empty();
     if (onlyProblems && changed.empty()) {
-      size_t n = ok.size();
-      for (const auto& u : under) n += u.second.size();
-      std::printf("%s: %s items as the mod wrote them\n", Line(e.name).c_str(),
-                  std::to_string(n).c_str());
+      // As list counts them: an item under another mod is not as this one
+      // wrote it, nor changed outside any mod.
+      std::string text =
+          std::to_string(ok.size()) + " items as the mod wrote them";
+      for (const auto& [by, ids] : under)
+        text += ", " + std::to_string(ids.size()) + " under '" + Line(by) + "'";
+      std::printf("%s: %s\n", Line(e.name).c_str(), text.c_str());
       continue;
     }
     std::string on;
@@ -479,14 +483,24 @@ int RunModShow(const ModShowRequest& r, const std::string& gameDir) {
   }
   OpenGame g;
   ModChange change;
+  // Showing a package needs no game: where there is none (no sprite file),
+  // that is said; a game that cannot be opened is a failure.
+  GameDirectory here(UserPath(gameDir));
+  std::string unread;
+  if (here.List(unread) && here.Find("SPRITE.DAT").empty()) {
+    std::printf("no game here to check it against\n");
+    return kExitOk;
+  }
   if (!Open(g, gameDir, error, &package)) return Fail("mod show", error);
-  if (PlanApply(g.dir, g.items, g.record, package, false, Now(), change, error))
+  if (PlanApply(g.dir, g.items, g.record, package, false, Now(), change,
+                error)) {
     std::printf("it applies to the game in %s\n",
                 Line(fs::current_path().string()).c_str());
-  else
-    std::printf("it does not apply to the game in %s:\n%s\n",
-                Line(fs::current_path().string()).c_str(), error.c_str());
-  return kExitOk;
+    return kExitOk;
+  }
+  std::printf("it does not apply to the game in %s:\n%s\n",
+              Line(fs::current_path().string()).c_str(), error.c_str());
+  return kExitFailed;
 }
 
 int OpenPackage(const std::string& file, const std::string& gameDir) {

@@ -210,6 +210,23 @@ bool PlanApply(const GameDirectory& dir, const GameItems& game,
     return item == nullptr ? nullptr : &item->bytes;
   };
 
+  // The game holds what this mod makes while no record says so: applied,
+  // and its record lost since. Applying it again would record the mod's
+  // own bytes as what it replaced.
+  bool holdsAfter = old == nullptr && !package.items.empty();
+  for (size_t i = 0; holdsAfter && i < package.items.size(); ++i) {
+    const Bytes b = view(package.items[i].id);
+    holdsAfter = b != nullptr && record.TopOf(package.items[i].id) < 0 &&
+                 HashOf(*b) == m.items[i].after;
+  }
+  if (holdsAfter) {
+    error = "the game already holds what '" + Shown(m.name) + "'" +
+            (m.version.empty() ? "" : " " + Shown(m.version)) +
+            " makes, but its record in " + kRecordDirectory +
+            "/ is gone: it cannot be taken out";
+    return false;
+  }
+
   const bool otherVersion = AnotherVersion(view, package);
   // Each reason with the items it holds for, in the order first met.
   struct Wrong {

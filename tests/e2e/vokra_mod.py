@@ -184,6 +184,11 @@ if "over 'Red Kits'" not in out.stdout:
 out = vokra("mod", "list", game=game)
 if "under 'Green': 10 sprites in TEAM1.DAT" not in out.stdout:
     fail(f"list after --over: {out.stdout}")
+# verify counts as list does: items under another mod are no fault.
+out = vokra("mod", "verify", game=game)
+if "Red Kits: 31 items as the mod wrote them, 10 under 'Green'" \
+        not in out.stdout:
+    fail(f"verify after --over: {out.stdout}")
 out = vokra("mod", "remove", "Red Kits", game=game, status=1)
 if "remove 'Green' first" not in out.stderr:
     fail(f"removing the mod under another: {out.stderr}")
@@ -193,6 +198,9 @@ if files_of(game) != before:
 vokra("mod", "remove", "Red Kits", game=game)
 if differing(game, ORIGINAL):
     fail(f"both removed: {differing(game, ORIGINAL)}")
+out = vokra("mod", "verify", game=game)
+if out.stdout != "no mod is applied\n":
+    fail(f"verify with no mod applied: {out.stdout}")
 
 # A mod made on top of another: the modder's original has Red Kits applied,
 # the patch changes ten of its sprites and five more. It applies on Red
@@ -300,6 +308,24 @@ for name, spoil, said in (
             tree(game) != before:
         fail(f"{name}: {out.stderr}")
 
+# A lost record: the game holds what the mod makes, which apply says
+# rather than taking the mod's own bytes for what it replaced.
+game = copy_game("lost-record")
+vokra("mod", "apply", "red.vokramod", game=game)
+shutil.rmtree(os.path.join(game, "vokra-mods"))
+before = tree(game)
+out = vokra("mod", "apply", "red.vokramod", game=game, status=1)
+if "the game already holds what 'Red Kits' 1.2 makes, but its record in " \
+        "vokra-mods/ is gone: it cannot be taken out" not in out.stderr or \
+        tree(game) != before:
+    fail(f"a lost record: {out.stderr}")
+
+# show needs no game; in a game it does not fit, it says why and fails.
+out = vokra("mod", "show", "red.vokramod")
+if "Red Kits 1.2" not in out.stdout or \
+        "no game here to check it against" not in out.stdout:
+    fail(f"show outside a game: {out.stdout}{out.stderr}")
+
 # The wrong base: an item changed by an edit, and another version of the
 # game, each named; nothing changes.
 game = copy_game("edited")
@@ -316,7 +342,8 @@ edit_sprite_pixels(game, "TEAM1.DAT", 303, range(0, 303), 0x42)
 out = vokra("mod", "apply", "red.vokramod", game=game, status=1)
 if "the game files are another version" not in out.stderr:
     fail(f"another version: {out.stderr}")
-out = vokra("mod", "show", "red.vokramod", "--preview", "sheet.png", game=game)
+out = vokra("mod", "show", "red.vokramod", "--preview", "sheet.png", game=game,
+            status=1)
 if "does not apply" not in out.stdout or \
         not open(os.path.join(WORK, "sheet.png"), "rb").read().startswith(b"\x89PNG"):
     fail(f"show: {out.stdout}")
