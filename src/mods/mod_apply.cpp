@@ -41,11 +41,13 @@ std::string Listed(const std::vector<ItemId>& ids) {
   return out;
 }
 
-// Whether the game's sprite files are mostly not the ones the package was
-// made from: more than half of the sprites it does not change differ too.
+// An item's bytes in the game as a plan sees it (an upgrade: with the old
+// version out), or nullptr when the game has no such item.
 using Bytes = const std::vector<uint8_t>*;
 using View = std::function<Bytes(const ItemId&)>;
 
+// Whether the game's sprite files are mostly not the ones the package was
+// made from: more than half of the sprites it does not change differ too.
 bool AnotherVersion(const View& game, const Package& package) {
   size_t differ = 0, compared = 0;
   std::set<std::string> changed;
