@@ -182,6 +182,7 @@ struct ModMakeRequest {
 struct ModApplyRequest {
   std::string package;
   bool over = false;
+  bool downgrade = false;  // an older version of an applied mod replaces it
 };
 struct ModRemoveRequest {
   std::string name;

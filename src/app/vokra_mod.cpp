@@ -1,6 +1,7 @@
 // vokra mod: packages of what a modder changed, made from two game
 // directories, applied to a game and taken out again through the one
 // commit, with the record of applied mods kept in the game directory.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -39,17 +40,21 @@ constexpr const char kHelp[] =
     "  mod make ORIGINAL-DIR MODDED-DIR OUT.vokramod [--name N]\n"
     "           [--version V] [--author A] [--description D]\n"
     "      a package of every sprite, picture and pitch that differs\n"
-    "  mod apply PACKAGE [--over]\n"
+    "  mod apply PACKAGE [--over] [--downgrade]\n"
     "      applies it to the game, when the game holds what it was made\n"
-    "      from; --over puts it on top of applied mods that change the\n"
-    "      same items\n"
+    "      from (the original's or an applied mod's output: it is then on\n"
+    "      that mod); --over puts it on top of applied mods that change the\n"
+    "      same items; a new version of an applied mod replaces the old\n"
+    "      one, an older one only with --downgrade (versions of dotted\n"
+    "      numbers compare by number, others as text)\n"
     "  mod remove NAME [--force]\n"
     "      puts back what the mod replaced; --force even over later edits\n"
     "  mod list       the applied mods, in order, and how their items stand\n"
     "  mod show PACKAGE [--preview OUT.png|OUT.bmp]\n"
     "      what it changes and whether it applies here; the preview shows\n"
     "      every item before and after\n"
-    "  mod verify     checks every applied item against its record\n"
+    "  mod verify     checks every applied item against its record; exit\n"
+    "                 1 only for one changed outside any mod\n"
     "\n"
     "The record of applied mods is kept in the game directory, in\n"
     "vokra-mods/; the game files and the record change together or not at\n"
@@ -257,6 +262,34 @@ int RunModMake(const ModMakeRequest& r, const std::string& gameDir) {
   for (const Item& i : package.items) ids.push_back(i.id);
   std::printf("wrote %s: %s\n", Line(PathText(out.filename())).c_str(),
               ItemsSummary(ids).c_str());
+  // Items made from an applied mod's output: the new mod applies only on
+  // that mod, and the modder should know before handing it out.
+  // The package is written: a record that cannot be read only leaves the
+  // note out, said.
+  ModRecord applied;
+  if (!applied.Read(original, error)) {
+    std::fprintf(stderr,
+                 "vokra: mod make: cannot tell which applied mods it is made "
+                 "on: %s\n",
+                 error.c_str());
+    return kExitOk;
+  }
+  std::vector<std::string> on;
+  for (const Item& i : package.items) {
+    size_t at = 0;
+    const int top = applied.TopOf(i.id, &at);
+    const Item* was = before.Find(i.id);
+    if (top < 0 || was == nullptr) continue;
+    const AppliedMod& m = applied.mods()[static_cast<size_t>(top)];
+    if (HashOf(was->bytes) == m.manifest.items[at].after &&
+        std::find(on.begin(), on.end(), m.entry.name) == on.end())
+      on.push_back(m.entry.name);
+  }
+  for (const std::string& name : on)
+    std::printf(
+        "it is made on the mod '%s', applied to the original: it applies "
+        "only where '%s' is applied, which stays while it is\n",
+        Line(name).c_str(), Line(name).c_str());
   return kExitOk;
 }
 
@@ -327,7 +360,7 @@ int RunModApply(const ModApplyRequest& r, const std::string& gameDir) {
   ModChange change;
   if (!Open(g, gameDir, error, &package) ||
       !PlanApply(g.dir, g.items, g.record, package, r.over, Now(), change,
-                 error) ||
+                 error, r.downgrade) ||
       !Commit(g, change, error))
     return Fail("mod apply", error);
   std::printf("%s\n", change.said.c_str());
@@ -353,7 +386,7 @@ namespace {
 bool Report(const OpenGame& g, bool onlyProblems) {
   bool intact = true;
   const auto& mods = g.record.mods();
-  if (mods.empty() && !onlyProblems) std::printf("no mod is applied\n");
+  if (mods.empty()) std::printf("no mod is applied\n");
   for (size_t m = 0; m < mods.size(); ++m) {
     const AppliedEntry& e = mods[m].entry;
     std::vector<ItemId> ok, changed;
@@ -369,15 +402,22 @@ bool Report(const OpenGame& g, bool onlyProblems) {
     }
     intact = intact && changed.empty();
     if (onlyProblems && changed.empty()) {
-      size_t n = ok.size();
-      for (const auto& u : under) n += u.second.size();
-      std::printf("%s: %s items as the mod wrote them\n", Line(e.name).c_str(),
-                  std::to_string(n).c_str());
+      // As list counts them: an item under another mod is not as this one
+      // wrote it, nor changed outside any mod.
+      std::string text =
+          std::to_string(ok.size()) + " items as the mod wrote them";
+      for (const auto& [by, ids] : under)
+        text += ", " + std::to_string(ids.size()) + " under '" + Line(by) + "'";
+      std::printf("%s: %s\n", Line(e.name).c_str(), text.c_str());
       continue;
     }
-    std::printf("%s. %s%s%s, applied %s", std::to_string(m + 1).c_str(),
+    std::string on;
+    for (size_t i = 0; i < e.on.size(); ++i)
+      on += (i ? ", " : " (on ") + Line(e.on[i]) +
+            (i + 1 == e.on.size() ? ")" : "");
+    std::printf("%s. %s%s%s%s, applied %s", std::to_string(m + 1).c_str(),
                 Line(e.name).c_str(), e.version.empty() ? "" : " ",
-                Line(e.version).c_str(), Line(e.applied).c_str());
+                Line(e.version).c_str(), on.c_str(), Line(e.applied).c_str());
     for (size_t i = 0; i < e.over.size(); ++i)
       std::printf("%s'%s'", i ? ", " : " over ", Line(e.over[i]).c_str());
     std::printf("\n");
@@ -443,14 +483,24 @@ int RunModShow(const ModShowRequest& r, const std::string& gameDir) {
   }
   OpenGame g;
   ModChange change;
+  // Showing a package needs no game: where there is none (no sprite file),
+  // that is said; a game that cannot be opened is a failure.
+  GameDirectory here(UserPath(gameDir));
+  std::string unread;
+  if (here.List(unread) && here.Find("SPRITE.DAT").empty()) {
+    std::printf("no game here to check it against\n");
+    return kExitOk;
+  }
   if (!Open(g, gameDir, error, &package)) return Fail("mod show", error);
-  if (PlanApply(g.dir, g.items, g.record, package, false, Now(), change, error))
+  if (PlanApply(g.dir, g.items, g.record, package, false, Now(), change,
+                error)) {
     std::printf("it applies to the game in %s\n",
                 Line(fs::current_path().string()).c_str());
-  else
-    std::printf("it does not apply to the game in %s:\n%s\n",
-                Line(fs::current_path().string()).c_str(), error.c_str());
-  return kExitOk;
+    return kExitOk;
+  }
+  std::printf("it does not apply to the game in %s:\n%s\n",
+              Line(fs::current_path().string()).c_str(), error.c_str());
+  return kExitFailed;
 }
 
 int OpenPackage(const std::string& file, const std::string& gameDir) {
@@ -509,6 +559,7 @@ Request ParseModCommand(std::span<const std::string> args) {
   const std::string command = rest.front();
   rest.erase(rest.begin());
   const bool over = command == "apply" && TakeFlag(rest, "--over");
+  const bool downgrade = command == "apply" && TakeFlag(rest, "--downgrade");
   const bool force = command == "remove" && TakeFlag(rest, "--force");
   static constexpr const char* kValues[] = {"--name", "--version", "--author",
                                             "--description", "--preview"};
@@ -577,7 +628,7 @@ Request ParseModCommand(std::span<const std::string> args) {
   if (command == "apply") {
     if (a.positional.size() != 1)
       return WrongCommandLine{what, "give one PACKAGE"};
-    return ModApplyRequest{a.positional[0], over};
+    return ModApplyRequest{a.positional[0], over, downgrade};
   }
   if (command == "remove") {
     if (a.positional.size() != 1)

@@ -447,7 +447,8 @@ std::string AppliedListToJson(const std::vector<AppliedEntry>& mods) {
                     {"version", e.version},
                     {"record", e.record},
                     {"applied", e.applied},
-                    {"over", e.over}});
+                    {"over", e.over},
+                    {"on", e.on}});
   const Json j = {{"format", kAppliedFormat},
                   {"formatVersion", 1},
                   {"mods", std::move(list)}};
@@ -486,13 +487,17 @@ bool AppliedListFromJson(std::string_view text, std::vector<AppliedEntry>& mods,
       f.Text(name, field, *out, required);
     }
     f.List("over", FieldOf(item, "over"));
-    if (f.ok()) {
-      for (const ReadJson& name : item.at("over")) {
+    // "on" came later: a record written before it has none.
+    const bool hasOn = item.is_object() && item.contains("on");
+    if (f.ok() && hasOn) f.List("on", FieldOf(item, "on"));
+    for (auto [field, out] : {std::pair{"over", &e.over}, {"on", &e.on}}) {
+      if (!f.ok() || (out == &e.on && !hasOn)) continue;
+      for (const ReadJson& name : item.at(field)) {
         if (!name.is_string()) {
-          f.Fail("over holds something other than names");
+          f.Fail(std::string(field) + " holds something other than names");
           break;
         }
-        e.over.push_back(name.get<std::string>());
+        out->push_back(name.get<std::string>());
       }
     }
     if (!f.ok()) {

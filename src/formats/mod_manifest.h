@@ -56,6 +56,9 @@ struct AppliedEntry {
   std::string record;             // its record's file name in vokra-mods/
   std::string applied;            // when, as local time "YYYY-MM-DD HH:MM"
   std::vector<std::string> over;  // the mods it was put on top of
+  // The mods whose output it was made from, which must stay while it is
+  // applied (a record without the field: none).
+  std::vector<std::string> on;
 };
 
 std::string AppliedListToJson(const std::vector<AppliedEntry>& mods);

@@ -1,6 +1,8 @@
 #include "mods/mod_apply.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -39,9 +41,14 @@ std::string Listed(const std::vector<ItemId>& ids) {
   return out;
 }
 
+// An item's bytes in the game as a plan sees it (an upgrade: with the old
+// version out), or nullptr when the game has no such item.
+using Bytes = const std::vector<uint8_t>*;
+using View = std::function<Bytes(const ItemId&)>;
+
 // Whether the game's sprite files are mostly not the ones the package was
 // made from: more than half of the sprites it does not change differ too.
-bool AnotherVersion(const GameItems& game, const Package& package) {
+bool AnotherVersion(const View& game, const Package& package) {
   size_t differ = 0, compared = 0;
   std::set<std::string> changed;
   for (const Item& i : package.items) changed.insert(i.id.Key());
@@ -52,10 +59,10 @@ bool AnotherVersion(const GameItems& game, const Package& package) {
     for (int place = 0; place < f->count; ++place) {
       const ItemId id{ItemKind::kSprite, f->name, place};
       if (changed.count(id.Key())) continue;
-      const Item* now = game.Find(id);
+      const Bytes now = game(id);
       ++compared;
       if (now == nullptr ||
-          ShortHashOf(now->bytes) != hashes[static_cast<size_t>(place)])
+          ShortHashOf(*now) != hashes[static_cast<size_t>(place)])
         ++differ;
     }
   }
@@ -88,18 +95,141 @@ std::string EditWords(const GameDirectory& dir, const GameItems& game,
   return day.empty() ? "by an edit" : "by an edit saved on " + day;
 }
 
+// A mod's name and version as the user knows it: "Blue Kits 1.1".
+std::string Named(const std::string& name, const std::string& version) {
+  // Appended, not added: MinGW's optimiser warns of an overlap that a
+  // sum of a temporary and a literal cannot have.
+  std::string out = Shown(name);
+  if (!version.empty()) out.append(" ").append(Shown(version));
+  return out;
+}
+
+// Why the mod at index cannot be taken out, or "": a mod on top of it, or
+// on it, or (unless force) an item changed since.
+std::string RemoveBlocker(const GameDirectory& dir, const GameItems& game,
+                          const ModRecord& record, size_t index, bool force) {
+  const AppliedMod& mod = record.mods()[index];
+  for (size_t later = index + 1; later < record.mods().size(); ++later) {
+    const AppliedEntry& other = record.mods()[later].entry;
+    for (const auto* names : {&other.over, &other.on})
+      for (const std::string& under : *names)
+        if (CompareNoCase(under.c_str(), mod.entry.name.c_str()) == 0)
+          return "the mod '" + Shown(other.name) + "' was applied " +
+                 (names == &other.over ? "over" : "on") + " '" +
+                 Shown(mod.entry.name) + "': remove '" + Shown(other.name) +
+                 "' first";
+  }
+  if (force) return "";
+  std::vector<ItemId> changed;
+  std::string when;
+  for (size_t i = 0; i < mod.ids.size(); ++i) {
+    const Item* now = game.Find(mod.ids[i]);
+    if (now == nullptr || HashOf(now->bytes) != mod.manifest.items[i].after) {
+      changed.push_back(mod.ids[i]);
+      if (when.empty() && now != nullptr)
+        when = EditWords(dir, game, mod.ids[i]);
+    }
+  }
+  if (changed.empty()) return "";
+  return Listed(changed) + (changed.size() == 1 ? " was" : " were") +
+         " changed since the mod '" + Shown(mod.entry.name) + "' was applied" +
+         (when.empty() ? "" : ", " + when);
+}
+
 }  // namespace
 
+int CompareVersions(const std::string& a, const std::string& b) {
+  auto numbers = [](const std::string& v, std::vector<uint64_t>& out) {
+    out.clear();
+    std::string part;
+    for (size_t i = 0; i <= v.size(); ++i) {
+      if (i == v.size() || v[i] == '.') {
+        // Empty parts, or too long to hold: not a dotted number.
+        if (part.empty() || part.size() > 18) return false;
+        out.push_back(std::stoull(part));
+        part.clear();
+      } else if (v[i] >= '0' && v[i] <= '9') {
+        part += v[i];
+      } else {
+        return false;
+      }
+    }
+    return true;
+  };
+  std::vector<uint64_t> x, y;
+  if (numbers(a, x) && numbers(b, y)) {
+    // "1.0" is "1": missing parts are nought.
+    for (size_t i = 0; i < std::max(x.size(), y.size()); ++i) {
+      const uint64_t p = i < x.size() ? x[i] : 0, q = i < y.size() ? y[i] : 0;
+      if (p != q) return p < q ? -1 : 1;
+    }
+    return 0;
+  }
+  return a.compare(b) < 0 ? -1 : a == b ? 0 : 1;
+}
+
 bool PlanApply(const GameDirectory& dir, const GameItems& game,
-               const ModRecord& record, const Package& package, bool over,
-               const std::string& now, ModChange& change, std::string& error) {
+               const ModRecord& applied, const Package& package, bool over,
+               const std::string& now, ModChange& change, std::string& error,
+               bool downgrade) {
   const Manifest& m = package.manifest;
-  if (record.IndexOf(m.name) >= 0) {
-    error =
-        "the mod '" + Shown(m.name) + "' is applied already (vokra mod list)";
+  // An upgrade: planned against the game as it would be with the old
+  // version out, and recorded in its place.
+  const int same = applied.IndexOf(m.name);
+  const AppliedMod* old = nullptr;
+  ModRecord without;
+  std::map<std::string, size_t> oldItems;  // by key, its place in old
+  if (same >= 0) {
+    old = &applied.mods()[static_cast<size_t>(same)];
+    const int order = CompareVersions(m.version, old->entry.version);
+    if (order == 0) {
+      error = Named(old->entry.name, old->entry.version) +
+              " is applied already (vokra mod list)";
+      return false;
+    }
+    if (order < 0 && !downgrade) {
+      error = Named(m.name, m.version) + " is older than the applied " +
+              Named(old->entry.name, old->entry.version) +
+              ": --downgrade puts it in all the same";
+      return false;
+    }
+    if (const std::string blocker =
+            RemoveBlocker(dir, game, applied, static_cast<size_t>(same), false);
+        !blocker.empty()) {
+      error = Named(old->entry.name, old->entry.version) +
+              " cannot be replaced: " + blocker;
+      return false;
+    }
+    without = applied.Without(static_cast<size_t>(same));
+    for (size_t i = 0; i < old->ids.size(); ++i)
+      oldItems[old->ids[i].Key()] = i;
+  }
+  const ModRecord& record = old != nullptr ? without : applied;
+  const View view = [&](const ItemId& id) -> Bytes {
+    if (const auto it = oldItems.find(id.Key()); it != oldItems.end())
+      return &old->replaced[it->second].bytes;
+    const Item* item = game.Find(id);
+    return item == nullptr ? nullptr : &item->bytes;
+  };
+
+  // The game holds what this mod makes while no record says so: applied,
+  // and its record lost since. Applying it again would record the mod's
+  // own bytes as what it replaced.
+  bool holdsAfter = old == nullptr && !package.items.empty();
+  for (size_t i = 0; holdsAfter && i < package.items.size(); ++i) {
+    const Bytes b = view(package.items[i].id);
+    holdsAfter = b != nullptr && record.TopOf(package.items[i].id) < 0 &&
+                 HashOf(*b) == m.items[i].after;
+  }
+  if (holdsAfter) {
+    error = "the game already holds what '" + Shown(m.name) + "'" +
+            (m.version.empty() ? "" : " " + Shown(m.version)) +
+            " makes, but its record in " + kRecordDirectory +
+            "/ is gone: it cannot be taken out";
     return false;
   }
-  const bool otherVersion = AnotherVersion(game, package);
+
+  const bool otherVersion = AnotherVersion(view, package);
   // Each reason with the items it holds for, in the order first met.
   struct Wrong {
     Why why;
@@ -118,36 +248,42 @@ bool PlanApply(const GameDirectory& dir, const GameItems& game,
     }
     it->ids.push_back(id);
   };
-  std::vector<std::string> overNames;
+  auto note = [](std::vector<std::string>& names, const std::string& name) {
+    if (std::find(names.begin(), names.end(), name) == names.end())
+      names.push_back(name);
+  };
+  std::vector<std::string> overNames, onNames;
   for (size_t i = 0; i < package.items.size(); ++i) {
     const ItemId& id = package.items[i].id;
-    const Item* current = game.Find(id);
+    const Bytes current = view(id);
     if (current == nullptr) {
       refuse(Why::kLacking, "", id);
       continue;
     }
-    const ItemHash now = HashOf(current->bytes);
+    const ItemHash hash = HashOf(*current);
     size_t at = 0;
     const int top = record.TopOf(id, &at);
     if (top >= 0) {
       const AppliedMod& other = record.mods()[static_cast<size_t>(top)];
       const ManifestItem& theirs = other.manifest.items[at];
-      if (now != theirs.after) {
+      if (hash != theirs.after) {
         refuse(Why::kChanged,
                "changed since the mod '" + Shown(other.entry.name) + "' " +
                    EditWords(dir, game, id),
                id);
+      } else if (hash == m.items[i].before) {
+        // Made from that mod's output: on it.
+        note(onNames, other.entry.name);
       } else if (!over) {
         conflicts[top].push_back(id);
       } else if (theirs.before != m.items[i].before) {
         refuse(Why::kOtherVersion, "", id);
-      } else if (std::find(overNames.begin(), overNames.end(),
-                           other.entry.name) == overNames.end()) {
-        overNames.push_back(other.entry.name);
+      } else {
+        note(overNames, other.entry.name);
       }
       continue;
     }
-    if (now == m.items[i].before) continue;
+    if (hash == m.items[i].before) continue;
     if (otherVersion)
       refuse(Why::kOtherVersion, "", id);
     else
@@ -176,24 +312,46 @@ bool PlanApply(const GameDirectory& dir, const GameItems& game,
   }
 
   AppliedMod mod;
-  mod.entry = {m.name, m.version, record.FreeRecordName(m.name), now,
-               overNames};
+  // An upgrade keeps the old version's record file, written over.
+  const std::string recordName =
+      old != nullptr
+          ? old->recordFile.substr(std::string(kRecordDirectory).size() + 1)
+          : record.FreeRecordName(m.name);
+  mod.entry = {m.name, m.version, recordName, now, overNames, onNames};
   mod.manifest = m;
   mod.manifestText = package.manifestText;
+  // What the new version changes, and what the old one changed and the
+  // new one does not, put back.
+  std::vector<Item> writes;
+  std::set<std::string> changes;
   for (const Item& item : package.items) {
     mod.ids.push_back(item.id);
-    mod.replaced.push_back({item.id, game.Find(item.id)->bytes});
+    // The first version's replaced bytes stay: removing gives the original.
+    mod.replaced.push_back({item.id, *view(item.id)});
+    changes.insert(item.id.Key());
   }
-  if (!game.Rebuild(package.items, change.writes, error)) return false;
+  if (old != nullptr)
+    for (const Item& r : old->replaced)
+      if (!changes.count(r.id.Key())) writes.push_back(r);
+  writes.insert(writes.end(), package.items.begin(), package.items.end());
+  if (!game.Rebuild(writes, change.writes, error)) return false;
   for (auto& w : record.WithAdded(mod)) change.writes.push_back(std::move(w));
   std::vector<ItemId> ids = mod.ids;
-  change.said = Shown(m.name) +
-                (m.version.empty() ? "" : " " + Shown(m.version)) + ": " +
-                ItemsSummary(ids);
+  change.said = (old != nullptr ? Named(m.name, old->entry.version) + " -> " +
+                                      (m.version.empty() ? "(no version)"
+                                                         : Shown(m.version))
+                                : Named(m.name, m.version)) +
+                ": " + ItemsSummary(ids);
   if (!overNames.empty()) {
     change.said += " (over";
     for (size_t i = 0; i < overNames.size(); ++i)
       change.said += (i ? ", '" : " '") + Shown(overNames[i]) + "'";
+    change.said += ")";
+  }
+  if (!onNames.empty()) {
+    change.said += " (on";
+    for (size_t i = 0; i < onNames.size(); ++i)
+      change.said += (i ? ", '" : " '") + Shown(onNames[i]) + "'";
     change.said += ")";
   }
   return true;
@@ -208,32 +366,17 @@ bool PlanRemove(const GameDirectory& dir, const GameItems& game,
     return false;
   }
   const AppliedMod& mod = record.mods()[static_cast<size_t>(index)];
-  for (size_t later = static_cast<size_t>(index) + 1;
-       later < record.mods().size(); ++later) {
-    const AppliedMod& other = record.mods()[later];
-    for (const std::string& under : other.entry.over)
-      if (CompareNoCase(under.c_str(), mod.entry.name.c_str()) == 0) {
-        error = "the mod '" + Shown(other.entry.name) + "' was applied over '" +
-                Shown(mod.entry.name) + "': remove '" +
-                Shown(other.entry.name) + "' first";
-        return false;
-      }
+  // A mod on top of it is a refusal whatever force says.
+  std::string blocker =
+      RemoveBlocker(dir, game, record, static_cast<size_t>(index), true);
+  if (blocker.empty() && !force) {
+    blocker =
+        RemoveBlocker(dir, game, record, static_cast<size_t>(index), false);
+    if (!blocker.empty())
+      blocker += ": --force puts back what the mod replaced all the same";
   }
-  std::vector<ItemId> changed;
-  std::vector<std::string> when;
-  for (size_t i = 0; i < mod.ids.size(); ++i) {
-    const Item* now = game.Find(mod.ids[i]);
-    if (now == nullptr || HashOf(now->bytes) != mod.manifest.items[i].after) {
-      changed.push_back(mod.ids[i]);
-      if (when.empty() && now != nullptr)
-        when.push_back(EditWords(dir, game, mod.ids[i]));
-    }
-  }
-  if (!changed.empty() && !force) {
-    error = Listed(changed) + (changed.size() == 1 ? " was" : " were") +
-            " changed since the mod '" + Shown(mod.entry.name) +
-            "' was applied" + (when.empty() ? "" : ", " + when[0]) +
-            ": --force puts back what the mod replaced all the same";
+  if (!blocker.empty()) {
+    error = blocker;
     return false;
   }
   if (!game.Rebuild(mod.replaced, change.writes, error)) return false;

@@ -25,9 +25,19 @@ struct ModChange {
 // an item an applied mod changed is a conflict, unless over (the package
 // then goes on top of that mod for those items). now is the local time to
 // record ("YYYY-MM-DD HH:MM").
+// An item that holds the package's before applies, whether those bytes
+// are the original's or an applied mod's output (the new mod is then on
+// that mod, which stays while it is applied). A package of the name of an
+// applied mod replaces it (an older version only with downgrade), in the
+// one commit, as a removal of the old one would be allowed.
 bool PlanApply(const GameDirectory& dir, const GameItems& game,
                const ModRecord& record, const Package& package, bool over,
-               const std::string& now, ModChange& change, std::string& error);
+               const std::string& now, ModChange& change, std::string& error,
+               bool downgrade = false);
+
+// Versions compared as dotted numbers ("1.10" after "1.9", "1.0" as "1")
+// when both are such, otherwise as text: below 0, 0 or above 0.
+int CompareVersions(const std::string& a, const std::string& b);
 
 // Puts back what the mod replaced, when every item still holds what it
 // wrote (unless force) and no mod was applied over it since.

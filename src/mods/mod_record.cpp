@@ -170,6 +170,16 @@ void ModRecord::WithRemoved(size_t index,
     writes.push_back({listFile_, Bytes(AppliedListToJson(list))});
 }
 
+ModRecord ModRecord::Without(size_t index) const {
+  ModRecord out = *this;
+  out.mods_.erase(out.mods_.begin() + static_cast<std::ptrdiff_t>(index));
+  out.top_.clear();
+  for (size_t m = 0; m < out.mods_.size(); ++m)
+    for (size_t i = 0; i < out.mods_[m].ids.size(); ++i)
+      out.top_[out.mods_[m].ids[i].Key()] = {static_cast<int>(m), i};
+  return out;
+}
+
 std::string ModRecord::FreeRecordName(const std::string& name) const {
   // Small letters, digits and dashes only, so that no system reads the
   // name otherwise and two names never differ by case alone.

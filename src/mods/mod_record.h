@@ -55,6 +55,9 @@ class ModRecord {
   // those to remove (its record file, and the list once no mod is left).
   void WithRemoved(size_t index, std::vector<GameItems::FileWrite>& writes,
                    std::vector<std::string>& removals) const;
+  // The record as it would be with the mod at index taken out: what an
+  // upgrade plans the new version against.
+  ModRecord Without(size_t index) const;
   // A record file name for a mod of that name, not taken by another.
   std::string FreeRecordName(const std::string& name) const;
 

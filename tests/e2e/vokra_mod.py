@@ -184,6 +184,11 @@ if "over 'Red Kits'" not in out.stdout:
 out = vokra("mod", "list", game=game)
 if "under 'Green': 10 sprites in TEAM1.DAT" not in out.stdout:
     fail(f"list after --over: {out.stdout}")
+# verify counts as list does: items under another mod are no fault.
+out = vokra("mod", "verify", game=game)
+if "Red Kits: 31 items as the mod wrote them, 10 under 'Green'" \
+        not in out.stdout:
+    fail(f"verify after --over: {out.stdout}")
 out = vokra("mod", "remove", "Red Kits", game=game, status=1)
 if "remove 'Green' first" not in out.stderr:
     fail(f"removing the mod under another: {out.stderr}")
@@ -193,6 +198,133 @@ if files_of(game) != before:
 vokra("mod", "remove", "Red Kits", game=game)
 if differing(game, ORIGINAL):
     fail(f"both removed: {differing(game, ORIGINAL)}")
+out = vokra("mod", "verify", game=game)
+if out.stdout != "no mod is applied\n":
+    fail(f"verify with no mod applied: {out.stdout}")
+
+# A mod made on top of another: the modder's original has Red Kits applied,
+# the patch changes ten of its sprites and five more. It applies on Red
+# Kits, which stays while it does; the game is byte for byte what each step
+# makes.
+base = copy_game("on-base")
+vokra("mod", "apply", "red.vokramod", game=base)
+patch = copy_game("on-patch", base)
+edit_sprite_pixels(patch, "TEAM1.DAT", 303, range(30, 45), 0x11)
+out = vokra("mod", "make", "on-base", "on-patch", "patch.vokramod",
+            "--name", "Red Kits Patch")
+if "15 sprites in TEAM1.DAT" not in out.stdout or \
+        "made on the mod 'Red Kits'" not in out.stdout:
+    fail(f"make on an applied mod said: {out.stdout}")
+out = vokra("mod", "make", "original", "blue", "blue-again.vokramod")
+if "made on" in out.stdout:
+    fail(f"make on no mod said: {out.stdout}")
+game = copy_game("on-top")
+vokra("mod", "apply", "red.vokramod", game=game)
+out = vokra("mod", "apply", "patch.vokramod", game=game)
+if "(on 'Red Kits')" not in out.stdout or differing(game, patch):
+    fail(f"the patch applied: {out.stdout} {differing(game, patch)}")
+out = vokra("mod", "list", game=game)
+if "2. Red Kits Patch (on Red Kits), applied" not in out.stdout:
+    fail(f"list of a mod on another: {out.stdout}")
+vokra("mod", "verify", game=game)
+before = tree(game)
+out = vokra("mod", "remove", "Red Kits", game=game, status=1)
+if "'Red Kits Patch' was applied on 'Red Kits': remove 'Red Kits Patch' " \
+        "first" not in out.stderr or tree(game) != before:
+    fail(f"removing the mod under a patch: {out.stderr}")
+vokra("mod", "remove", "Red Kits Patch", game=game)
+if differing(game, base):
+    fail(f"the patch removed: {differing(game, base)}")
+vokra("mod", "remove", "Red Kits", game=game)
+if diff_r(game, ORIGINAL):
+    fail(f"both removed: {diff_r(game, ORIGINAL)}")
+# Without Red Kits under it, the patch does not fit; --over does not
+# change that, as its items are not Red Kits' output either.
+vokra("mod", "apply", "patch.vokramod", game=game, status=1)
+vokra("mod", "apply", "patch.vokramod", "--over", game=game, status=1)
+if diff_r(game, ORIGINAL):
+    fail(f"a refused patch changed the game: {diff_r(game, ORIGINAL)}")
+# A record written before a mod could be on another has no "on": read as
+# on none.
+game = copy_game("old-record")
+vokra("mod", "apply", "red.vokramod", game=game)
+listed = os.path.join(game, "vokra-mods", "applied.json")
+old_list = json.load(open(listed))
+for entry in old_list["mods"]:
+    entry.pop("on", None)
+json.dump(old_list, open(listed, "w"))
+out = vokra("mod", "list", game=game)
+if "1. Red Kits 1.2, applied" not in out.stdout:
+    fail(f"an old record: {out.stdout}")
+vokra("mod", "remove", "Red Kits", game=game)
+if diff_r(game, ORIGINAL):
+    fail(f"an old record removed: {diff_r(game, ORIGINAL)}")
+
+# A new version of an applied mod replaces it in one commit; the same again
+# is applied already, an older one only with --downgrade; removing the
+# last gives the original.
+red13 = mod_dir("red13", [
+    lambda g: edit_sprite_pixels(g, "TEAM1.DAT", 303, range(0, 50), 0x66)])
+vokra("mod", "make", "original", "red13", "red13.vokramod", "--name",
+      "Red Kits", "--version", "1.10")
+game = copy_game("upgrade")
+vokra("mod", "apply", "red.vokramod", game=game)
+out = vokra("mod", "apply", "red13.vokramod", game=game)
+if out.stdout != "Red Kits 1.2 -> 1.10: 50 sprites in TEAM1.DAT\n" or \
+        differing(game, red13):
+    fail(f"the upgrade: {out.stdout} {differing(game, red13)}")
+out = vokra("mod", "list", game=game)
+if "1. Red Kits 1.10, applied" not in out.stdout or "2." in out.stdout:
+    fail(f"list after the upgrade: {out.stdout}")
+before = tree(game)
+out = vokra("mod", "apply", "red13.vokramod", game=game, status=1)
+if "Red Kits 1.10 is applied already" not in out.stderr:
+    fail(f"the same version again: {out.stderr}")
+out = vokra("mod", "apply", "red.vokramod", game=game, status=1)
+if "--downgrade" not in out.stderr or tree(game) != before:
+    fail(f"an older version: {out.stderr}")
+out = vokra("mod", "apply", "red.vokramod", "--downgrade", game=game)
+if out.stdout != "Red Kits 1.10 -> 1.2: 40 sprites in TEAM1.DAT, " \
+        "picture vokratitle\n" or differing(game, red):
+    fail(f"the downgrade: {out.stdout} {differing(game, red)}")
+vokra("mod", "apply", "red13.vokramod", game=game)
+vokra("mod", "remove", "Red Kits", game=game)
+if diff_r(game, ORIGINAL):
+    fail(f"upgraded, then removed: {diff_r(game, ORIGINAL)}")
+# Refused as a removal of the old version would be, each named.
+for name, spoil, said in (
+        ("upgrade-under", lambda g: vokra("mod", "apply", "patch.vokramod",
+                                          game=g),
+         "the mod 'Red Kits Patch' was applied on 'Red Kits'"),
+        ("upgrade-edited",
+         lambda g: edit_sprite_pixels(g, "TEAM1.DAT", 303, [2], 0x01),
+         "sprite 343 (TEAM1.DAT) was changed since the mod 'Red Kits'")):
+    game = copy_game(name)
+    vokra("mod", "apply", "red.vokramod", game=game)
+    spoil(game)
+    before = tree(game)
+    out = vokra("mod", "apply", "red13.vokramod", game=game, status=1)
+    if "Red Kits 1.2 cannot be replaced: " + said not in out.stderr or \
+            tree(game) != before:
+        fail(f"{name}: {out.stderr}")
+
+# A lost record: the game holds what the mod makes, which apply says
+# rather than taking the mod's own bytes for what it replaced.
+game = copy_game("lost-record")
+vokra("mod", "apply", "red.vokramod", game=game)
+shutil.rmtree(os.path.join(game, "vokra-mods"))
+before = tree(game)
+out = vokra("mod", "apply", "red.vokramod", game=game, status=1)
+if "the game already holds what 'Red Kits' 1.2 makes, but its record in " \
+        "vokra-mods/ is gone: it cannot be taken out" not in out.stderr or \
+        tree(game) != before:
+    fail(f"a lost record: {out.stderr}")
+
+# show needs no game; in a game it does not fit, it says why and fails.
+out = vokra("mod", "show", "red.vokramod")
+if "Red Kits 1.2" not in out.stdout or \
+        "no game here to check it against" not in out.stdout:
+    fail(f"show outside a game: {out.stdout}{out.stderr}")
 
 # The wrong base: an item changed by an edit, and another version of the
 # game, each named; nothing changes.
@@ -210,7 +342,8 @@ edit_sprite_pixels(game, "TEAM1.DAT", 303, range(0, 303), 0x42)
 out = vokra("mod", "apply", "red.vokramod", game=game, status=1)
 if "the game files are another version" not in out.stderr:
     fail(f"another version: {out.stderr}")
-out = vokra("mod", "show", "red.vokramod", "--preview", "sheet.png", game=game)
+out = vokra("mod", "show", "red.vokramod", "--preview", "sheet.png", game=game,
+            status=1)
 if "does not apply" not in out.stdout or \
         not open(os.path.join(WORK, "sheet.png"), "rb").read().startswith(b"\x89PNG"):
     fail(f"show: {out.stdout}")

@@ -18,6 +18,7 @@
 #include "game_fixture.h"
 #include "modes/sprite/sprite_bitmaps.h"
 #include "mods/game_items.h"
+#include "mods/mod_apply.h"
 #include "mods/mod_package.h"
 #include "mods/mod_record.h"
 
@@ -337,6 +338,60 @@ TEST(Package, AManifestThatDisagreesWithItsEntriesIsRefused) {
   EXPECT_TRUE(ReadPackage(package({item}, {bytes}), p, reason)) << reason;
 }
 
+// The mods an applied mod was made on are kept in the list; a list written
+// before there were any (no "on") reads as on none, and anything but names
+// there is refused.
+TEST(AppliedList, TheModsAModIsOnAreKeptAndOldListsStillRead) {
+  const std::vector<AppliedEntry> mods = {
+      {"Red Kits", "1.2", "red-kits.vokramod", "2026-01-01 00:00", {}, {}},
+      {"Patch",
+       "",
+       "patch.vokramod",
+       "2026-01-02 00:00",
+       {"Green"},
+       {"Red Kits", "Blue"}}};
+  std::vector<AppliedEntry> back;
+  std::string reason;
+  ASSERT_TRUE(AppliedListFromJson(AppliedListToJson(mods), back, reason))
+      << reason;
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(back[1].on, mods[1].on);
+  EXPECT_EQ(back[1].over, mods[1].over);
+  EXPECT_TRUE(back[0].on.empty());
+
+  const std::string old =
+      "{\"format\": \"vokra-mods\", \"formatVersion\": 1, \"mods\": "
+      "[{\"name\": \"A\", \"record\": \"a.vokramod\", \"over\": []}]}";
+  std::string text = AppliedListToJson(mods);
+  const std::string from = "\"on\": [";
+  for (const auto& [to, words] :
+       {std::pair<std::string, std::string>{"\"on\": 3, \"x\": [",
+                                            "on is not a list"},
+        {"\"on\": [4, ", "on holds something other than names"}}) {
+    std::string bad = text;
+    bad.replace(bad.rfind(from), from.size(), to);
+    EXPECT_FALSE(AppliedListFromJson(bad, back, reason)) << words;
+    EXPECT_NE(reason.find(words), std::string::npos) << reason;
+  }
+  ASSERT_TRUE(AppliedListFromJson(old, back, reason)) << reason;
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_TRUE(back[0].on.empty());
+}
+
+// Versions: dotted numbers by their numbers, anything else as text.
+TEST(ModVersions, DottedNumbersCompareByNumberOthersAsText) {
+  const std::tuple<const char*, const char*, int> cases[] = {
+      {"1.10", "1.9", 1},  {"1.1", "1.0", 1},    {"1.0", "1", 0},
+      {"2", "10", -1},     {"1.0.1", "1", 1},    {"1.2", "1.2", 0},
+      {"1.2b", "1.2a", 1}, {"beta", "alpha", 1}, {"1.10b", "1.9b", -1},
+      {"", "1", -1},       {"1..2", "1.2", -1},  {"", "", 0},
+  };
+  for (const auto& [a, b, order] : cases) {
+    EXPECT_EQ(CompareVersions(a, b), order) << a << " vs " << b;
+    EXPECT_EQ(CompareVersions(b, a), -order) << b << " vs " << a;
+  }
+}
+
 // The record of applied mods, written into dir's vokra-mods/.
 void WriteRecord(const fs::path& dir,
                  const std::vector<GameItems::FileWrite>& writes) {
@@ -347,7 +402,7 @@ void WriteRecord(const fs::path& dir,
 
 AppliedMod ModNamed(const std::string& name, const std::string& record) {
   AppliedMod mod;
-  mod.entry = {name, "1", record, "2026-01-01 00:00", {}};
+  mod.entry = {name, "1", record, "2026-01-01 00:00", {}, {}};
   mod.manifest.name = name;
   return mod;
 }
