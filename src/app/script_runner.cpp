@@ -15,6 +15,7 @@
 
 #include "app/composition.h"
 #include "app/script_parser.h"
+#include "app/version.h"
 #include "base/win_codes.h"
 #include "core/commit_files.h"
 #include "core/export_files.h"
@@ -36,7 +37,14 @@ namespace {
 constexpr const char kUsage[] =
     "usage: vokra-script [--dir DIR] [--screen WxH] [--no-hires-timer] "
     "[--os 9x]\n                    [--no-fullscreen] [--no-keyboard-device] "
-    "[--png] SCRIPT|-\n";
+    "[--png] SCRIPT|-\n"
+    "       vokra-script --help | --version\n"
+    "\n"
+    "Runs the editor without a window in DIR (the current directory by\n"
+    "default), one command a line from SCRIPT or standard input: key, down,\n"
+    "up, repeat, wait MS, shot FILE (a .png name gets a PNG, any other a\n"
+    "BMP), mouse, close, activate, deactivate, minimize, restore, window,\n"
+    "crash. --png makes the editor's own exports PNG files.\n";
 
 // A shot's colour table is the whole palette on screen.
 constexpr int kShotColours = 256;
@@ -228,6 +236,15 @@ int ScriptError(int line, const std::string& message) {
 
 int RunScript(int argc, char** argv) {
   os::UseBinaryStandardStreams();
+  if (argc == 2 &&
+      (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc == 2 && std::string(argv[1]) == "--version") {
+    std::printf("%s\n", VersionText("vokra-script").c_str());
+    return 0;
+  }
   Options o;
   std::string error;
   if (!ParseOptions(argc, argv, o, error)) {
