@@ -27,6 +27,13 @@ bool ReadPackage(std::span<const uint8_t> file, Package& package,
   };
   ZipRead zip = ReadZip(
       file, {}, part == PackagePart::kForApply ? noPreviews : ZipEntryFilter{});
+  // What a download cut short or spoilt gives: fetching it again helps.
+  if (zip.failure == ZipFailure::kCutShort ||
+      zip.failure == ZipFailure::kDamaged) {
+    reason = "it is cut short or damaged (download it again)";
+    if (zip.failure == ZipFailure::kDamaged) reason += ": " + zip.reason;
+    return false;
+  }
   if (!zip.ok()) {
     reason = "it is not a package that can be read: " + zip.reason;
     return false;
