@@ -5,16 +5,40 @@
 #include <system_error>
 
 #include "app/program_main.h"
+#include "app/version.h"
 #include "mkgame/mkgame.h"
 
 namespace {
 
+constexpr const char kUsage[] =
+    "usage: vokra-mkgame DIR\n"
+    "       vokra-mkgame --help | --version\n"
+    "\n"
+    "Writes a complete demo game into DIR (made if needed): the sprite\n"
+    "files, team files, pictures, six pitches and their patterns, and\n"
+    "recordings, the same bytes on every run.\n";
+
 int Run(int argc, char** argv) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: vokra-mkgame DIR\n");
+    std::fputs(kUsage, stderr);
     return 2;
   }
   const std::string dir = argv[1];
+  if (dir == "--help" || dir == "-h") {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (dir == "--version") {
+    std::printf("%s\n", vokra::VersionText("vokra-mkgame").c_str());
+    return 0;
+  }
+  // A name that starts with '-' is an option mistyped far more often than
+  // a directory (write ./-name for one).
+  if (dir.starts_with("-")) {
+    std::fprintf(stderr, "vokra-mkgame: unknown option %s\n\n%s", dir.c_str(),
+                 kUsage);
+    return 2;
+  }
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec) {

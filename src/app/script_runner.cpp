@@ -15,6 +15,7 @@
 
 #include "app/composition.h"
 #include "app/script_parser.h"
+#include "app/version.h"
 #include "base/files.h"
 #include "base/win_codes.h"
 #include "core/commit_files.h"
@@ -37,7 +38,14 @@ namespace {
 constexpr const char kUsage[] =
     "usage: vokra-script [--dir DIR] [--screen WxH] [--no-hires-timer] "
     "[--os 9x]\n                    [--no-fullscreen] [--no-keyboard-device] "
-    "[--png] SCRIPT|-\n";
+    "[--png] SCRIPT|-\n"
+    "       vokra-script --help | --version\n"
+    "\n"
+    "Runs the editor without a window in DIR (the current directory by\n"
+    "default), one command a line from SCRIPT or standard input: key, down,\n"
+    "up, repeat, wait MS, shot FILE (a .png name gets a PNG, any other a\n"
+    "BMP), mouse, close, activate, deactivate, minimize, restore, window,\n"
+    "crash. --png makes the editor's own exports PNG files.\n";
 
 // A shot's colour table is the whole palette on screen.
 constexpr int kShotColours = 256;
@@ -234,6 +242,14 @@ int RunScript(int argc, char** argv) {
   std::vector<char*> pointers;
   for (std::string& w : words) pointers.push_back(w.data());
   pointers.push_back(nullptr);
+  if (words.size() == 2 && (words[1] == "--help" || words[1] == "-h")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (words.size() == 2 && words[1] == "--version") {
+    std::printf("%s\n", VersionText("vokra-script").c_str());
+    return 0;
+  }
   Options o;
   std::string error;
   if (!ParseOptions(static_cast<int>(words.size()), pointers.data(), o,

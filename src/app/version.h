@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "core/shell.h"
+#include "base/program_version.h"
 
 #ifndef VOKRA_BUILD_INFO
 #define VOKRA_BUILD_INFO "unknown build"
@@ -14,7 +14,7 @@ namespace vokra {
 // "vokra-editor v0.91" (the project's version) and a line saying which
 // build it is.
 inline std::string VersionText(const char* program) {
-  return std::string(program) + " " + kProgramVersion + "\nbuild " +
+  return std::string(program) + " v" VOKRA_VERSION "\nbuild " +
          VOKRA_BUILD_INFO;
 }
 

@@ -200,9 +200,13 @@ bool ReadUserFile(const fs::path& path, size_t limit,
     reason = "it is a directory";
     return false;
   }
+  errno = 0;
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    reason = "it cannot be opened";
+    const int why = errno;
+    reason = why == ENOENT || why == ENOTDIR ? "no such file"
+             : why == 0                      ? "it cannot be opened"
+                        : "it cannot be opened (" + RefusalWords(why) + ")";
     return false;
   }
   in.seekg(0, std::ios::end);

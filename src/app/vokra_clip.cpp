@@ -59,6 +59,18 @@ class ClipWriter {
   virtual bool Add(std::span<const uint8_t> frame, const Palette& palette,
                    std::string& error) = 0;
   virtual bool Finish(std::string& error) = 0;
+  // What the finished file holds, for the line that tells of it: the
+  // frames or images it stores and how long they play, given the frames
+  // of the recording that were added.
+  struct Length {
+    int count = 0;
+    const char* noun = "frame";
+    double seconds = 0;
+  };
+  virtual Length FileLength(size_t added) const {
+    return {static_cast<int>(added), "frame",
+            static_cast<double>(added) / kFramesPerSecond};
+  }
 };
 
 // The ffmpeg program, fed frames of 24-bit colour through a pipe; it
@@ -159,6 +171,12 @@ class ApngClip : public ClipWriter {
   bool Finish(std::string& error) override {
     return writer_ && WriteClip(out_, writer_->Finish(), error);
   }
+  // Frames equal to the one before lengthen it in the file.
+  Length FileLength(size_t) const override {
+    if (!writer_) return {};
+    return {writer_->written(), "frame",
+            static_cast<double>(writer_->added()) / kFramesPerSecond};
+  }
 
  private:
   fs::path out_;
@@ -203,6 +221,13 @@ class GifClip : public ClipWriter {
     writer_->AddFrame(held_, static_cast<uint16_t>(std::max<size_t>(
                                  2, total - std::min(total, before))));
     return WriteClip(out_, writer_->Finish(), error);
+  }
+  // Five of seven frames are kept and those that show nothing new are
+  // merged: the file's images, in its own hundredths of a second.
+  Length FileLength(size_t) const override {
+    if (!writer_) return {};
+    return {writer_->images(), "image",
+            static_cast<double>(writer_->centiseconds()) / 100};
   }
 
  private:
@@ -380,9 +405,10 @@ int RunClip(const ClipRequest& r, const std::string& gameDir) {
   if (shown == 0)
     return Fail("clip", "the recording has no frames in that time");
   if (!writer->Finish(error)) return Fail("clip", error);
-  std::printf("wrote %s: %d frames, %.2f s\n", PathText(out.filename()).c_str(),
-              static_cast<int>(shown),
-              static_cast<double>(shown) / kFramesPerSecond);
+  const ClipWriter::Length length = writer->FileLength(shown);
+  std::printf("wrote %s: %d %s%s, %.2f s\n", PathText(out.filename()).c_str(),
+              length.count, length.noun, length.count == 1 ? "" : "s",
+              length.seconds);
   return kExitOk;
 }
 

@@ -301,7 +301,13 @@ bool LoadPackage(const std::string& name, Package& package, std::string& error,
   const fs::path path = UserPath(name);
   if (!ReadUserFile(path, kMaxPackageFile, bytes, error) ||
       !ReadPackage(bytes, package, error, part)) {
-    error = Line(PathText(path.filename())) + ": " + error;
+    // Named as the user gave it; "NAME: it is cut short" reads as "NAME is
+    // cut short".
+    const std::string shown = Line(PathText(fs::path(name)));
+    if (error.starts_with("it is "))
+      error = shown + error.substr(2);
+    else
+      error = shown + ": " + error;
     return false;
   }
   return true;

@@ -8,6 +8,7 @@
 #include "app/vokra_cli.h"
 #include "base/strings.h"
 #include "core/sprite_table.h"
+#include "formats/bmp_colours.h"
 #include "formats/image_file.h"
 #include "formats/palettes.h"
 #include "formats/sprite_sheet.h"
@@ -239,9 +240,9 @@ int RunSheetExport(const SheetExportRequest& r, const std::string& gameDir) {
                                width, colours, kSpriteTransparentIndex)},
       {jsonPath, std::vector<uint8_t>(json.begin(), json.end())}};
   if (!WriteUserFiles(files, error)) return Fail("sheet", error);
-  std::printf("wrote %d sprites (%s) to %s and %s\n",
-              static_cast<int>(cells.size()), RangeText(sprites).c_str(),
-              PathText(out.filename()).c_str(),
+  std::printf("wrote %d sprite%s (%s) to %s and %s\n",
+              static_cast<int>(cells.size()), cells.size() == 1 ? "" : "s",
+              RangeText(sprites).c_str(), PathText(out.filename()).c_str(),
               PathText(jsonPath.filename()).c_str());
   return kExitOk;
 }
@@ -250,6 +251,23 @@ namespace {
 
 // The part of a decoded image that a cell covers, as an image of its own
 // with the same colours.
+// The first pixel of the cell, row by row, whose colour none of the sheet's
+// colours is; false when every pixel has one (the refusal was another).
+bool FirstOffPalettePixel(const DecodedBmp& cell, uint8_t background, int& x,
+                          int& y, Rgb& colour) {
+  const std::vector<Rgb> table = ColoursOf(SpriteColours(background));
+  for (size_t i = 0; i < static_cast<size_t>(cell.width) * cell.height; ++i) {
+    if (!cell.clear.empty() && cell.clear[i] != 0) continue;
+    const Rgb c = cell.ColourAt(i);
+    if (std::find(table.begin(), table.end(), c) != table.end()) continue;
+    x = static_cast<int>(i % static_cast<size_t>(cell.width));
+    y = static_cast<int>(i / static_cast<size_t>(cell.width));
+    colour = c;
+    return true;
+  }
+  return false;
+}
+
 DecodedBmp CellImage(const DecodedBmp& sheet, const Cell& c) {
   DecodedBmp out;
   static_cast<BmpInfo&>(out) = static_cast<const BmpInfo&>(sheet);
@@ -302,6 +320,10 @@ int RunSheetImport(const SheetImportRequest& r, const std::string& gameDir) {
   std::string error;
   if (!ReadUserFile(sheetPath, kMaxSheetFile, sheetBytes, error))
     return Fail("sheet", sheetName + ": " + error);
+  std::error_code ec;
+  if (!fs::exists(jsonPath, ec) && !ec)
+    return Fail("sheet", PathText(jsonPath.filename()) + " (written beside " +
+                             sheetName + " by vokra sheet export) is missing");
   if (!ReadUserFile(jsonPath, kMaxJsonFile, jsonBytes, error))
     return Fail("sheet", PathText(jsonPath.filename()) + ": " + error);
   const DecodedBmp sheet = DecodeImage(sheetBytes);
@@ -327,7 +349,21 @@ int RunSheetImport(const SheetImportRequest& r, const std::string& gameDir) {
     const bool sameHotSpot = c.centreX == r.centreX && c.centreY == r.centreY;
     std::vector<uint8_t> values;
     if (c.width > 0) {
-      if (!SpriteValuesOf(CellImage(sheet, c), r, background, values, error))
+      const DecodedBmp cell = CellImage(sheet, c);
+      int x = 0, y = 0;
+      Rgb odd;
+      // The editor's advice (save as 24-bit colour) cannot help a sheet,
+      // whose cells must be the sprite colours exactly: say where.
+      const bool read = SpriteValuesOf(cell, r, background, values, error);
+      if (!read && FirstOffPalettePixel(cell, background, x, y, odd))
+        return Fail("sheet",
+                    Format("%s: pixel %d,%d (in the cell of sprite %d at "
+                           "%d,%d) is #%02x%02x%02x, no colour of the "
+                           "sheet's palette: paint with the palette's "
+                           "colours only",
+                           sheetName.c_str(), c.x + x, c.y + y, c.sprite, c.x,
+                           c.y, odd.r, odd.g, odd.b));
+      if (!read)
         return Fail(
             "sheet",
             Format("the cell of sprite %d at %d,%d: ", c.sprite, c.x, c.y) +

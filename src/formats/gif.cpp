@@ -291,6 +291,7 @@ void GifWriter::WriteControl(uint16_t delay, int key) {
 }
 
 void GifWriter::WriteDescriptor(int x, int y, int w, int h) {
+  ++images_;
   out_.push_back(kImageSeparator);
   AppendLe16(out_, static_cast<uint16_t>(x));
   AppendLe16(out_, static_cast<uint16_t>(y));
@@ -391,6 +392,7 @@ void GifWriter::Lengthen(uint32_t delay) {
 void GifWriter::AddFrame(std::span<const uint8_t> indices,
                          uint16_t delayCentiseconds) {
   if (finished_ || indices.size() != shown_.size()) return;
+  centiseconds_ += delayCentiseconds;
   Box box{0, 0, width_, height_};
   if (anyFrame_ && !ChangedBox(indices, box)) {
     Lengthen(delayCentiseconds);

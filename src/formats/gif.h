@@ -79,6 +79,11 @@ class GifWriter {
   // every reader takes it. The writer is spent afterwards.
   std::vector<uint8_t> Finish();
 
+  // The images in the file so far (frames that show nothing new are none of
+  // them), and the time they play in hundredths of a second.
+  int images() const { return images_; }
+  uint64_t centiseconds() const { return centiseconds_; }
+
   int ScreenWidth() const { return width_ * scale_; }
   int ScreenHeight() const { return height_ * scale_; }
 
@@ -100,6 +105,8 @@ class GifWriter {
   int transparent_ = -1;
   bool finished_ = false;
   bool anyFrame_ = false;
+  int images_ = 0;
+  uint64_t centiseconds_ = 0;
   std::vector<uint8_t> out_;
   std::vector<uint8_t> shown_;  // what the file shows so far, unscaled
   size_t delayAt_ = 0;          // the last frame's delay in out_

@@ -268,8 +268,14 @@ class Reader {
 
   ZipRead Read() {
     size_t endAt = 0;
-    if (!FindEnd(endAt))
+    if (!FindEnd(endAt)) {
+      // An archive's first entry but no end: the end is what a download
+      // cut short loses.
+      if (a_.size() >= 4 && GetLe32(a_, 0) == kLocalSignature)
+        return Refuse(ZipFailure::kCutShort,
+                      "the archive is cut short (it has no end record)");
       return Refuse(ZipFailure::kNotZip, "the file is not a zip archive");
+    }
     const uint16_t disk = GetLe16(a_, endAt + 4);
     const uint16_t cdDisk = GetLe16(a_, endAt + 6);
     const uint16_t onDisk = GetLe16(a_, endAt + 8);

@@ -23,6 +23,8 @@ struct ZipLimits {
 enum class ZipFailure {
   kNone,
   kNotZip,         // no end-of-archive record
+  kCutShort,       // an archive's first entry but no end record, as a
+                   // download cut short leaves it
   kDamaged,        // anything inconsistent, cut short, or failing its CRC
   kUnsafeName,     // a name that would leave the package or that Windows
                    // can't hold

@@ -1,12 +1,14 @@
 #include "mods/mod_package.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 
 #include "base/sha256.h"
 #include "formats/image_file.h"
 #include "formats/png.h"
 #include "formats/zip.h"
+#include "mods/preview_label.h"
 
 namespace vokra::mods {
 
@@ -27,6 +29,13 @@ bool ReadPackage(std::span<const uint8_t> file, Package& package,
   };
   ZipRead zip = ReadZip(
       file, {}, part == PackagePart::kForApply ? noPreviews : ZipEntryFilter{});
+  // What a download cut short or spoilt gives: fetching it again helps.
+  if (zip.failure == ZipFailure::kCutShort ||
+      zip.failure == ZipFailure::kDamaged) {
+    reason = "it is cut short or damaged (download it again)";
+    if (zip.failure == ZipFailure::kDamaged) reason += ": " + zip.reason;
+    return false;
+  }
   if (!zip.ok()) {
     reason = "it is not a package that can be read: " + zip.reason;
     return false;
@@ -138,12 +147,43 @@ bool MakePackage(const GameItems& original, const GameItems& modded,
   return true;
 }
 
+namespace {
+
+// Where the after half of an item's preview starts: after the band of
+// white columns (the gap the preview leaves between before and after)
+// nearest the middle; the middle when there is none.
+int AfterStart(const DecodedBmp& image) {
+  constexpr int kMargin = 8;
+  const Rgb white{255, 255, 255};
+  std::vector<bool> blank(static_cast<size_t>(image.width), true);
+  for (int x = 0; x < image.width; ++x)
+    for (int y = 0; y < image.height && blank[x]; ++y)
+      blank[x] =
+          image.ColourAt(static_cast<size_t>(y) * image.width + x) == white;
+  int best = image.width / 2, bestDistance = image.width, run = 0;
+  for (int x = kMargin; x + 1 < image.width - kMargin; ++x) {
+    run = blank[x] ? run + 1 : 0;
+    // The end of a band as wide as the gap.
+    if (run >= kMargin && !blank[x + 1]) {
+      const int distance = std::abs(x + 1 - image.width / 2);
+      if (distance < bestDistance) best = x + 1, bestDistance = distance;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
 std::vector<uint8_t> PreviewSheet(const Package& package) {
-  // Each preview on white, left to right, a new row when one would pass
-  // the width.
+  // Each preview on white under its label (what the item is, then "before"
+  // over its left half and "after" over its right), left to right, a new
+  // row when one would pass the width.
   constexpr int kWidth = 1400, kGap = 8;
+  constexpr int kLabelBand = 2 * kLabelHeight + 3 * kGap / 2;
   struct Placed {
     DecodedBmp image;
+    std::string name;
+    int afterX, shift;
     int x, y;
   };
   std::vector<Placed> placed;
@@ -153,26 +193,45 @@ std::vector<uint8_t> PreviewSheet(const Package& package) {
     if (m.preview.empty() || png == package.previews.end()) continue;
     DecodedBmp image = DecodeImage(png->second);
     if (!image.ok()) continue;
-    if (x > kGap && x + image.width > kWidth) {
+    ItemId id;
+    const std::string name =
+        ItemId::FromEntryName(m.entry, id) ? id.Words() : m.entry;
+    const int afterX = AfterStart(image);
+    // The after half moves right where "before" is wider than its half.
+    const int shift = std::max(0, kGap + LabelWidth("before") + kGap - afterX);
+    const int cellWidth =
+        std::max({image.width + shift, LabelWidth(name) + kGap,
+                  afterX + shift + LabelWidth("after") + kGap});
+    if (x > kGap && x + cellWidth > kWidth) {
       x = kGap;
       y += rowHeight + kGap;
       rowHeight = 0;
     }
-    placed.push_back({std::move(image), x, y});
+    placed.push_back({std::move(image), name, afterX, shift, x, y});
     const DecodedBmp& i = placed.back().image;
-    width = std::max(width, x + i.width + kGap);
-    rowHeight = std::max(rowHeight, i.height);
-    x += i.width + kGap;
+    width = std::max(width, x + cellWidth + kGap);
+    rowHeight = std::max(rowHeight, kLabelBand + i.height);
+    x += cellWidth + kGap;
   }
   if (placed.empty()) return {};
   const int height = y + rowHeight + kGap;
   std::vector<Rgb> sheet(static_cast<size_t>(width) * height,
                          Rgb{255, 255, 255});
-  for (const Placed& p : placed)
+  for (const Placed& p : placed) {
+    // The preview's own white margin is kGap: the labels line up with the
+    // pictures inside it.
+    DrawLabel(p.name, p.x + kGap, p.y, sheet, width);
+    DrawLabel("before", p.x + kGap, p.y + kLabelHeight + kGap / 2, sheet,
+              width);
+    DrawLabel("after", p.x + p.afterX + p.shift, p.y + kLabelHeight + kGap / 2,
+              sheet, width);
+    const int top = p.y + kLabelBand;
     for (int r = 0; r < p.image.height; ++r)
       for (int c = 0; c < p.image.width; ++c)
-        sheet[static_cast<size_t>(p.y + r) * width + p.x + c] =
+        sheet[static_cast<size_t>(top + r) * width + p.x + c +
+              (c >= p.afterX ? p.shift : 0)] =
             p.image.ColourAt(static_cast<size_t>(r) * p.image.width + c);
+  }
   return EncodeRgbPng(width, height, sheet);
 }
 

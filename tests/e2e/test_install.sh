@@ -42,5 +42,26 @@ for page in "$prefix"/share/man/man1/*.1; do
   [ "$(groff -man -Tascii -P-cbou "$page" 2>/dev/null | grep -c "^NAME$")" = 1 ] ||
     { echo "$(basename "$page") has no NAME section"; failed=1; }
 done
+# The README of the Windows zip is for players and modders there: the
+# programs by their .exe names, nothing of a checkout (./dev, tests/,
+# build/, the contributors' part), Windows line ends.
+win_readme="$prefix/windows-README.md"
+bash "$VOKRA_SOURCE/packaging/windows/readme.sh" "$VOKRA_SOURCE/README.md" \
+  >"$win_readme" || { echo "the Windows README cannot be made"; failed=1; }
+for leak in './dev' 'tests/' 'build/' 'build-win' '## For contributors' \
+  'source only'; do
+  if grep -qF -- "$leak" "$win_readme"; then
+    echo "the Windows README shows $leak: $(grep -nF -- "$leak" "$win_readme" | head -3)"
+    failed=1
+  fi
+done
+for kept in 'vokra-script.exe --dir' 'vokra-mkgame.exe DIR' '## Keys' \
+  '## Licence'; do
+  grep -qF -- "$kept" "$win_readme" ||
+    { echo "the Windows README lacks $kept"; failed=1; }
+done
+[ "$(grep -vc $'\r$' "$win_readme")" = 0 ] ||
+  { echo "the Windows README has lines without a Windows line end"; failed=1; }
+rm -f "$win_readme"
 [ "$failed" = 0 ] && echo "installed: $(cd "$prefix" && find . -type f | wc -l) files"
 exit "$failed"

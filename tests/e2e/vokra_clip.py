@@ -5,6 +5,7 @@
 """
 import glob
 import os
+import re
 import subprocess
 import sys
 
@@ -78,6 +79,39 @@ def apngdis_frames(path):
         rgb = Image.open(png).convert("RGB").tobytes()
         frames += [rgb] * int(units)
     return frames
+
+
+def played(out):
+    """The 1/70 s a clip plays, from the line vokra clip prints."""
+    return round(float(out.stdout.split(", ")[-1].split(" ")[0]) * 70)
+
+
+def told_count(out):
+    """The frames or images vokra clip says the file holds."""
+    return int(out.stdout.split(": ")[1].split(" ")[0])
+
+
+def file_length(path):
+    """A clip's frames (APNG) or images (GIF) and its time in seconds, as
+    the file itself has them."""
+    if path.endswith(".gif"):
+        info = run(["gifsicle", "--info", path], text=True).stdout
+        images = int(re.search(r" (\d+) images?\n", info).group(1))
+        delays = [float(d) for d in re.findall(r"delay ([\d.]+)s", info)]
+        return images, sum(delays)
+    out = os.path.join(WORK, "apngdis")
+    os.makedirs(out, exist_ok=True)
+    for f in glob.glob(os.path.join(out, "*")):
+        os.remove(f)
+    target = os.path.join(out, "clip.png")
+    os.link(path, target)
+    run(["apngdis", target])
+    seconds = 0
+    texts = sorted(glob.glob(os.path.join(out, "apngframe*.txt")))
+    for txt in texts:
+        num, den = open(txt).read().strip()[6:].split("/")
+        seconds += int(num) / int(den)
+    return len(texts), seconds
 
 
 def ffmpeg_frames(path, rate, size):
@@ -176,7 +210,7 @@ def main():
         # The whole recording: its frames' times add up to its length.
         clip = os.path.join(WORK, name + ".png")
         out = vokra("clip", name, clip)
-        total = int(out.stdout.split(": ")[1].split(" ")[0])
+        total = played(out)
         times = run(["ffprobe", "-v", "error", "-show_entries",
                      "frame=pkt_duration_time", "-of", "csv=p=0", clip],
                     text=True).stdout.split()
@@ -204,8 +238,7 @@ def main():
     # them one by one; but the last, the recording's closing frame, which
     # the editor draws and at once replaces with its menu (its shot is the
     # menu), while the clip ends on the recording.
-    total = int(vokra("clip", "goals.hil", os.path.join(WORK, "all.png"))
-                .stdout.split(": ")[1].split(" ")[0])
+    total = played(vokra("clip", "goals.hil", os.path.join(WORK, "all.png")))
     editor = editor_frames(highlight, total)
     frames = apngdis_frames(os.path.join(WORK, "all.png"))
     if len(frames) != total:
@@ -237,9 +270,30 @@ def main():
                   "nb_read_frames", "-of", "csv=p=0", clip],
                  text=True).stdout.strip()
     apng = vokra("clip", "goals.hil", os.path.join(WORK, "goals.png"))
-    total = apng.stdout.split(": ")[1].split(" ")[0]
+    total = played(apng)
     if stream != f"h264,640,400,yuv420p,70/1,{total}":
         fail(f"goals.mp4: ffprobe sees {stream!r}")
+
+    # The line names what the file holds: the GIF's images once frames are
+    # left out and merged, the APNG's frames once repeats are merged, and
+    # the time they play by the file's own delays.
+    # (a clip of one frame is one of either, in the singular)
+    for name, clip_args, ext, one in [
+        ("final.rpl", [], ".png", False), ("final.rpl", [], ".gif", False),
+        ("cup.rpl", ["--to", "2"], ".gif", False),
+        ("goals.hil", [], ".png", False), ("goals.hil", [], ".gif", False),
+        ("cup.rpl", ["--to", "0.01"], ".png", True),
+        ("cup.rpl", ["--to", "0.01"], ".gif", True),
+    ]:
+        clip = os.path.join(WORK, "told" + ext)
+        out = vokra("clip", name, clip, *clip_args)
+        count, seconds = file_length(clip)
+        noun = {".png": "frame", ".gif": "image"}[ext]
+        noun += "" if count == 1 else "s"
+        want = f"wrote told{ext}: {count} {noun}, {seconds:.2f} s"
+        if out.stdout.strip() != want or (count == 1) != one:
+            fail(f"{name} {clip_args} as {ext}: said {out.stdout!r}, "
+                 f"the file holds {want!r}")
 
     read_faults()
 

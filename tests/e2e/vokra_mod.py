@@ -435,9 +435,13 @@ package("nomanifest.vokramod", [("readme.txt", b"hello")])
 cases = [("lying.vokramod", "not what its manifest says"),
          ("traversal.vokramod", "leaves the package"),
          ("bomb.vokramod", "over"),
-         ("cut.vokramod", "not a package that can be read"),
+         ("cut.vokramod",
+          "cut.vokramod is cut short or damaged (download it again)"),
          ("nomanifest.vokramod", "has no vokramod.json"),
-         ("missing.vokramod", "cannot be opened")]
+         ("missing.vokramod", "missing.vokramod: no such file"),
+         (os.path.join(WORK, "no-dir", "missing.vokramod"),
+          os.path.join(WORK, "no-dir", "missing.vokramod") +
+          ": no such file")]
 game = copy_game("hostile")
 before = files_of(game)
 for name, words in cases:

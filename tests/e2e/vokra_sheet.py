@@ -76,6 +76,10 @@ def main():
                 game=game)
     if "wrote 303 sprites (341-643)" not in out.stdout:
         fail(f"export said {out.stdout!r}")
+    one = vokra("sheet", "export", "346", os.path.join(WORK, "one.bmp"),
+                game=game)
+    if one.stdout != "wrote 1 sprite (346) to one.bmp and one.json\n":
+        fail(f"an export of one sprite said {one.stdout!r}")
     meta = json.load(open(os.path.join(WORK, "kit.json")))
     cells = meta["cells"]
     if [c["sprite"] for c in cells] != list(range(341, 644)):
@@ -231,19 +235,25 @@ def main():
     os.remove(os.path.join(WORK, "bad.json"))
     out = vokra("sheet", "import", os.path.join(WORK, "bad.bmp"), game=game,
                 status=1)
-    if "bad.json: it cannot be opened" not in out.stderr:
-        fail(f"no JSON: said {out.stderr!r}")
-    # A cell in a colour no sprite has.
+    want = ("vokra: sheet: bad.json (written beside bad.bmp by vokra sheet "
+            "export) is missing\n")
+    if out.stderr != want:
+        fail(f"no JSON: said {out.stderr!r}, not {want!r}")
+    # A cell in a colour no sprite has, after pixels that are right: the
+    # first such pixel is named, in the sheet and by its cell.
     img = Image.open(os.path.join(WORK, "kit.bmp")).convert("RGB")
     c = good["cells"][7]
-    img.putpixel((c["x"], c["y"]), (1, 2, 3))
+    img.putpixel((c["x"] + 2, c["y"] + 1), (1, 2, 3))
+    img.putpixel((c["x"] + 1, c["y"] + 2), (4, 5, 6))
     img.save(os.path.join(WORK, "odd.bmp"))
     shutil.copy(os.path.join(WORK, "kit.json"), os.path.join(WORK, "odd.json"))
     out = vokra("sheet", "import", os.path.join(WORK, "odd.bmp"), game=game,
                 status=1)
-    if "the cell of sprite 348 at" not in out.stderr or \
-            "colours not in the sprite palette" not in out.stderr:
-        fail(f"an odd colour: said {out.stderr!r}")
+    want = (f"vokra: sheet: odd.bmp: pixel {c['x'] + 2},{c['y'] + 1} (in the "
+            f"cell of sprite 348 at {c['x']},{c['y']}) is #010203, no colour "
+            "of the sheet's palette: paint with the palette's colours only\n")
+    if out.stderr != want:
+        fail(f"an odd colour: said {out.stderr!r}, not {want!r}")
     if changed_files(game):
         fail(f"refused imports changed {changed_files(game)}")
 

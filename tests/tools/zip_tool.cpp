@@ -25,6 +25,8 @@ const char* FailureName(ZipFailure f) {
       return "none";
     case ZipFailure::kNotZip:
       return "not-zip";
+    case ZipFailure::kCutShort:
+      return "cut-short";
     case ZipFailure::kDamaged:
       return "damaged";
     case ZipFailure::kUnsafeName:

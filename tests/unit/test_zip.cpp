@@ -305,7 +305,9 @@ std::vector<Hostile> HostileArchives() {
       {"a PNG", Text("\x89PNG\r\n\x1a\n and the rest"), ZipFailure::kNotZip,
        "not a zip"},
       {"end record cut", Bytes(good.begin(), good.end() - 1),
-       ZipFailure::kNotZip, "not a zip"},
+       ZipFailure::kCutShort, "cut short"},
+      {"half the archive", Bytes(good.begin(), good.begin() + good.size() / 2),
+       ZipFailure::kCutShort, "cut short"},
       {"parent folder", named("../x.dat"), ZipFailure::kUnsafeName,
        "the entry ../x.dat leaves the package"},
       {"parent folder inside", named("sprites/../../x.dat"),
@@ -408,7 +410,9 @@ std::vector<Hostile> HostileArchives() {
     h.push_back({"zip64 count", z, ZipFailure::kUnsupported, "zip64"});
     z = good;
     PutLe16(z, z.size() - 2, 1);
-    h.push_back({"comment past the end", z, ZipFailure::kNotZip, "not a zip"});
+    // (its comment cut off, as a download cut short leaves it)
+    h.push_back(
+        {"comment past the end", z, ZipFailure::kCutShort, "cut short"});
     z = good;
     PutLe16(z, z.size() - 22 + 4, 1);
     h.push_back({"a later disk", z, ZipFailure::kUnsupported, "several parts"});
