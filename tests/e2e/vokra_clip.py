@@ -61,8 +61,9 @@ def editor_frames(menu_keys, count, scale=1):
     return frames
 
 
-def apngdis_frames(path):
-    """Every 1/70 s of an animated PNG, as apngdis composes its frames."""
+def split_by_apngdis(path):
+    """The folder apngdis wrote an animated PNG's frames and delays into,
+    holding nothing else."""
     out = os.path.join(WORK, "apngdis")
     os.makedirs(out, exist_ok=True)
     for f in glob.glob(os.path.join(out, "*")):
@@ -70,6 +71,12 @@ def apngdis_frames(path):
     target = os.path.join(out, "clip.png")
     os.link(path, target)
     run(["apngdis", target])
+    return out
+
+
+def apngdis_frames(path):
+    """Every 1/70 s of an animated PNG, as apngdis composes its frames."""
+    out = split_by_apngdis(path)
     frames = []
     for png in sorted(glob.glob(os.path.join(out, "apngframe*.png"))):
         num, den = open(png[:-4] + ".txt").read().strip()[6:].split("/")
@@ -99,13 +106,7 @@ def file_length(path):
         images = int(re.search(r" (\d+) images?\n", info).group(1))
         delays = [float(d) for d in re.findall(r"delay ([\d.]+)s", info)]
         return images, sum(delays)
-    out = os.path.join(WORK, "apngdis")
-    os.makedirs(out, exist_ok=True)
-    for f in glob.glob(os.path.join(out, "*")):
-        os.remove(f)
-    target = os.path.join(out, "clip.png")
-    os.link(path, target)
-    run(["apngdis", target])
+    out = split_by_apngdis(path)
     seconds = 0
     texts = sorted(glob.glob(os.path.join(out, "apngframe*.txt")))
     for txt in texts:

@@ -362,6 +362,16 @@ expect_editor_exit() {
   [ "$status" = "$1" ] || fail "the editor ended with $status, expected $1"
 }
 
+# answer TITLE KEY: the box of that title, once shown, answered with a key.
+answer() {
+  titled_shown() { [ -n "$(windows_titled "$1")" ]; }
+  wait_until 120 "the box \"$1\"" titled_shown "$1"
+  sleep 0.3
+  xdotool windowfocus "$(windows_titled "$1" | head -n 1)" 2>/dev/null ||
+    fail "cannot focus the box \"$1\""
+  xdotool key "$2"
+}
+
 # box_line TITLE: the X window of a box of that title as xwininfo lists it
 # (id, title, geometry), or nothing while there is none.
 box_line() { xwininfo -root -tree | grep "\"$1\": (" | head -n 1; }

@@ -16,14 +16,6 @@ for k in range(3000, 3400):
     data[k] = (data[k] + 5) % 256
 open(sys.argv[1], "wb").write(data)
 PY
-answer() {  # TITLE KEY: the box of that title, answered with a key
-  titled_shown() { [ -n "$(windows_titled "$1")" ]; }
-  wait_until 120 "the box \"$1\"" titled_shown "$1"
-  sleep 0.3
-  xdotool windowfocus "$(windows_titled "$1" | head -n 1)" 2>/dev/null ||
-    fail "cannot focus the box \"$1\""
-  xdotool key "$2"
-}
 
 # folder | package file | mod name | author
 cases=(

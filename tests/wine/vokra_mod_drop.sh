@@ -28,15 +28,6 @@ drop() {
     >"$WORK/editor.log" 2>&1 &
   EDITOR_PID=$!
 }
-# answer TITLE KEY: the box of that title, answered with a key.
-answer() {
-  titled_shown() { [ -n "$(windows_titled "$1")" ]; }
-  wait_until 120 "the box \"$1\"" titled_shown "$1"
-  sleep 0.3
-  xdotool windowfocus "$(windows_titled "$1" | head -n 1)" 2>/dev/null ||
-    fail "cannot focus the box \"$1\""
-  xdotool key "$2"
-}
 same_game() {  # A B: the game files of A and B are the same
   diff -rq -x vokra-mods -x vokra.exe "$1" "$2" >/dev/null
 }

@@ -257,7 +257,8 @@ void CopyOwner(const std::string& from, const std::string& to) {
   if (model.st_uid == now.st_uid && model.st_gid == now.st_gid) return;
   // Only root may give a file away: for anyone else this fails, and the
   // file stays as the system made it.
-  if (lchown(to.c_str(), model.st_uid, model.st_gid) != 0) errno = 0;
+  [[maybe_unused]] const int given =
+      lchown(to.c_str(), model.st_uid, model.st_gid);
 }
 
 LocalTime CurrentLocalTime() {
