@@ -195,8 +195,13 @@ struct ModShowRequest {
   std::string package;
   std::optional<std::string> preview;  // .png or .bmp
 };
+// Packages opened with the program, each shown, asked about and applied,
+// replaced or taken out in turn.
 struct OpenPackageRequest {
-  std::string file;
+  std::vector<std::string> files;
+  bool over = false;       // consent given before the question
+  bool downgrade = false;  // the same
+  bool dropped = false;    // on the program's .exe, the game beside it
 };
 using Request = std::variant<ShowText, WrongCommandLine, SheetExportRequest,
                              SheetImportRequest, ClipRequest, ModMakeRequest,
@@ -228,8 +233,9 @@ int RunModApply(const ModApplyRequest& r, const std::string& gameDir);
 int RunModRemove(const ModRemoveRequest& r, const std::string& gameDir);
 int RunModList(const ModListRequest& r, const std::string& gameDir);
 int RunModShow(const ModShowRequest& r, const std::string& gameDir);
-// A package opened with vokra (dropped on vokra.exe): what it changes shown
-// and asked about, then applied, the answer in a message box.
-int OpenPackage(const std::string& file, const std::string& gameDir);
+// Packages opened with vokra (dropped on vokra.exe): each in turn shown
+// and asked about, then applied, replaced by its new version or, applied
+// already, taken out; the answer in a message box.
+int OpenPackages(const OpenPackageRequest& r, const std::string& gameDir);
 
 }  // namespace vokra::cli

@@ -1,5 +1,6 @@
 // The vokra command line read into what it asks for, and carried out.
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <type_traits>
 
@@ -29,9 +30,13 @@ constexpr const char kUsage[] =
     "                               mod packages: made from two game\n"
     "                               directories, applied and removed\n"
     "\n"
-    "  PACKAGE.vokramod             shows what the mod changes and asks\n"
-    "                               whether to apply it (on Windows: drop\n"
-    "                               it on vokra.exe in the game directory)\n"
+    "  PACKAGE.vokramod... [--over] [--downgrade]\n"
+    "                               shows what each mod changes and asks\n"
+    "                               whether to apply it (one applied\n"
+    "                               already: to take it out; an older or\n"
+    "                               newer version: to replace it). On\n"
+    "                               Windows: drop them on vokra.exe in the\n"
+    "                               game directory\n"
     "\n"
     "An output is never written over a file of a game or over what the\n"
     "command reads. vokra COMMAND --help tells more of each. Exit status:\n"
@@ -50,9 +55,17 @@ constexpr Command kCommands[] = {{"sheet", ParseSheetCommand},
 CommandLine ParseCommandLine(std::span<const std::string> args) {
   CommandLine line;
   size_t i = 0;
+  // What a package opened with the program takes may come first too.
+  std::optional<std::string> consent;
+  OpenPackageRequest open;
   // Options before the command are the tool's own.
   for (; i < args.size() && args[i].starts_with("--"); ++i) {
     const std::string& a = args[i];
+    if (a == "--over" || a == "--downgrade") {
+      (a == "--over" ? open.over : open.downgrade) = true;
+      consent = a;
+      continue;
+    }
     if (a == "--help") {
       line.request = ShowText{kUsage};
       return line;
@@ -78,9 +91,30 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
     line.request = WrongCommandLine{"", "no command given"};
     return line;
   }
-  // A package opened with the program, as Explorer passes it.
-  if (i + 1 == args.size() && AsciiLower(args[i]).ends_with(".vokramod")) {
-    line.request = OpenPackageRequest{args[i]};
+  // Packages opened with the program, as Explorer passes them, with the
+  // consent mod apply takes.
+  if (AsciiLower(args[i]).ends_with(".vokramod")) {
+    for (; i < args.size(); ++i) {
+      const std::string& a = args[i];
+      if (a == "--over") {
+        open.over = true;
+      } else if (a == "--downgrade") {
+        open.downgrade = true;
+      } else if (AsciiLower(a).ends_with(".vokramod")) {
+        open.files.push_back(a);
+      } else {
+        line.request = WrongCommandLine{
+            "", "packages take only --over and --downgrade, not " + a};
+        return line;
+      }
+    }
+    open.dropped = !line.gameGiven && platform::os::FilesAreDropped();
+    line.request = open;
+    return line;
+  }
+  if (consent) {
+    line.request = WrongCommandLine{
+        "", *consent + " goes with mod apply PACKAGE or with PACKAGE.vokramod"};
     return line;
   }
   for (const Command& c : kCommands) {
@@ -138,9 +172,9 @@ int RunCommandLine(const CommandLine& line) {
           return RunModShow(r, game);
         } else {
           static_assert(std::is_same_v<T, OpenPackageRequest>);
-          return OpenPackage(
-              r.file,
-              line.gameGiven ? game : platform::os::DirectoryForOpenedFiles());
+          return OpenPackages(r, line.gameGiven
+                                     ? game
+                                     : platform::os::DirectoryForOpenedFiles());
         }
       },
       line.request);

@@ -501,17 +501,47 @@ int RunModShow(const ModShowRequest& r, const std::string& gameDir) {
   if (PlanApply(g.dir, g.items, g.record, package, false, Now(), change,
                 error)) {
     std::printf("it applies to the game in %s\n",
-                Line(fs::current_path().string()).c_str());
+                Line(Utf8OfPath(fs::current_path())).c_str());
     return kExitOk;
   }
   std::printf("it does not apply to the game in %s:\n%s\n",
-              Line(fs::current_path().string()).c_str(), error.c_str());
+              Line(Utf8OfPath(fs::current_path())).c_str(), error.c_str());
   return kExitFailed;
 }
 
-int OpenPackage(const std::string& file, const std::string& gameDir) {
-  platform::os::LeaveOwnConsole();
-  const std::string name = Line(Utf8OfPath(PathOfUtf8(file).filename()));
+namespace {
+
+// A mod as a question names it: 'Blue Kits' 1.1.
+std::string Named(const std::string& name, const std::string& version) {
+  return "'" + Line(name) + "'" + (version.empty() ? "" : " " + Line(version));
+}
+
+// A command's word as it is typed again, quoted where it holds a space.
+std::string Typed(const std::string& word) {
+  return word.find_first_of(" \t") == std::string::npos ? word
+                                                        : "\"" + word + "\"";
+}
+
+std::string NamesOf(const std::vector<std::string>& names) {
+  std::string out;
+  for (size_t i = 0; i < names.size(); ++i)
+    out += std::string(i == 0                  ? ""
+                       : i + 1 == names.size() ? " and "
+                                               : ", ") +
+           "'" + Line(names[i]) + "'";
+  return out;
+}
+
+// One package opened with the program: what it is and does asked about,
+// then done, each answer told. The game is opened for it alone, so that
+// the next package sees what this one did.
+int OpenOnePackage(const std::string& file, const OpenPackageRequest& r,
+                   const std::string& gameDir) {
+  const std::string fileName = Line(Utf8OfPath(PathOfUtf8(file).filename()));
+  // How the one who opened it does it again: drops it, or types it.
+  const std::string again = r.dropped
+                                ? "drop " + fileName + " on vokra.exe again"
+                                : "run vokra " + Typed(Line(file)) + " again";
   auto tell = [&](const std::string& title, const std::string& text,
                   bool error) {
     platform::os::Tell(title, text, error);
@@ -522,41 +552,151 @@ int OpenPackage(const std::string& file, const std::string& gameDir) {
   if (!LoadPackage(file, package, error, PackagePart::kForApply))
     return tell("vokra: mod not applied", error, true);
   OpenGame g;
-  ModChange change;
   if (!Open(g, gameDir, error, &package))
     return tell("vokra: mod not applied", error, true);
-  const std::string here = Line(Utf8OfPath(fs::current_path()));
-  if (!PlanApply(g.dir, g.items, g.record, package, false, Now(), change,
-                 error))
-    return tell(
-        "vokra: mod not applied",
-        name + " does not apply to the game in " + here + ":\n\n" + error,
-        true);
   const Manifest& m = package.manifest;
+  const std::string here = Line(Utf8OfPath(fs::current_path()));
   std::vector<ItemId> ids;
   for (const Item& i : package.items) ids.push_back(i.id);
-  std::string text = Line(m.name);
-  if (!m.version.empty()) text.append(" ").append(Line(m.version));
-  if (!m.author.empty()) text.append(" by ").append(Line(m.author));
+  std::string about = Line(m.name);
+  if (!m.version.empty()) about.append(" ").append(Line(m.version));
+  if (!m.author.empty()) about.append(" by ").append(Line(m.author));
   if (!m.description.empty())
-    text.append("\n").append(Paragraphs(m.description));
-  text += "\n\nIt changes " + ItemsSummary(ids) +
-          ".\n\nApply it to the game in " + here + "?";
-  switch (platform::os::AskYesNo("vokra: apply a mod", text)) {
+    about.append("\n").append(Paragraphs(m.description));
+  const int at = g.record.IndexOf(m.name);
+  const AppliedEntry* applied =
+      at < 0 ? nullptr : &g.record.mods()[static_cast<size_t>(at)].entry;
+  const int order =
+      applied == nullptr ? 0 : CompareVersions(m.version, applied->version);
+  ModChange change;
+
+  if (applied != nullptr && order == 0) {
+    // Applied already: opening it again is how it is taken out.
+    const std::string named = Named(applied->name, applied->version);
+    if (!PlanRemove(g.dir, g.items, g.record, m.name, false, change, error))
+      return tell("vokra: mod not removed",
+                  named + " is applied to the game in " + here +
+                      " and cannot be taken out:\n\n" + error,
+                  true);
+    const std::string text =
+        about + "\n\n" + named + " is applied to the game in " + here +
+        ": it changed " + ItemsSummary(ids) + ".\n\nRemove " + named + "?";
+    switch (platform::os::AskYesNo("vokra: remove a mod", text)) {
+      case platform::os::Answer::kNo:
+        return tell("vokra: mod not removed", named + " stays applied.", false);
+      case platform::os::Answer::kNoOneToAsk:
+        std::printf("%s\n", text.c_str());
+        return Fail(fileName,
+                    "not removed, with no one to answer: vokra mod "
+                    "remove " +
+                        Typed(Line(m.name)) + " takes it out");
+      case platform::os::Answer::kYes:
+        break;
+    }
+    if (!Commit(g, change, error))
+      return tell("vokra: mod not removed", error, true);
+    return tell("vokra: mod removed",
+                change.said + "\n\nTo put it back in, " + again + ".", false);
+  }
+
+  // An apply, or the applied version replaced: planned before the question
+  // is asked, which gives the consent the command's flags give. Where it
+  // applies only on top of mods that change the same items, it is asked so.
+  bool over = r.over;
+  bool planned = PlanApply(g.dir, g.items, g.record, package, over, Now(),
+                           change, error, true);
+  if (!planned && !over) {
+    change = {};
+    planned = PlanApply(g.dir, g.items, g.record, package, true, Now(), change,
+                        error, true);
+    over = planned;
+  }
+  if (!planned)
+    return tell(
+        "vokra: mod not applied",
+        fileName + " does not apply to the game in " + here + ":\n\n" + error,
+        true);
+  std::string text = about + "\n\nIt changes " + ItemsSummary(ids) + ".";
+  if (!change.on.empty())
+    text += "\n\nIt is made on " + NamesOf(change.on) +
+            ", applied to this game, which then stays while it is.";
+  std::vector<std::string> under;
+  for (const ModChange::OnTop& o : change.over) {
+    std::vector<ItemId> both = o.ids;
+    text += "\n\n'" + Line(o.mod) + "', applied to this game, changes " +
+            ItemsSummary(both) + " too: " + Named(m.name, "") +
+            " goes on top of it for " + (o.ids.size() == 1 ? "it" : "them") +
+            ", and '" + Line(o.mod) + "' cannot be taken out while it is.";
+    under.push_back(o.mod);
+  }
+  std::string title = "vokra: apply a mod";
+  std::string question = "Apply it to the game in " + here + "?";
+  std::string command = "vokra mod apply " + Typed(Line(file));
+  if (applied != nullptr) {
+    title = "vokra: replace a mod";
+    question = "Replace " + Named(applied->name, applied->version) + " with " +
+               (order < 0 ? "the older " : "") +
+               (m.version.empty() ? "the one of no version" : Line(m.version)) +
+               (under.empty() ? "" : ", on top of " + NamesOf(under)) + "?";
+    if (order < 0) command += " --downgrade";
+  } else if (!under.empty()) {
+    title = "vokra: apply a mod on top of another";
+    question = "Apply it on top of " + NamesOf(under) + "?";
+  }
+  if (!under.empty()) command += " --over";
+  text += "\n\n" + question;
+  switch (platform::os::AskYesNo(title, text)) {
     case platform::os::Answer::kNo:
-      return kExitOk;
+      return tell(
+          "vokra: mod not applied",
+          Named(m.name, m.version) + " is not applied" +
+              (applied != nullptr
+                   ? "; " + Named(applied->name, applied->version) + " stays"
+                   : "") +
+              ": the game is as it was.",
+          false);
     case platform::os::Answer::kNoOneToAsk:
-      return Fail(name,
-                  "no one to ask: vokra mod apply " + name + " applies it");
+      std::printf("%s\n", text.c_str());
+      return Fail(fileName,
+                  "not applied, with no one to answer: " + command +
+                      (applied != nullptr ? " replaces it" : " applies it"));
     case platform::os::Answer::kYes:
       break;
   }
   if (!Commit(g, change, error))
     return tell("vokra: mod not applied", error, true);
   return tell("vokra: mod applied",
-              change.said + "\n\nvokra mod remove \"" + Line(m.name) +
-                  "\" takes it out again.",
-              false);
+              change.said + "\n\nTo take it out again, " + again + ".", false);
+}
+
+}  // namespace
+
+int OpenPackages(const OpenPackageRequest& r, const std::string& gameDir) {
+  platform::os::LeaveOwnConsole();
+  // No game where it looks: said once, with what to do, for all of them.
+  GameDirectory here(UserPath(gameDir));
+  std::string unread;
+  if (here.List(unread) && here.Find("SPRITE.DAT").empty()) {
+    std::error_code ec;
+    fs::path looked = fs::absolute(UserPath(gameDir), ec).lexically_normal();
+    if (!looked.has_filename() && looked.has_parent_path())
+      looked = looked.parent_path();
+    const std::string folder = Line(Utf8OfPath(looked));
+    platform::os::Tell(
+        "vokra: no game here",
+        "There is no game in " + folder + ": it holds no SPRITE.DAT.\n\n" +
+            (r.dropped ? "Copy vokra.exe into the game's folder, the one "
+                         "that holds SPRITE.DAT, and drop the package on it "
+                         "there."
+                       : "Run vokra in the game's directory, the one that "
+                         "holds SPRITE.DAT, or name it with --game DIR."),
+        true);
+    return kExitFailed;
+  }
+  int status = kExitOk;
+  for (const std::string& file : r.files)
+    if (OpenOnePackage(file, r, gameDir) != kExitOk) status = kExitFailed;
+  return status;
 }
 
 Request ParseModCommand(std::span<const std::string> args) {

@@ -280,6 +280,13 @@ bool PlanApply(const GameDirectory& dir, const GameItems& game,
         refuse(Why::kOtherVersion, "", id);
       } else {
         note(overNames, other.entry.name);
+        auto it = std::find_if(change.over.begin(), change.over.end(),
+                               [&](const ModChange::OnTop& o) {
+                                 return o.mod == other.entry.name;
+                               });
+        if (it == change.over.end())
+          it = change.over.insert(change.over.end(), {other.entry.name, {}});
+        it->ids.push_back(id);
       }
       continue;
     }
@@ -290,6 +297,7 @@ bool PlanApply(const GameDirectory& dir, const GameItems& game,
       refuse(Why::kChanged, "changed " + EditWords(dir, game, id), id);
   }
   if (!wrong.empty() || !conflicts.empty()) {
+    change.over.clear();
     std::string text;
     for (const Wrong& w : wrong) {
       if (!text.empty()) text += "\n";
@@ -336,6 +344,7 @@ bool PlanApply(const GameDirectory& dir, const GameItems& game,
   writes.insert(writes.end(), package.items.begin(), package.items.end());
   if (!game.Rebuild(writes, change.writes, error)) return false;
   for (auto& w : record.WithAdded(mod)) change.writes.push_back(std::move(w));
+  change.on = onNames;
   std::vector<ItemId> ids = mod.ids;
   change.said = (old != nullptr ? Named(m.name, old->entry.version) + " -> " +
                                       (m.version.empty() ? "(no version)"

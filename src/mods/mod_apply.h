@@ -19,6 +19,15 @@ struct ModChange {
   std::string said;  // what was done, for the user
   // Files of the record that the same commit removes.
   std::vector<std::string> removals;
+  // An apply's place among the applied mods, for a question before it: the
+  // mods it goes on top of (with over) and the items they both change, and
+  // the mods it is made on.
+  struct OnTop {
+    std::string mod;
+    std::vector<ItemId> ids;
+  };
+  std::vector<OnTop> over;
+  std::vector<std::string> on;
 };
 
 // Every item the package changes must hold what the package was made from;

@@ -101,6 +101,9 @@ void Tell(const std::string& title, const std::string& text, bool error);
 // the program's .exe is in (players keep it in the game directory and drop
 // files on it), elsewhere the current directory.
 std::string DirectoryForOpenedFiles();
+// Whether players open files with the program by dropping them on its file
+// (Windows), rather than by naming them after it on a command line.
+bool FilesAreDropped();
 // Lets go of a console window the system opened only for this program (on
 // Windows, when it was started from Explorer): the message boxes say
 // everything. Nothing elsewhere.

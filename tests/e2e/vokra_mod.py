@@ -13,6 +13,7 @@ import sys
 import zipfile
 
 from vokra_run import BUILD, VOKRA, fail, finish, vokra_in
+from vokra_run import edit_sprite_pixels, files_of
 import vokra_run
 
 WORK = sys.argv[1]
@@ -24,13 +25,6 @@ vokra = vokra_in(WORK)
 
 def copy_game(name, source=ORIGINAL):
     return vokra_run.copy_game(WORK, name, source)
-
-
-def files_of(game):
-    """The game's own files (not the record, nor anything hidden)."""
-    return {n: open(os.path.join(game, n), "rb").read()
-            for n in sorted(os.listdir(game))
-            if not n.startswith(".") and n != "vokra-mods"}
 
 
 def differing(a, b):
@@ -63,27 +57,6 @@ def is_device_name(name):
     return base in ("CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$") or (
         len(base) == 4 and base[:3] in ("COM", "LPT") and
         base[3] in "0123456789\u00b9\u00b2\u00b3")
-
-
-def sprite_offsets(data, count):
-    """Where each sprite's pixels start in a data file, and their size."""
-    at, out = 0, []
-    for _ in range(count):
-        height, units = struct.unpack_from("<hh", data, at + 12)
-        size = height * units * 8
-        out.append((at + 24, size))
-        at += 24 + size
-    return out
-
-
-def edit_sprite_pixels(game, name, count, places, value):
-    path = os.path.join(game, name)
-    data = bytearray(open(path, "rb").read())
-    for place in places:
-        at, size = sprite_offsets(data, count)[place]
-        for k in range(min(size, 16)):
-            data[at + k] ^= value
-    open(path, "wb").write(data)
 
 
 def edit_picture(game, name, value):

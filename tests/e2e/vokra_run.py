@@ -3,6 +3,7 @@ vokra run on a game with the exit status it must end with, and fresh
 copies of the demo game to work on."""
 import os
 import shutil
+import struct
 import subprocess
 import sys
 
@@ -36,6 +37,34 @@ def copy_game(work, name, source):
     shutil.rmtree(game, ignore_errors=True)
     shutil.copytree(source, game)
     return game
+
+
+def files_of(game):
+    """The game's own files (not the record, nor anything hidden)."""
+    return {n: open(os.path.join(game, n), "rb").read()
+            for n in sorted(os.listdir(game))
+            if not n.startswith(".") and n != "vokra-mods"}
+
+
+def sprite_offsets(data, count):
+    """Where each sprite's pixels start in a data file, and their size."""
+    at, out = 0, []
+    for _ in range(count):
+        height, units = struct.unpack_from("<hh", data, at + 12)
+        size = height * units * 8
+        out.append((at + 24, size))
+        at += 24 + size
+    return out
+
+
+def edit_sprite_pixels(game, name, count, places, value):
+    path = os.path.join(game, name)
+    data = bytearray(open(path, "rb").read())
+    for place in places:
+        at, size = sprite_offsets(data, count)[place]
+        for k in range(min(size, 16)):
+            data[at + k] ^= value
+    open(path, "wb").write(data)
 
 
 def reader_only(work):

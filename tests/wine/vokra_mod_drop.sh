@@ -1,55 +1,166 @@
 #!/usr/bin/env bash
-# A mod package dropped on vokra.exe in the game directory, as a player on
-# Windows installs a mod: a message box shows what it changes and asks
-# Apply?; Yes applies it to the game beside vokra.exe and a second box says
-# so; No leaves the game alone; a package made for another game says why in
-# an error box and changes nothing.
+# The whole life of a mod for a player on Windows who never opens a
+# console: packages dropped on vokra.exe in the game directory. A box shows
+# what a mod changes and asks; Yes applies it and a second box says how to
+# take it out; No leaves the game alone; a new version asks to replace the
+# old one; a mod that changes what another changed asks to go on top of
+# it; the same package dropped again asks to take it out; two dropped at
+# once are asked about in turn; vokra.exe outside a game folder says what
+# to do. Each box is read as Wine shows it, and the game is compared byte
+# for byte with what the Linux vokra's mod commands give.
 source "$(dirname "${BASH_SOURCE[0]}")/../window/session.bash"
 
 start_xvfb 1280x1024
 make_game "$WORK/original"
-cp -r "$WORK/original" "$WORK/modded"
-/usr/bin/python3 - "$WORK/modded/vokratitle.256" <<'PY'
+# modded NAME FROM TO STEP: a copy of the original with its title picture
+# changed between two offsets.
+modded() {
+  cp -r "$WORK/original" "$WORK/$1"
+  /usr/bin/python3 - "$WORK/$1/vokratitle.256" "$2" "$3" "$4" <<'PY'
 import sys
 data = bytearray(open(sys.argv[1], "rb").read())
-for k in range(3000, 3400):
-    data[k] = (data[k] + 5) % 256
+for k in range(int(sys.argv[2]), int(sys.argv[3])):
+    data[k] = (data[k] + int(sys.argv[4])) % 256
 open(sys.argv[1], "wb").write(data)
 PY
-"$VOKRA_BUILD/vokra" mod make "$WORK/original" "$WORK/modded" \
-  "$WORK/title.vokramod" --name "New Title" >/dev/null ||
-  fail "vokra mod make failed"
+}
+modded title10 3000 3400 5
+modded title11 3000 3600 5
+modded red 3200 3300 9
+make_mod() {  # DIR PACKAGE NAME [VERSION]
+  "$VOKRA_BUILD/vokra" mod make "$WORK/original" "$WORK/$1" "$WORK/$2" \
+    --name "$3" ${4:+--version "$4"} >/dev/null || fail "vokra mod make $2 failed"
+}
+make_mod title10 title10.vokramod "New Title" 1.0
+make_mod title11 title11.vokramod "New Title" 1.1
+make_mod red red.vokramod "Red Title"
+# The games the drops must give, made by the Linux vokra's commands.
+expected() {  # NAME then mod apply arguments, one set a word
+  local game="$WORK/expected-$1"
+  shift
+  cp -r "$WORK/original" "$game"
+  for a in "$@"; do
+    # shellcheck disable=SC2086
+    (cd "$WORK" && "$VOKRA_BUILD/vokra" --game "$game" mod apply $a) \
+      >/dev/null || fail "vokra mod apply $a failed"
+  done
+}
+expected title11-red title11.vokramod "red.vokramod --over"
+expected title10-red title10.vokramod "red.vokramod --over"
 
-# drop GAME: vokra.exe in GAME opened with the package, as Explorer starts it.
+# drop GAME PACKAGE...: vokra.exe in GAME opened with the packages, as
+# Explorer starts it (the current directory elsewhere); its boxes' texts
+# traced by Wine into the log.
 drop() {
-  cp "$VOKRA_WIN_BUILD/vokra.exe" "$1/vokra.exe"
-  wait_for_wine_desktop
-  (cd "$WORK" && exec wine "$1/vokra.exe" "$(windows_path "$WORK/title.vokramod")") \
+  local game="$1" args=()
+  shift
+  for p in "$@"; do args+=("$(windows_path "$WORK/$p")"); done
+  cp "$VOKRA_WIN_BUILD/vokra.exe" "$game/vokra.exe"
+  (cd "$WORK" && WINEDEBUG=+msgbox exec wine "$game/vokra.exe" "${args[@]}") \
     >"$WORK/editor.log" 2>&1 &
   EDITOR_PID=$!
+}
+# said TEXT...: each text in the boxes since the drop, in this order.
+said() {
+  /usr/bin/python3 - "$WORK/editor.log" "$@" <<'PY' || fail "the boxes did not say it"
+import re, sys
+texts = []
+for line in open(sys.argv[1], encoding="utf-8", errors="replace"):
+    m = re.search(r'MSGBOX_OnInit L"(.*)"\s*$', line)
+    if m:
+        # As Wine's trace writes a wide string.
+        texts.append(re.sub(r'\\(x[0-9a-fA-F]{4}|u[0-9a-fA-F]{4}|.)',
+                            lambda e: {"n": "\n", "r": "\r", "t": "\t"}.get(
+                                e.group(1), chr(int(e.group(1)[1:], 16))
+                                if len(e.group(1)) == 5 else e.group(1)),
+                            m.group(1)))
+whole, at = "\n--\n".join(texts), 0
+for want in sys.argv[2:]:
+    found = whole.find(want, at)
+    if found < 0:
+        sys.exit(f"FAIL: {want!r} not in the boxes (after {at}):\n{whole}")
+    at = found + len(want)
+PY
 }
 same_game() {  # A B: the game files of A and B are the same
   diff -rq -x vokra-mods -x vokra.exe "$1" "$2" >/dev/null
 }
+game="$WORK/game"
+cp -r "$WORK/original" "$game"
+wait_for_wine_desktop
 
-cp -r "$WORK/original" "$WORK/yes"
-drop "$WORK/yes"
+# No, then Yes.
+drop "$game" title10.vokramod
+answer "vokra: apply a mod" n
+answer "vokra: mod not applied" Return
+expect_editor_exit 0
+said "New Title 1.0" "It changes picture vokratitle." "Apply it to" \
+  "'New Title' 1.0 is not applied: the game is as it was."
+same_game "$game" "$WORK/original" || fail "No changed the game"
+[ ! -e "$game/vokra-mods" ] || fail "No kept a record"
+drop "$game" title10.vokramod
 answer "vokra: apply a mod" Return
 answer "vokra: mod applied" Return
 expect_editor_exit 0
-same_game "$WORK/yes" "$WORK/modded" || fail "Yes did not apply the mod"
-[ -f "$WORK/yes/vokra-mods/applied.json" ] || fail "Yes kept no record"
+said "To take it out again, drop title10.vokramod on vokra.exe again."
+same_game "$game" "$WORK/title10" || fail "Yes did not apply the mod"
 
-cp -r "$WORK/original" "$WORK/no"
-drop "$WORK/no"
-answer "vokra: apply a mod" n
+# A new version replaces the old one.
+drop "$game" title11.vokramod
+answer "vokra: replace a mod" Return
+answer "vokra: mod applied" Return
 expect_editor_exit 0
-same_game "$WORK/no" "$WORK/original" || fail "No changed the game"
-[ ! -e "$WORK/no/vokra-mods/applied.json" ] || fail "No kept a record"
+said "New Title 1.1" "Replace 'New Title' 1.0 with 1.1?" "New Title 1.0 -> 1.1"
+same_game "$game" "$WORK/title11" || fail "the upgrade did not give 1.1"
 
-# The mod applied already: refused in an error box.
-drop "$WORK/yes"
-answer "vokra: mod not applied" Return
+# A mod that changes the same picture goes on top when asked to.
+drop "$game" red.vokramod
+answer "vokra: apply a mod on top of another" Return
+answer "vokra: mod applied" Return
+expect_editor_exit 0
+said "'New Title', applied to this game, changes picture vokratitle" \
+  "Apply it on top of 'New Title'?" "(over 'New Title')"
+same_game "$game" "$WORK/expected-title11-red" ||
+  fail "on top of another is not what mod apply --over gives"
+
+# Dropped again: taken out, the top one first (the one under says why not).
+drop "$game" title11.vokramod
+answer "vokra: mod not removed" Return
 expect_editor_exit 1
-same_game "$WORK/yes" "$WORK/modded" || fail "a refused drop changed the game"
-echo "ok: a dropped package is shown, asked about, applied or left alone"
+said "cannot be taken out" "'Red Title'"
+same_game "$game" "$WORK/expected-title11-red" || fail "a refusal changed the game"
+drop "$game" red.vokramod
+answer "vokra: remove a mod" Return
+answer "vokra: mod removed" Return
+expect_editor_exit 0
+said "Remove 'Red Title'?" "To put it back in, drop red.vokramod on vokra.exe"
+same_game "$game" "$WORK/title11" || fail "the removal did not take Red Title out"
+drop "$game" title11.vokramod
+answer "vokra: remove a mod" Return
+answer "vokra: mod removed" Return
+expect_editor_exit 0
+same_game "$game" "$WORK/original" || fail "the removal did not give the original"
+[ ! -e "$game/vokra-mods" ] || fail "the last removal left the record"
+
+# Two dropped at once: each asked about and answered in turn.
+drop "$game" title10.vokramod red.vokramod
+answer "vokra: apply a mod" Return
+answer "vokra: mod applied" Return
+answer "vokra: apply a mod on top of another" Return
+answer "vokra: mod applied" Return
+expect_editor_exit 0
+said "New Title 1.0" "New Title 1.0: picture" "Red Title" \
+  "Apply it on top of 'New Title'?" "Red Title: picture"
+same_game "$game" "$WORK/expected-title10-red" ||
+  fail "two packages dropped at once did not give both"
+
+# vokra.exe where there is no game: what to do, once.
+mkdir "$WORK/downloads"
+drop "$WORK/downloads" title10.vokramod red.vokramod
+answer "vokra: no game here" Return
+expect_editor_exit 1
+said "There is no game in $(windows_path "$WORK/downloads"): it holds no SPRITE.DAT." \
+  "Copy vokra.exe into the game's folder, the one that holds SPRITE.DAT"
+[ "$(ls "$WORK/downloads")" = vokra.exe ] || fail "vokra.exe wrote where there is no game"
+[ -z "$(windows_titled 'vokra: no game here')" ] || fail "no game was said twice"
+echo "ok: dropped packages applied, replaced, put on top, taken out, in turn"

@@ -213,6 +213,8 @@ void Tell(const std::string& title, const std::string& text, bool error) {
 
 std::string DirectoryForOpenedFiles() { return "."; }
 
+bool FilesAreDropped() { return false; }
+
 void LeaveOwnConsole() {}
 
 std::string DesktopInstanceName(const std::string& name) {

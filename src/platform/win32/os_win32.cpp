@@ -292,6 +292,8 @@ std::string DirectoryForOpenedFiles() {
   return out;
 }
 
+bool FilesAreDropped() { return true; }
+
 void LeaveOwnConsole() {
   DWORD processes[2];
   // Only this program on the console: Explorer opened it for us.
