@@ -264,6 +264,32 @@ vokra("mod", "apply", "red13.vokramod", game=game)
 vokra("mod", "remove", "Red Kits", game=game)
 if diff_r(game, ORIGINAL):
     fail(f"upgraded, then removed: {diff_r(game, ORIGINAL)}")
+# A new version of a mod applied over another goes over it again, with
+# --over as the first did; both taken out give the original.
+green2 = mod_dir("green2", [
+    lambda g: edit_sprite_pixels(g, "TEAM1.DAT", 303, range(30, 50), 0x24),
+    lambda g: edit_sprite_pixels(g, "TEAM1.DAT", 303, [100], 0x24)])
+vokra("mod", "make", "original", "green2", "green2.vokramod", "--name",
+      "Green", "--version", "2")
+game = copy_game("upgrade-over")
+vokra("mod", "apply", "red.vokramod", game=game)
+vokra("mod", "apply", "green.vokramod", "--over", game=game)
+before = tree(game)
+out = vokra("mod", "apply", "green2.vokramod", game=game, status=1)
+if "--over puts 'Green' on top of 'Red Kits'" not in out.stderr or \
+        tree(game) != before:
+    fail(f"an upgrade over another without --over: {out.stderr}")
+out = vokra("mod", "apply", "green2.vokramod", "--over", game=game)
+expected = copy_game("upgrade-over-expected")
+vokra("mod", "apply", "red.vokramod", game=expected)
+vokra("mod", "apply", "green2.vokramod", "--over", game=expected)
+if not out.stdout.startswith("Green -> 2: 21 sprites") or \
+        "(over 'Red Kits')" not in out.stdout or differing(game, expected):
+    fail(f"an upgrade over another: {out.stdout} {differing(game, expected)}")
+vokra("mod", "remove", "Green", game=game)
+vokra("mod", "remove", "Red Kits", game=game)
+if diff_r(game, ORIGINAL):
+    fail(f"an upgrade over another, then both removed: {diff_r(game, ORIGINAL)}")
 # Refused as a removal of the old version would be, each named.
 for name, spoil, said in (
         ("upgrade-under", lambda g: vokra("mod", "apply", "patch.vokramod",
