@@ -771,8 +771,8 @@ bool RecoverInterruptedCommit(std::string& problem) {
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end;
          it.increment(ec)) {
-      const std::string name = it->path().filename().string();
-      if (IsCommitLeftover(name))
+      std::string name;
+      if (Utf8OfName(it->path().filename(), name) && IsCommitLeftover(name))
         leftovers.push_back(dir == "." ? name : dir + "/" + name);
     }
   }
