@@ -6,7 +6,8 @@
 # named relative to it, the same, byte for byte, as the Linux one's; a
 # recording in another such folder becomes a clip so named, the Linux one's
 # bytes, told of under its name; a picture so named, beside the game's own,
-# goes into a mod and back out of it as on Linux.
+# goes into a mod and back out of it as on Linux; vokra-mkgame.exe writes
+# into a folder so named.
 source "$(dirname "${BASH_SOURCE[0]}")/../window/session.bash"
 
 start_xvfb 1280x1024
@@ -81,6 +82,13 @@ for c in "${cases[@]}"; do
   told="$(tr -d '\r' <"$WORK/clip.log")"
   [[ "$told" == "wrote $recording.gif: "* ]] ||
     fail "$folder: vokra.exe clip said: $told"
+
+  # vokra-mkgame.exe writes its demo game into a folder of such a name.
+  (cd "$WORK/$n" && wine "$VOKRA_WIN_BUILD/vokra-mkgame.exe" \
+    "$(windows_path "$WORK/$n/$folder demo")") >"$WORK/mkgame.log" 2>&1 ||
+    fail "$folder: vokra-mkgame.exe failed: $(cat "$WORK/mkgame.log")"
+  diff -rq "$WORK/$n/$folder demo" "$WORK/original" >/dev/null ||
+    fail "$folder: vokra-mkgame.exe wrote another game"
 
   # A picture of such a name beside the game's own files: made into a mod
   # from two games that hold it, applied to a third and listed there.
