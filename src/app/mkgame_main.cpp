@@ -3,10 +3,13 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "app/program_main.h"
 #include "app/version.h"
+#include "base/files.h"
 #include "mkgame/mkgame.h"
+#include "platform/os_services.h"
 
 namespace {
 
@@ -19,11 +22,14 @@ constexpr const char kUsage[] =
     "recordings, the same bytes on every run.\n";
 
 int Run(int argc, char** argv) {
-  if (argc != 2) {
+  // As UTF-8 on Windows too, where argv is in the code page.
+  const std::vector<std::string> args =
+      vokra::platform::os::ProgramArguments(argc, argv);
+  if (args.size() != 2) {
     std::fputs(kUsage, stderr);
     return 2;
   }
-  const std::string dir = argv[1];
+  const std::string dir = args[1];
   if (dir == "--help" || dir == "-h") {
     std::fputs(kUsage, stdout);
     return 0;
@@ -40,7 +46,7 @@ int Run(int argc, char** argv) {
     return 2;
   }
   std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
+  std::filesystem::create_directories(vokra::PathOfUtf8(dir), ec);
   if (ec) {
     std::fprintf(stderr, "vokra-mkgame: can't create %s: %s\n", dir.c_str(),
                  ec.message().c_str());

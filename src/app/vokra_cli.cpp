@@ -85,7 +85,7 @@ std::string Refused(const fs::path& dir, const std::string& message) {
 // False, with the system's refusal added to why entering failed.
 bool EnterRefused(const fs::path& path, std::string& error) {
   std::error_code ec;
-  if (!path.empty() && error.find(path.string()) != std::string::npos &&
+  if (!path.empty() && error.find(PathText(path)) != std::string::npos &&
       (fs::directory_iterator(path, ec), ec))
     error += " (" + RefusalWords(ec.value()) + ")";
   return false;

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/vokra_cli.h"
+#include "base/files.h"
 #include "base/strings.h"
 #include "base/win_codes.h"
 #include "core/display.h"
@@ -91,7 +92,7 @@ class Mp4Writer : public ClipWriter {
         "pipe:0", "-vf",
         Format("scale=%d:%d:flags=neighbor", 320 * scale_, 200 * scale_),
         "-c:v", "libx264", "-pix_fmt", "yuv420p", "-movflags", "+faststart",
-        "-f", "mp4", temp_.string()};
+        "-f", "mp4", Utf8OfPath(temp_)};
     return ffmpeg_.Start(argv, error);
   }
   bool Add(std::span<const uint8_t> frame, const Palette& palette,
@@ -114,7 +115,7 @@ class Mp4Writer : public ClipWriter {
     fs::rename(temp_, out_, ec);
     if (ec) {
       fs::remove(temp_, ec);
-      error = "cannot write " + out_.string();
+      error = "cannot write " + PathText(out_);
       return false;
     }
     return true;
@@ -254,15 +255,15 @@ bool PlayFrames(
   // The file itself, also one outside the game: the game's team files
   // still give the kits.
   std::error_code ec;
-  const std::string inGame = ResolveGameFileName(path.filename().string());
-  GameFile file = fs::exists(path, ec)
-                      ? GameFile(std::fopen(path.string().c_str(), "rb"))
-                      : OpenGameFile(inGame, GF_READ | GF_SHARE_READ);
+  const std::string name = PathText(path.filename());
+  GameFile file =
+      fs::exists(path, ec)
+          ? GameFile(OpenUtf8(PathText(path), "rb"))
+          : OpenGameFile(ResolveGameFileName(name), GF_READ | GF_SHARE_READ);
   if (!file.Valid()) {
-    error = "cannot open " + path.string();
+    error = "cannot open " + PathText(path);
     return false;
   }
-  const std::string name = path.filename().string();
   LoadRecordingFrom(std::move(file), name, kind);
   game.Pump();
   if (!RecordingLoaded()) {

@@ -1,6 +1,7 @@
 #include "base/files.h"
 
 #include <climits>
+#include <exception>
 #include <filesystem>
 #include <system_error>
 
@@ -19,14 +20,13 @@ std::string Utf8OfPath(const fs::path& path) {
   return std::string(text.begin(), text.end());
 }
 
-std::FILE* OpenUtf8(const std::string& name, const char* mode) {
-#ifdef _WIN32
-  const std::wstring wideMode(mode,
-                              mode + std::char_traits<char>::length(mode));
-  return _wfopen(PathOfUtf8(name).c_str(), wideMode.c_str());
-#else
-  return std::fopen(name.c_str(), mode);
-#endif
+bool Utf8OfName(const fs::path& name, std::string& text) {
+  try {
+    text = Utf8OfPath(name);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 GameFile::GameFile(GameFile&& other) noexcept : file_(other.file_) {
@@ -123,7 +123,8 @@ std::vector<std::string> DirectoryNames() {
   std::error_code ec;
   for (fs::directory_iterator it(".", ec), end; !ec && it != end;
        it.increment(ec)) {
-    names.push_back(Utf8OfPath(it->path().filename()));
+    std::string name;
+    if (Utf8OfName(it->path().filename(), name)) names.push_back(name);
   }
   return names;
 }

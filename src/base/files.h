@@ -17,7 +17,12 @@ namespace vokra {
 // bytes as they are elsewhere.
 std::filesystem::path PathOfUtf8(const std::string& text);
 std::string Utf8OfPath(const std::filesystem::path& path);
-// fopen of a UTF-8 name (the C runtime's fopen reads the code page).
+// A listed name as UTF-8; false for one that has no UTF-8 form (on Windows,
+// a name that is not well-formed UTF-16), which no name of ours can mean.
+bool Utf8OfName(const std::filesystem::path& name, std::string& text);
+// fopen of a UTF-8 name (the C runtime's fopen reads the code page). The
+// system's half of the file helpers: defined under src/platform/ for each
+// system and built into this library.
 std::FILE* OpenUtf8(const std::string& name, const char* mode);
 
 inline constexpr uint32_t GF_READ = 0x01;

@@ -25,11 +25,11 @@ namespace {
 // after someone else's save) must be able to read and finish it.
 void KeepPermissions(const std::string& of, const std::string& name) {
   std::error_code ec;
-  const fs::file_status st = fs::status(of, ec);
+  const fs::file_status st = fs::status(PathOfUtf8(of), ec);
   if (ec || st.type() != fs::file_type::regular) return;
   // The owner first: giving a file away may clear some of its bits.
   Platform().CopyOwner(of, name);
-  fs::permissions(name, st.permissions(), ec);
+  fs::permissions(PathOfUtf8(name), st.permissions(), ec);
 }
 
 // The whole of a file; false with the system's error number in error (0
@@ -38,7 +38,7 @@ bool ReadWhole(const std::string& name, std::vector<uint8_t>& bytes,
                int& error) {
   error = 0;
   std::error_code ec;
-  const fs::file_status st = fs::status(name, ec);
+  const fs::file_status st = fs::status(PathOfUtf8(name), ec);
   if (ec) {
     error = ec.value();
     return false;
@@ -101,10 +101,10 @@ bool CommitDisk::Rename(const std::string& from, const std::string& to) {
 
 bool CommitDisk::Link(const std::string& existing, const std::string& name) {
   std::error_code ec;
-  fs::create_hard_link(existing, name, ec);
+  fs::create_hard_link(PathOfUtf8(existing), PathOfUtf8(name), ec);
   if (!ec) return true;
   std::error_code ignored;
-  fs::remove(name, ignored);
+  fs::remove(PathOfUtf8(name), ignored);
   // No hard links here (some file systems have none): a flushed copy.
   std::vector<uint8_t> bytes;
   int error = 0;
@@ -119,7 +119,7 @@ bool CommitDisk::Link(const std::string& existing, const std::string& name) {
 
 bool CommitDisk::Remove(const std::string& name) {
   std::error_code ec;
-  fs::remove(name, ec);
+  fs::remove(PathOfUtf8(name), ec);
   return !ec;
 }
 
@@ -286,7 +286,7 @@ class Survey {
  public:
   bool Exists(const std::string& name) {
     std::error_code ec;
-    const fs::file_status st = fs::symlink_status(name, ec);
+    const fs::file_status st = fs::symlink_status(PathOfUtf8(name), ec);
     if (st.type() == fs::file_type::not_found) return false;
     if (ec) Failed(name, ec.value());
     return !ec;
@@ -317,7 +317,7 @@ class Survey {
 
 bool Exists(const std::string& name) {
   std::error_code ec;
-  return fs::exists(fs::symlink_status(name, ec));
+  return fs::exists(fs::symlink_status(PathOfUtf8(name), ec));
 }
 
 // The directory a target lies in: "." or one of the commit's
@@ -399,7 +399,7 @@ bool SyncDirectories(const std::vector<Entry>& entries,
 // back (renaming over it would otherwise succeed).
 bool Replaceable(const std::string& path) {
   std::error_code ec;
-  const fs::file_status st = fs::status(path, ec);
+  const fs::file_status st = fs::status(PathOfUtf8(path), ec);
   if (ec || st.type() == fs::file_type::not_found) return true;
   if (st.type() != fs::file_type::regular) return false;
   return (st.permissions() & fs::perms::owner_write) != fs::perms::none;
@@ -771,8 +771,8 @@ bool RecoverInterruptedCommit(std::string& problem) {
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end;
          it.increment(ec)) {
-      const std::string name = it->path().filename().string();
-      if (IsCommitLeftover(name))
+      std::string name;
+      if (Utf8OfName(it->path().filename(), name) && IsCommitLeftover(name))
         leftovers.push_back(dir == "." ? name : dir + "/" + name);
     }
   }

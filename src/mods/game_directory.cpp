@@ -21,15 +21,18 @@ bool GameDirectory::List(std::string& error) {
        it.increment(ec)) {
     // An entry that cannot be looked at is no answer: left out, a file the
     // game has would read as missing.
+    // A name with no UTF-8 form cannot be one of the game's, and no name
+    // given to find one could mean it: it is left out, not a failure.
     std::error_code kind;
-    if (it->is_regular_file(kind))
-      names_.push_back(it->path().filename().string());
+    std::string name;
+    if (it->is_regular_file(kind) && Utf8OfName(it->path().filename(), name))
+      names_.push_back(name);
     // (A link to nothing is no file of the game.)
     if (kind && kind != std::errc::no_such_file_or_directory) ec = kind;
     if (ec) break;
   }
   if (ec) {
-    error = "cannot read the directory " + dir_.string() + ": " +
+    error = "cannot read the directory " + Utf8OfPath(dir_) + ": " +
             SaveFailureWords(ec.value());
     return false;
   }
@@ -71,20 +74,22 @@ std::vector<std::string> GameDirectory::Matching(const char* pattern) const {
 bool GameDirectory::Read(const std::string& listedName,
                          std::vector<uint8_t>& bytes,
                          std::string& error) const {
-  std::ifstream in(dir_ / listedName, std::ios::binary | std::ios::ate);
+  std::ifstream in(dir_ / PathOfUtf8(listedName),
+                   std::ios::binary | std::ios::ate);
   const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
   if (size >= 0) {
     bytes.resize(static_cast<size_t>(size));
     in.seekg(0);
     if (in.read(reinterpret_cast<char*>(bytes.data()), size)) return true;
   }
-  error = "cannot read " + (dir_ / listedName).string();
+  error = "cannot read " + Utf8OfPath(dir_ / PathOfUtf8(listedName));
   return false;
 }
 
 std::string GameDirectory::WrittenOn(const std::string& listedName) const {
   std::error_code ec;
-  const fs::file_time_type t = fs::last_write_time(dir_ / listedName, ec);
+  const fs::file_time_type t =
+      fs::last_write_time(dir_ / PathOfUtf8(listedName), ec);
   if (ec) return "";
   const auto system = std::chrono::file_clock::to_sys(t);
   const std::time_t time = std::chrono::system_clock::to_time_t(system);

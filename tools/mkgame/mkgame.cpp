@@ -6,6 +6,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "base/files.h"
 #include "formats/sprite_format.h"
 #include "mkgame/figures.h"
 #include "mkgame/font.h"
@@ -42,7 +43,7 @@ bool WriteFile(const std::filesystem::path& path,
     out.close();
     std::error_code ec;
     if (opened) std::filesystem::remove(path, ec);
-    error = "can't write " + path.string() +
+    error = "can't write " + Utf8OfPath(path) +
             (why != 0 ? std::string(": ") + std::strerror(why) : "");
     return false;
   }
@@ -98,7 +99,7 @@ bool WriteDemoGame(const std::string& dir, std::string& error) {
   for (NamedFile& f : BuildDemoPitches()) files.push_back(std::move(f));
   for (NamedFile& f : BuildDemoRecordings(table)) files.push_back(std::move(f));
 
-  const std::filesystem::path root(dir);
+  const std::filesystem::path root = PathOfUtf8(dir);
   for (const NamedFile& f : files) {
     if (!WriteFile(root / f.name, f.bytes, error)) return false;
   }
