@@ -178,12 +178,12 @@ bool ReadGame(const fs::path& dir, GameDirectory& listing, GameItems& items,
   if (!listing.List(error)) return false;
   if (error = CaseTwinsIn(dir); !error.empty()) return false;
   if (!listing.Find(kCommitRecordName).empty()) {
-    error = "a save of the editor was interrupted in " + dir.string() +
+    error = "a save of the editor was interrupted in " + PathText(dir) +
             ": start the editor or vokra there once first";
     return false;
   }
   if (!items.Read(listing, error)) {
-    error = error + " (in " + dir.string() + ")";
+    error = error + " (in " + PathText(dir) + ")";
     return false;
   }
   return true;
@@ -303,7 +303,7 @@ bool LoadPackage(const std::string& name, Package& package, std::string& error,
       !ReadPackage(bytes, package, error, part)) {
     // Named as the user gave it; "NAME: it is cut short" reads as "NAME is
     // cut short".
-    const std::string shown = Line(PathText(fs::path(name)));
+    const std::string shown = Line(name);
     if (error.starts_with("it is "))
       error = shown + error.substr(2);
     else

@@ -372,6 +372,43 @@ answer() {
   xdotool key "$2"
 }
 
+# boxes_said LOG TEXT...: each text in the message boxes whose texts Wine
+# traced into LOG (a program run with WINEDEBUG=+msgbox), in this order.
+# Wine cuts a long text short in its trace: a text wanted where one was
+# cut matches as far as it goes.
+boxes_said() {
+  /usr/bin/python3 - "$@" <<'PY' || fail "the boxes did not say it"
+import re, sys
+whole, cuts = "", []
+for line in open(sys.argv[1], encoding="utf-8", errors="replace"):
+    m = re.search(r'MSGBOX_OnInit L"(.*)"(\.\.\.)?\s*$', line)
+    if m:
+        # As Wine's trace writes a wide string: \\, \n and the like, and
+        # a letter past ASCII as four hex digits.
+        whole += "\n--\n" + re.sub(
+            r'\\(\\|[0-9a-fA-F]{4}|.)',
+            lambda e: {"n": "\n", "r": "\r", "t": "\t"}.get(
+                e.group(1), chr(int(e.group(1), 16))
+                if len(e.group(1)) == 4 else e.group(1)),
+            m.group(1))
+        if m.group(2):
+            cuts.append(len(whole))
+at = 0
+for want in sys.argv[2:]:
+    found = whole.find(want, at)
+    end = found + len(want)
+    if found < 0:
+        # Its start at the end of a text cut short.
+        found, end = next(((c - k, c) for c in cuts
+                           for k in range(len(want), 7, -1)
+                           if c - k >= at and whole[c - k:c] == want[:k]),
+                          (-1, -1))
+    if found < 0:
+        sys.exit(f"FAIL: {want!r} not in the boxes (after {at}):\n{whole}")
+    at = end
+PY
+}
+
 # box_line TITLE: the X window of a box of that title as xwininfo lists it
 # (id, title, geometry), or nothing while there is none.
 box_line() { xwininfo -root -tree | grep "\"$1\": (" | head -n 1; }

@@ -45,12 +45,16 @@ for c in "${cases[@]}"; do
 
   # Dropped, as Explorer starts it: the current directory elsewhere.
   cp "$VOKRA_WIN_BUILD/vokra.exe" "$game/vokra.exe"
-  (cd "$WORK" && exec wine "$game/vokra.exe" "$(windows_path "$package")") \
-    >"$WORK/editor.log" 2>&1 &
+  (cd "$WORK" && WINEDEBUG=+msgbox exec wine "$game/vokra.exe" \
+    "$(windows_path "$package")") >"$WORK/editor.log" 2>&1 &
   EDITOR_PID=$!
   answer "vokra: apply a mod" Return
   answer "vokra: mod applied" Return
   expect_editor_exit 0
+  # The boxes show the mod's texts and the folder in their own letters.
+  boxes_said "$WORK/editor.log" "$name by $author" \
+    "Apply it to the game in $(windows_path "$game")?" \
+    "$name: picture vokratitle" "drop $file on vokra.exe again"
   diff -rq -x vokra-mods -x vokra.exe "$game" "$WORK/modded" >/dev/null ||
     fail "$folder: the drop of $file did not apply the mod"
   grep -qF "\"name\": \"$name\"" "$game/vokra-mods/applied.json" ||

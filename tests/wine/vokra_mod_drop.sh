@@ -60,28 +60,7 @@ drop() {
     >"$WORK/editor.log" 2>&1 &
   EDITOR_PID=$!
 }
-# said TEXT...: each text in the boxes since the drop, in this order.
-said() {
-  /usr/bin/python3 - "$WORK/editor.log" "$@" <<'PY' || fail "the boxes did not say it"
-import re, sys
-texts = []
-for line in open(sys.argv[1], encoding="utf-8", errors="replace"):
-    m = re.search(r'MSGBOX_OnInit L"(.*)"\s*$', line)
-    if m:
-        # As Wine's trace writes a wide string.
-        texts.append(re.sub(r'\\(x[0-9a-fA-F]{4}|u[0-9a-fA-F]{4}|.)',
-                            lambda e: {"n": "\n", "r": "\r", "t": "\t"}.get(
-                                e.group(1), chr(int(e.group(1)[1:], 16))
-                                if len(e.group(1)) == 5 else e.group(1)),
-                            m.group(1)))
-whole, at = "\n--\n".join(texts), 0
-for want in sys.argv[2:]:
-    found = whole.find(want, at)
-    if found < 0:
-        sys.exit(f"FAIL: {want!r} not in the boxes (after {at}):\n{whole}")
-    at = found + len(want)
-PY
-}
+said() { boxes_said "$WORK/editor.log" "$@"; }
 same_game() {  # A B: the game files of A and B are the same
   diff -rq -x vokra-mods -x vokra.exe "$1" "$2" >/dev/null
 }
