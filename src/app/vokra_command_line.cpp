@@ -33,6 +33,12 @@ constexpr const char kUsage[] =
     "                               whether to apply it (on Windows: drop\n"
     "                               it on vokra.exe in the game directory)\n"
     "\n"
+    "  --register                   (Windows) from now on a double-click on\n"
+    "                               a .vokramod file opens it with this\n"
+    "                               vokra.exe, as a drop on it does; for the\n"
+    "                               current user only\n"
+    "  --unregister                 undoes --register\n"
+    "\n"
     "An output is never written over a file of a game or over what the\n"
     "command reads. vokra COMMAND --help tells more of each. Exit status:\n"
     "0 done, 1 failed, 2 a wrong command line.\n";
@@ -59,6 +65,14 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
     }
     if (a == "--version") {
       line.request = ShowText{VersionText("vokra") + "\n"};
+      return line;
+    }
+    if (a == "--register" || a == "--unregister") {
+      // It is about this vokra.exe, not a game or a command.
+      if (i + 1 < args.size() || line.gameGiven)
+        line.request = WrongCommandLine{"", a + " takes nothing else"};
+      else
+        line.request = RegisterRequest{a == "--register"};
       return line;
     }
     if (a == "--game" && i + 1 < args.size()) {
@@ -136,6 +150,12 @@ int RunCommandLine(const CommandLine& line) {
           return RunModList(r, game);
         } else if constexpr (std::is_same_v<T, ModShowRequest>) {
           return RunModShow(r, game);
+        } else if constexpr (std::is_same_v<T, RegisterRequest>) {
+          std::string said, error;
+          if (!platform::os::RegisterPackageType(r.on, said, error))
+            return Fail(r.on ? "--register" : "--unregister", error);
+          std::fputs(said.c_str(), stdout);
+          return kExitOk;
         } else {
           static_assert(std::is_same_v<T, OpenPackageRequest>);
           return OpenPackage(

@@ -101,6 +101,12 @@ void Tell(const std::string& title, const std::string& text, bool error);
 // the program's .exe is in (players keep it in the game directory and drop
 // files on it), elsewhere the current directory.
 std::string DirectoryForOpenedFiles();
+// Makes this program the one that opens mod packages (.vokramod) for the
+// current user only, with its icon, or (on false) undoes exactly that,
+// leaving another program's association alone. said: what was done and
+// found, in lines for the user. False with what failed; where the system
+// has no such registration (everywhere but Windows), false with why.
+bool RegisterPackageType(bool on, std::string& said, std::string& error);
 // Lets go of a console window the system opened only for this program (on
 // Windows, when it was started from Explorer): the message boxes say
 // everything. Nothing elsewhere.

@@ -213,6 +213,16 @@ void Tell(const std::string& title, const std::string& text, bool error) {
 
 std::string DirectoryForOpenedFiles() { return "."; }
 
+// The Linux desktop's associations come with an installed package's
+// desktop entry; a command line opens a package as it is.
+bool RegisterPackageType(bool, std::string&, std::string& error) {
+  error =
+      "this is for Windows, where it makes a double-click on a .vokramod "
+      "file open it with vokra.exe; here, run vokra PACKAGE.vokramod in the "
+      "game directory";
+  return false;
+}
+
 void LeaveOwnConsole() {}
 
 std::string DesktopInstanceName(const std::string& name) {
