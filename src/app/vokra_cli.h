@@ -203,10 +203,16 @@ struct OpenPackageRequest {
   bool downgrade = false;  // the same
   bool dropped = false;    // on the program's .exe, the game beside it
 };
-using Request = std::variant<ShowText, WrongCommandLine, SheetExportRequest,
-                             SheetImportRequest, ClipRequest, ModMakeRequest,
-                             ModApplyRequest, ModRemoveRequest, ModListRequest,
-                             ModShowRequest, OpenPackageRequest>;
+// --register or --unregister: this vokra.exe as the program that opens
+// packages with a double-click, for the current user.
+struct RegisterRequest {
+  bool on = true;
+};
+using Request =
+    std::variant<ShowText, WrongCommandLine, SheetExportRequest,
+                 SheetImportRequest, ClipRequest, ModMakeRequest,
+                 ModApplyRequest, ModRemoveRequest, ModListRequest,
+                 ModShowRequest, OpenPackageRequest, RegisterRequest>;
 struct CommandLine {
   std::string gameDir = ".";
   bool gameGiven = false;  // --game DIR, or the current directory

@@ -38,6 +38,12 @@ constexpr const char kUsage[] =
     "                               Windows: drop them on vokra.exe in the\n"
     "                               game directory\n"
     "\n"
+    "  --register                   (Windows) from now on a double-click on\n"
+    "                               a .vokramod file opens it with this\n"
+    "                               vokra.exe, as a drop on it does; for the\n"
+    "                               current user only\n"
+    "  --unregister                 undoes --register\n"
+    "\n"
     "An output is never written over a file of a game or over what the\n"
     "command reads. vokra COMMAND --help tells more of each. Exit status:\n"
     "0 done, 1 failed, 2 a wrong command line.\n";
@@ -72,6 +78,14 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
     }
     if (a == "--version") {
       line.request = ShowText{VersionText("vokra") + "\n"};
+      return line;
+    }
+    if (a == "--register" || a == "--unregister") {
+      // It is about this vokra.exe, not a game or a command.
+      if (i + 1 < args.size() || line.gameGiven)
+        line.request = WrongCommandLine{"", a + " takes nothing else"};
+      else
+        line.request = RegisterRequest{a == "--register"};
       return line;
     }
     if (a == "--game" && i + 1 < args.size()) {
@@ -170,6 +184,20 @@ int RunCommandLine(const CommandLine& line) {
           return RunModList(r, game);
         } else if constexpr (std::is_same_v<T, ModShowRequest>) {
           return RunModShow(r, game);
+        } else if constexpr (std::is_same_v<T, RegisterRequest>) {
+          std::string said, error;
+          const bool done =
+              platform::os::RegisterPackageType(r.on, said, error);
+          // Started with a double-click or from Run, it says so in a box.
+          if (platform::os::LeaveOwnConsole()) {
+            platform::os::Tell(
+                r.on ? "vokra: --register" : "vokra: --unregister",
+                done ? said : error, !done);
+            return done ? kExitOk : kExitFailed;
+          }
+          if (!done) return Fail(r.on ? "--register" : "--unregister", error);
+          std::fputs(said.c_str(), stdout);
+          return kExitOk;
         } else {
           static_assert(std::is_same_v<T, OpenPackageRequest>);
           return OpenPackages(r, line.gameGiven

@@ -104,10 +104,17 @@ std::string DirectoryForOpenedFiles();
 // Whether players open files with the program by dropping them on its file
 // (Windows), rather than by naming them after it on a command line.
 bool FilesAreDropped();
+// Makes this program the one that opens mod packages (.vokramod) for the
+// current user only, with its icon, or (on false) undoes exactly that,
+// leaving another program's association alone. said: what was done and
+// found, in lines for the user. False with what failed; where the system
+// has no such registration (everywhere but Windows), false with why.
+bool RegisterPackageType(bool on, std::string& said, std::string& error);
 // Lets go of a console window the system opened only for this program (on
-// Windows, when it was started from Explorer): the message boxes say
-// everything. Nothing elsewhere.
-void LeaveOwnConsole();
+// Windows, when it was started from Explorer, Run or a shortcut): the
+// message boxes say everything. True when it did, as no one would read
+// what the program writes; nothing and false elsewhere.
+bool LeaveOwnConsole();
 
 // Pushes a written file's data to the disk; true on success.
 bool SyncFile(std::FILE* file);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # vokra-mkgame and vokra-script answer --help and --version on standard
 # output and write nothing; an argument that looks like an option but is
-# not one is refused, not taken as a directory to fill.
+# not one is refused, not taken as a directory to fill. vokra refuses
+# --register off Windows.
 set -euo pipefail
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -18,6 +19,13 @@ cases=(
   "vokra-script|--version|0|vokra-script v|"
   "vokra-script|--bogus|2||vokra-script: unknown option --bogus"
 )
+# Registering the file type is for Windows (tests/wine/vokra_register.sh).
+if [ "${VOKRA_WINDOWS:-}" != 1 ]; then
+  cases+=(
+    "vokra|--register|1||vokra: --register: this is for Windows"
+    "vokra|--unregister|1||vokra: --unregister: this is for Windows"
+  )
+fi
 for c in "${cases[@]}"; do
   IFS='|' read -r program arg want_status want_out want_err <<<"$c"
   mkdir "$work/cwd"

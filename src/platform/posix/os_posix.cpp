@@ -215,7 +215,17 @@ std::string DirectoryForOpenedFiles() { return "."; }
 
 bool FilesAreDropped() { return false; }
 
-void LeaveOwnConsole() {}
+// The Linux desktop's associations come with an installed package's
+// desktop entry; a command line opens a package as it is.
+bool RegisterPackageType(bool, std::string&, std::string& error) {
+  error =
+      "this is for Windows, where it makes a double-click on a .vokramod "
+      "file open it with vokra.exe; here, run vokra PACKAGE.vokramod in the "
+      "game directory";
+  return false;
+}
+
+bool LeaveOwnConsole() { return false; }
 
 std::string DesktopInstanceName(const std::string& name) {
   const char* display = std::getenv("DISPLAY");

@@ -3,8 +3,9 @@
 #include <io.h>
 #include <windows.h>
 
-// CommandLineToArgvW; after windows.h, which it needs.
+// CommandLineToArgvW and SHChangeNotify; after windows.h, which they need.
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -27,6 +28,28 @@ std::wstring Wide(const std::string& text) {
     MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
                         out.data(), n);
   return out;
+}
+
+std::string Narrow(const std::wstring& text) {
+  if (text.empty()) return {};
+  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(),
+                                    static_cast<int>(text.size()), nullptr, 0,
+                                    nullptr, nullptr);
+  std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
+  if (n > 0)
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                        out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+// The full path of this program's .exe; empty when the system cannot say.
+std::wstring ModulePath() {
+  std::wstring path(32768, L'\0');
+  const DWORD n =
+      GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+  if (n == 0 || n >= path.size()) return {};
+  path.resize(n);
+  return path;
 }
 
 }  // namespace
@@ -276,28 +299,255 @@ void Tell(const std::string& title, const std::string& text, bool error) {
 }
 
 std::string DirectoryForOpenedFiles() {
-  std::wstring path(32768, L'\0');
-  const DWORD n =
-      GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-  if (n == 0 || n >= path.size()) return ".";
-  path.resize(n);
+  std::wstring path = ModulePath();
   const size_t slash = path.find_last_of(L"\\/");
   if (slash == std::wstring::npos) return ".";
   path.resize(slash);
-  const int size = WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, nullptr, 0,
-                                       nullptr, nullptr);
-  std::string out(static_cast<size_t>(std::max(size, 1)) - 1, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, out.data(), size, nullptr,
-                      nullptr);
-  return out;
+  return Narrow(path);
+}
+
+namespace {
+
+// The association lives in the user's own classes, which Windows reads
+// before the machine's: no administrator is needed, and other users are
+// not touched.
+constexpr wchar_t kClasses[] = L"Software\\Classes\\";
+constexpr wchar_t kExtension[] = L".vokramod";
+constexpr wchar_t kProgId[] = L"Vokra.ModPackage";
+constexpr wchar_t kDescription[] = L"VOKRA mod package";
+// Where Windows keeps the program a user picked with Open with > Always,
+// which comes before any program's registration and which no program may
+// set.
+constexpr wchar_t kUserChoice[] =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FileExts\\."
+    L"vokramod\\UserChoice";
+
+std::string KeyName(const std::wstring& key) {
+  return "HKEY_CURRENT_USER\\Software\\Classes\\" + Narrow(key);
+}
+
+// The system's words for an error code, without the line end and full
+// stop, which follow in our own sentence.
+std::string SystemMessage(LSTATUS code) {
+  wchar_t* text = nullptr;
+  const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER |
+                                     FORMAT_MESSAGE_FROM_SYSTEM |
+                                     FORMAT_MESSAGE_IGNORE_INSERTS,
+                                 nullptr, static_cast<DWORD>(code), 0,
+                                 reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+  std::wstring words = n > 0 && text != nullptr ? std::wstring(text, n) : L"";
+  if (text != nullptr) LocalFree(text);
+  while (!words.empty() && (words.back() == L'\r' || words.back() == L'\n' ||
+                            words.back() == L'.' || words.back() == L' '))
+    words.pop_back();
+  if (words.empty()) return "error " + std::to_string(code);
+  return Narrow(words);
+}
+
+class Key {
+ public:
+  Key() = default;
+  Key(const Key&) = delete;
+  Key& operator=(const Key&) = delete;
+  ~Key() {
+    if (h_ != nullptr) RegCloseKey(h_);
+  }
+  HKEY* Out() { return &h_; }
+  HKEY Get() const { return h_; }
+
+ private:
+  HKEY h_ = nullptr;
+};
+
+bool KeyExists(const std::wstring& path) {
+  Key key;
+  return RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_QUERY_VALUE,
+                       key.Out()) == ERROR_SUCCESS;
+}
+
+// A text value of a key of the current user; empty when there is none.
+std::wstring ReadText(const std::wstring& path, const wchar_t* name) {
+  DWORD size = 0;
+  if (RegGetValueW(HKEY_CURRENT_USER, path.c_str(), name, RRF_RT_REG_SZ,
+                   nullptr, nullptr, &size) != ERROR_SUCCESS ||
+      size == 0)
+    return {};
+  std::wstring value(size / sizeof(wchar_t), L'\0');
+  if (RegGetValueW(HKEY_CURRENT_USER, path.c_str(), name, RRF_RT_REG_SZ,
+                   nullptr, value.data(), &size) != ERROR_SUCCESS)
+    return {};
+  value.resize(size / sizeof(wchar_t));
+  while (!value.empty() && value.back() == L'\0') value.pop_back();
+  return value;
+}
+
+// The default value of a key of the classes (sub: below kClasses).
+std::wstring ClassText(const std::wstring& sub) {
+  return ReadText(kClasses + sub, nullptr);
+}
+
+bool WriteClassText(const std::wstring& sub, const std::wstring& value,
+                    std::string& error) {
+  Key key;
+  LSTATUS s =
+      RegCreateKeyExW(HKEY_CURRENT_USER, (kClasses + sub).c_str(), 0, nullptr,
+                      0, KEY_SET_VALUE, nullptr, key.Out(), nullptr);
+  if (s == ERROR_SUCCESS)
+    s = RegSetValueExW(
+        key.Get(), nullptr, 0, REG_SZ,
+        reinterpret_cast<const BYTE*>(value.c_str()),
+        static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+  if (s == ERROR_SUCCESS) return true;
+  error = "cannot write " + KeyName(sub) + ": " + SystemMessage(s);
+  return false;
+}
+
+bool SameProgId(const std::wstring& a, const std::wstring& b) {
+  return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
+// The program a command line of an association starts: its first word,
+// quoted or not.
+std::wstring ProgramOf(const std::wstring& command) {
+  if (!command.empty() && command[0] == L'"') {
+    const size_t end = command.find(L'"', 1);
+    return command.substr(1, end == std::wstring::npos ? end : end - 1);
+  }
+  return command.substr(0, command.find(L' '));
+}
+
+// Another program's association, in words: its name, and the program its
+// command starts when the system says.
+std::string Association(const std::wstring& progId) {
+  const std::wstring program =
+      ProgramOf(ClassText(progId + L"\\shell\\open\\command"));
+  return Narrow(progId) + (program.empty() ? "" : " (" + Narrow(program) + ")");
+}
+
+bool Register(std::string& said, std::string& error) {
+  const std::wstring exe = ModulePath();
+  if (exe.empty()) {
+    error = "cannot tell where this vokra.exe is";
+    return false;
+  }
+  const std::wstring before = ClassText(kExtension);
+  const bool ours = SameProgId(before, kProgId);
+  const std::wstring beforeProgram =
+      ours ? ProgramOf(
+                 ClassText(std::wstring(kProgId) + L"\\shell\\open\\command"))
+           : L"";
+  const bool madeProgId = !KeyExists(kClasses + std::wstring(kProgId));
+  const std::wstring quoted = L"\"" + exe + L"\"";
+  const std::wstring prog(kProgId);
+  // The program's entry first and the extension last, so that a failure
+  // on the way never sends the files to an entry half made.
+  if (!WriteClassText(prog, kDescription, error) ||
+      !WriteClassText(prog + L"\\DefaultIcon", quoted + L",0", error) ||
+      !WriteClassText(prog + L"\\shell\\open\\command", quoted + L" \"%1\"",
+                      error) ||
+      !WriteClassText(kExtension, prog, error)) {
+    if (madeProgId)
+      RegDeleteTreeW(HKEY_CURRENT_USER, (kClasses + prog).c_str());
+    return false;
+  }
+  SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
+  said = "vokra: .vokramod files now open with " + Narrow(exe) +
+         ": a double-click on one shows what the mod changes and asks "
+         "whether to apply it to the game in " +
+         DirectoryForOpenedFiles() + "\n";
+  if (ours && !beforeProgram.empty() &&
+      CompareStringOrdinal(beforeProgram.c_str(), -1, exe.c_str(), -1, TRUE) !=
+          CSTR_EQUAL)
+    said += "vokra: they opened with " + Narrow(beforeProgram) +
+            " before, which no longer opens them\n";
+  else if (!before.empty() && !ours)
+    said += "vokra: they opened with " + Association(before) +
+            " before: vokra.exe takes its place\n";
+  const std::wstring choice = ReadText(kUserChoice, L"ProgId");
+  if (!choice.empty() && !SameProgId(choice, kProgId))
+    said += "vokra: but you chose " + Association(choice) +
+            " for them in Windows (Open with, Always), which comes first: "
+            "choose vokra.exe there once to use it\n";
+  return true;
+}
+
+bool Unregister(std::string& said, std::string& error) {
+  const std::wstring before = ClassText(kExtension);
+  const bool ours = SameProgId(before, kProgId);
+  const std::wstring prog(kProgId);
+  const bool progIdThere = KeyExists(kClasses + prog);
+  const std::wstring program =
+      ProgramOf(ClassText(prog + L"\\shell\\open\\command"));
+  if (ours) {
+    // Only the value --register set: whatever else another program keeps
+    // under the extension (its Open with list) stays, and the key goes
+    // only once empty.
+    Key key;
+    const std::wstring path = kClasses + std::wstring(kExtension);
+    LSTATUS s = RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0,
+                              KEY_SET_VALUE | KEY_QUERY_VALUE, key.Out());
+    if (s == ERROR_SUCCESS) s = RegDeleteValueW(key.Get(), nullptr);
+    if (s != ERROR_SUCCESS) {
+      error = "cannot remove the default value of " + KeyName(kExtension) +
+              ": " + SystemMessage(s);
+      return false;
+    }
+    DWORD subkeys = 0, values = 0;
+    if (RegQueryInfoKeyW(key.Get(), nullptr, nullptr, nullptr, &subkeys,
+                         nullptr, nullptr, &values, nullptr, nullptr, nullptr,
+                         nullptr) == ERROR_SUCCESS &&
+        subkeys == 0 && values == 0) {
+      s = RegDeleteKeyW(HKEY_CURRENT_USER, path.c_str());
+      if (s != ERROR_SUCCESS) {
+        error =
+            "cannot remove " + KeyName(kExtension) + ": " + SystemMessage(s);
+        return false;
+      }
+    }
+  }
+  if (progIdThere) {
+    const LSTATUS s =
+        RegDeleteTreeW(HKEY_CURRENT_USER, (kClasses + prog).c_str());
+    if (s != ERROR_SUCCESS) {
+      error = "cannot remove " + KeyName(prog) + ": " + SystemMessage(s);
+      return false;
+    }
+  }
+  if (ours || progIdThere)
+    SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
+  const std::string of = program.empty() ? "vokra" : Narrow(program);
+  if (ours) {
+    said = "vokra: .vokramod files no longer open with " + of + "\n";
+  } else if (!before.empty()) {
+    said = "vokra: .vokramod files open with " + Association(before) +
+           ", not vokra: left as they are\n";
+    if (progIdThere)
+      said += "vokra: removed vokra's unused entry " + KeyName(prog) + "\n";
+  } else if (progIdThere) {
+    said =
+        "vokra: .vokramod files were not registered to open with vokra; "
+        "removed its unused entry " +
+        KeyName(prog) + "\n";
+  } else {
+    said =
+        "vokra: nothing to undo: .vokramod files are not registered to "
+        "open with vokra\n";
+  }
+  return true;
+}
+
+}  // namespace
+
+bool RegisterPackageType(bool on, std::string& said, std::string& error) {
+  return on ? Register(said, error) : Unregister(said, error);
 }
 
 bool FilesAreDropped() { return true; }
 
-void LeaveOwnConsole() {
+bool LeaveOwnConsole() {
   DWORD processes[2];
   // Only this program on the console: Explorer opened it for us.
-  if (GetConsoleProcessList(processes, 2) == 1) FreeConsole();
+  return GetConsoleProcessList(processes, 2) == 1 && FreeConsole() != 0;
 }
 
 InstanceLock::~InstanceLock() {

@@ -158,6 +158,9 @@ class Win32Platform final : public SystemPlatform, Win32Events::Window {
       wc.lpfnWndProc = &Win32Events::WindowProcedure;
       wc.hInstance = instance_;
       wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+      // The .exe's own icon (resource 1), for the taskbar and Alt+Tab;
+      // none when it has none.
+      wc.hIcon = LoadIconA(instance_, MAKEINTRESOURCEA(1));
       wc.lpszClassName = kWindowClass;
       if (!RegisterClassExA(&wc)) return Fail("window class");
       classRegistered_ = true;
