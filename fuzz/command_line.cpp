@@ -100,8 +100,9 @@ void Check(const Request& request) {
           if (r.preview && !OfKind(*r.preview, {".png", ".bmp"}))
             Fail("a preview of no kind");
         } else if constexpr (std::is_same_v<T, OpenPackageRequest>) {
-          if (!AsciiLower(r.file).ends_with(".vokramod"))
-            Fail("a package opened that is none");
+          if (r.files.empty()) Fail("packages opened that are none");
+          for (const std::string& f : r.files)
+            if (f.starts_with("--")) Fail("an option opened as a package");
         }
       },
       request);
