@@ -542,16 +542,6 @@ std::string Typed(const std::string& word) {
                                                         : "\"" + word + "\"";
 }
 
-std::string NamesOf(const std::vector<std::string>& names) {
-  std::string out;
-  for (size_t i = 0; i < names.size(); ++i)
-    out += std::string(i == 0                  ? ""
-                       : i + 1 == names.size() ? " and "
-                                               : ", ") +
-           "'" + Line(names[i]) + "'";
-  return out;
-}
-
 // One package opened with the program: what it is and does asked about,
 // then done, each answer told. The game is opened for it alone, so that
 // the next package sees what this one did.
@@ -630,14 +620,12 @@ int OpenOnePackage(const std::string& file, const OpenPackageRequest& r,
   // An apply, or the applied version replaced: planned before the question
   // is asked, which gives the consent the command's flags give. Where it
   // applies only on top of mods that change the same items, it is asked so.
-  bool over = r.over;
-  bool planned = PlanApply(g.dir, g.items, g.record, package, over, Now(),
+  bool planned = PlanApply(g.dir, g.items, g.record, package, r.over, Now(),
                            change, error, true);
-  if (!planned && !over) {
+  if (!planned && !r.over) {
     change = {};
     planned = PlanApply(g.dir, g.items, g.record, package, true, Now(), change,
                         error, true);
-    over = planned;
   }
   if (!planned)
     return tell(
@@ -646,7 +634,7 @@ int OpenOnePackage(const std::string& file, const OpenPackageRequest& r,
         true);
   std::string text = about + "\n\nIt changes " + ItemsSummary(ids) + ".";
   if (!change.on.empty())
-    text += "\n\nIt is made on " + NamesOf(change.on) +
+    text += "\n\nIt is made on " + QuotedNames(change.on) +
             ", applied to this game, which then stays while it is.";
   std::vector<std::string> under;
   for (const ModChange::OnTop& o : change.over) {
@@ -665,11 +653,11 @@ int OpenOnePackage(const std::string& file, const OpenPackageRequest& r,
     question = "Replace " + Named(applied->name, applied->version) + " with " +
                (order < 0 ? "the older " : "") +
                (m.version.empty() ? "the one of no version" : Line(m.version)) +
-               (under.empty() ? "" : ", on top of " + NamesOf(under)) + "?";
+               (under.empty() ? "" : ", on top of " + QuotedNames(under)) + "?";
     if (order < 0) command += " --downgrade";
   } else if (!under.empty()) {
     title = "vokra: apply a mod on top of another";
-    question = "Apply it on top of " + NamesOf(under) + "?";
+    question = "Apply it on top of " + QuotedNames(under) + "?";
   }
   if (!under.empty()) command += " --over";
   text += "\n\n" + question;

@@ -151,6 +151,16 @@ bool MadeFromStack(const ModRecord& record, const ItemId& id,
 
 }  // namespace
 
+std::string QuotedNames(const std::vector<std::string>& names) {
+  std::string out;
+  for (size_t i = 0; i < names.size(); ++i)
+    out += std::string(i == 0                  ? ""
+                       : i + 1 == names.size() ? " and "
+                                               : ", ") +
+           "'" + Shown(names[i]) + "'";
+  return out;
+}
+
 bool SamePackage(const Manifest& applied, const Manifest& package) {
   auto items = [](const Manifest& m) {
     std::set<std::string> out;
@@ -333,12 +343,7 @@ bool PlanApply(const GameDirectory& dir, const GameItems& game,
     if (record.IndexOf(name) < 0 && CompareNoCase(name.c_str(), m.name.c_str()))
       lacking.push_back(name);
   if (!wrong.empty() && !lacking.empty()) {
-    std::string names;
-    for (size_t i = 0; i < lacking.size(); ++i)
-      names += std::string(i == 0                    ? ""
-                           : i + 1 == lacking.size() ? " and "
-                                                     : ", ") +
-               "'" + Shown(lacking[i]) + "'";
+    const std::string names = QuotedNames(lacking);
     const bool one = lacking.size() == 1;
     error = "it is made on the mod" + std::string(one ? " " : "s ") + names +
             ", which " + (one ? "is" : "are") +

@@ -44,6 +44,9 @@ bool PlanApply(const GameDirectory& dir, const GameItems& game,
                const std::string& now, ModChange& change, std::string& error,
                bool downgrade = false);
 
+// Mods' names as a sentence lists them: 'Red Kits', 'Blue' and 'Green'.
+std::string QuotedNames(const std::vector<std::string>& names);
+
 // Whether a package is the one an applied mod came from: the same items
 // made from the same bytes into the same bytes (another package may carry
 // the same name and version).
