@@ -68,8 +68,9 @@ std::vector<NamedColour> SpritePalette(int key, std::string& title) {
   std::vector<NamedColour> out;
   for (size_t i = 0; i < colours.size(); ++i)
     out.push_back({colours[i], i == kSpriteTransparentIndex
-                                   ? Format("%zu background", i)
-                                   : Format("%zu sprite colour %zu", i, i)});
+                                   ? std::to_string(i) + " background"
+                                   : std::to_string(i) + " sprite colour " +
+                                         std::to_string(i)});
   title = Format("vokra sprites, background key %d", key);
   return out;
 }
@@ -85,11 +86,11 @@ std::vector<NamedColour> PitchPaletteOfType(int type, std::string& title) {
                                     PitchTypePatchIndices.end(), i);
     std::string name;
     if (patched == PitchTypePatchIndices.end())
-      name = Format("%zu pitch colour %zu", i, i);
+      name = std::to_string(i) + " pitch colour " + std::to_string(i);
     else if (patched - PitchTypePatchIndices.begin() < 3)
-      name = Format("%zu grass, %s", i, typeName.c_str());
+      name = std::to_string(i) + " grass, " + typeName;
     else
-      name = Format("%zu ground and lines, %s", i, typeName.c_str());
+      name = std::to_string(i) + " ground and lines, " + typeName;
     out.push_back({ColourAt(palette, i), name});
   }
   title = "vokra pitch " + typeName;
@@ -137,8 +138,8 @@ std::vector<NamedColour> PicturePalette(const Picture& picture,
   std::string base = picture.name.substr(0, picture.name.size() - 4);
   std::vector<NamedColour> out;
   for (size_t i = 0; i < 256; ++i)
-    out.push_back({ColourAt(palette, i),
-                   Format("%zu %s colour %zu", i, base.c_str(), i)});
+    out.push_back({ColourAt(palette, i), std::to_string(i) + " " + base +
+                                             " colour " + std::to_string(i)});
   title = "vokra picture " + base;
   return out;
 }
