@@ -54,6 +54,9 @@ std::vector<Bytes> Seeds() {
       Words({"mod", "verify"}),
       Words({"red-kits.vokramod"}),
       Words({"mod", "make", "a", "b", "caf\xE9.vokramod", "--name", "caf\xE9"}),
+      Words({"palette", "export", "sprites", "kit.gpl", "--background", "5"}),
+      Words({"palette", "export", "picture", "stad", "stad.act"}),
+      Words({"palette", "export", "pitch", "wet", "wet.pal"}),
   };
 }
 
@@ -99,6 +102,13 @@ void Check(const Request& request) {
         } else if constexpr (std::is_same_v<T, ModShowRequest>) {
           if (r.preview && !OfKind(*r.preview, {".png", ".bmp"}))
             Fail("a preview of no kind");
+        } else if constexpr (std::is_same_v<T, PaletteExportRequest>) {
+          if (!OfKind(r.out, {".gpl", ".pal", ".act", ".hex"}))
+            Fail("a palette of no kind");
+          if (r.backgroundKey < 0 || r.backgroundKey > 9) Fail("the key");
+          if (r.pitchType < 0 || r.pitchType > 6) Fail("the pitch type");
+          if (r.source == PaletteSource::kPicture && r.picture.empty())
+            Fail("a picture of no name");
         } else if constexpr (std::is_same_v<T, OpenPackageRequest>) {
           if (r.files.empty()) Fail("packages opened that are none");
           for (const std::string& f : r.files)

@@ -164,6 +164,14 @@ struct SheetExportRequest {
 struct SheetImportRequest {
   std::string sheet;
 };
+enum class PaletteSource { kSprites, kPicture, kPitch };
+struct PaletteExportRequest {
+  PaletteSource source = PaletteSource::kSprites;
+  int backgroundKey = 3;  // sprites: 0..9
+  std::string picture;    // its name, ".256" optional
+  int pitchType = 0;      // 0..6
+  std::string out;        // .gpl, .pal, .act or .hex
+};
 enum class ClipKind { kApng, kGif, kMp4 };
 struct ClipRequest {
   std::string recording;  // .hil or .rpl
@@ -208,11 +216,11 @@ struct OpenPackageRequest {
 struct RegisterRequest {
   bool on = true;
 };
-using Request =
-    std::variant<ShowText, WrongCommandLine, SheetExportRequest,
-                 SheetImportRequest, ClipRequest, ModMakeRequest,
-                 ModApplyRequest, ModRemoveRequest, ModListRequest,
-                 ModShowRequest, OpenPackageRequest, RegisterRequest>;
+using Request = std::variant<ShowText, WrongCommandLine, SheetExportRequest,
+                             SheetImportRequest, ClipRequest, ModMakeRequest,
+                             ModApplyRequest, ModRemoveRequest, ModListRequest,
+                             ModShowRequest, OpenPackageRequest,
+                             RegisterRequest, PaletteExportRequest>;
 struct CommandLine {
   std::string gameDir = ".";
   bool gameGiven = false;  // --game DIR, or the current directory
@@ -228,6 +236,7 @@ int RunCommandLine(const CommandLine& line);
 Request ParseSheetCommand(std::span<const std::string> args);
 Request ParseClipCommand(std::span<const std::string> args);
 Request ParseModCommand(std::span<const std::string> args);
+Request ParsePaletteCommand(std::span<const std::string> args);
 
 // The commands, each given what it was asked and the game directory
 // (--game, or the current directory).
@@ -239,6 +248,7 @@ int RunModApply(const ModApplyRequest& r, const std::string& gameDir);
 int RunModRemove(const ModRemoveRequest& r, const std::string& gameDir);
 int RunModList(const ModListRequest& r, const std::string& gameDir);
 int RunModShow(const ModShowRequest& r, const std::string& gameDir);
+int RunPaletteExport(const PaletteExportRequest& r, const std::string& gameDir);
 // Packages opened with vokra (dropped on vokra.exe): each in turn shown
 // and asked about, then applied, replaced by its new version or, applied
 // already, taken out; the answer in a message box.

@@ -27,6 +27,8 @@ constexpr const char kUsage[] =
     "  clip RECORDING OUT.png       a recording as an animated PNG, a GIF\n"
     "                               (OUT.gif) or a video (OUT.mp4, through\n"
     "                               ffmpeg)\n"
+    "  palette export WHAT OUT.gpl  colours as a palette file for paint\n"
+    "                               programs (.gpl, .pal, .act or .hex)\n"
     "  mod make|apply|remove|list|show|verify\n"
     "                               mod packages: made from two game\n"
     "                               directories, applied and removed\n"
@@ -55,7 +57,8 @@ struct Command {
 };
 constexpr Command kCommands[] = {{"sheet", ParseSheetCommand},
                                  {"clip", ParseClipCommand},
-                                 {"mod", ParseModCommand}};
+                                 {"mod", ParseModCommand},
+                                 {"palette", ParsePaletteCommand}};
 
 }  // namespace
 
@@ -203,6 +206,8 @@ int RunCommandLine(const CommandLine& line) {
           return RunModList(r, game);
         } else if constexpr (std::is_same_v<T, ModShowRequest>) {
           return RunModShow(r, game);
+        } else if constexpr (std::is_same_v<T, PaletteExportRequest>) {
+          return RunPaletteExport(r, game);
         } else if constexpr (std::is_same_v<T, RegisterRequest>) {
           std::string said, error;
           const bool done =

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # vokra.exe under Wine writes the same files, byte for byte, as the Linux
 # vokra: a kit's sheet as PNG and its JSON, the game files after that sheet
-# comes back recoloured, and a replay's start as an animated PNG and a GIF.
+# comes back recoloured, a replay's start as an animated PNG and a GIF, and
+# palette files of every kind.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/wine_env.bash"
@@ -39,11 +40,16 @@ cp "$work/recoloured.png" "$work/out-windows/recoloured.png"
 sed 's/"kit.png"/"recoloured.png"/' "$work/out-linux/kit.json" >"$work/out-linux/recoloured.json"
 cp "$work/out-linux/recoloured.json" "$work/out-windows/recoloured.json"
 run_both --game @GAME@ sheet import @OUT@/recoloured.png
+# Palette files: no line ending of Windows' own creeps in.
+run_both --game @GAME@ palette export sprites @OUT@/sprites.gpl --background 7
+run_both --game @GAME@ palette export picture stad @OUT@/stad.pal
+run_both --game @GAME@ palette export pitch wet @OUT@/wet.act
+run_both --game @GAME@ palette export pitch 6 @OUT@/hard.hex
 
 # JSON lines end the same way on both systems.
 for f in "$work/out-windows"/*.json; do tr -d '\r' <"$f" >"$f.lf" && mv "$f.lf" "$f"; done
 status=0
-for f in kit.png kit.json cup.png goals.gif; do
+for f in kit.png kit.json cup.png goals.gif sprites.gpl stad.pal wet.act hard.hex; do
   [ -s "$work/out-windows/$f" ] || { echo "FAIL: vokra.exe wrote no $f"; status=1; }
 done
 diff -r "$work/out-linux" "$work/out-windows" || { echo "FAIL: the outputs differ"; status=1; }
