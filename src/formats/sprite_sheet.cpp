@@ -288,18 +288,23 @@ bool ReadCells(const Json& doc, int sheetWidth, int sheetHeight,
   if (doc.is_object() && named(doc, "format"))
     return ReadCellsShape(doc, sheetWidth, sheetHeight, limits, cells,
                           background, team2, error);
-  const auto meta = doc.is_object() ? doc.find("meta") : doc.end();
-  const auto frames = doc.is_object() ? doc.find("frames") : doc.end();
-  const auto ours =
-      meta != doc.end() && meta->is_object() ? meta->find("vokra") : doc.end();
-  if (ours == doc.end() || !ours->is_object() || !named(*ours, "format")) {
+  // Members by pointer: iterators of different objects do not compare.
+  auto member = [](const Json* object, const char* field) -> const Json* {
+    if (!object || !object->is_object()) return nullptr;
+    const auto it = object->find(field);
+    return it == object->end() ? nullptr : &*it;
+  };
+  const Json* meta = member(&doc, "meta");
+  const Json* ours = member(meta, "vokra");
+  const Json* frames = member(&doc, "frames");
+  if (!ours || !ours->is_object() || !named(*ours, "format")) {
     error = std::string(
                 "not a sprite sheet's JSON of vokra (no \"meta\": "
                 "{\"vokra\": {\"format\": \"") +
             kSheetFormatName + "\"}})";
     return false;
   }
-  if (frames == doc.end() || !frames->is_array()) {
+  if (!frames || !frames->is_array()) {
     error = "the JSON has no list of \"frames\"";
     return false;
   }
