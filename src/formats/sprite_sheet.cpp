@@ -360,6 +360,8 @@ std::string SpriteSheetJson(const SpriteSheet& sheet) {
           {{"x", 0}, {"y", 0}, {"w", c.width}, {"h", c.height}}},
          {"sourceSize", {{"w", c.width}, {"h", c.height}}},
          {"pivot", {{"x", px}, {"y", py}}},
+         // The same point under the name PixiJS reads.
+         {"anchor", {{"x", px}, {"y", py}}},
          {"vokra",
           {{"sprite", c.sprite},
            {"file", c.file},

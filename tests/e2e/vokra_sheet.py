@@ -80,7 +80,8 @@ def sprites_of(game, rng, name):
 
 def standard(doc, image):
     """What engines read of a sheet's JSON: frames named by sprite, each its
-    cell untrimmed and unrotated, the hot spot as a pivot; the image and its
+    cell untrimmed and unrotated, the hot spot as a pivot (and as the anchor
+    PixiJS reads); the image and its
     size."""
     for f in doc["frames"]:
         n, r = f["vokra"]["sprite"], f["frame"]
@@ -92,9 +93,10 @@ def standard(doc, image):
             return
         pivot = (f["vokra"]["centreX"] / r["w"] if r["w"] else 0,
                  f["vokra"]["centreY"] / r["h"] if r["h"] else 0)
-        if abs(f["pivot"]["x"] - pivot[0]) > 1e-9 or \
-                abs(f["pivot"]["y"] - pivot[1]) > 1e-9:
-            fail(f"the pivot of sprite {n} is {f['pivot']}, not {pivot}")
+        for key in ("pivot", "anchor"):
+            if abs(f[key]["x"] - pivot[0]) > 1e-9 or \
+                    abs(f[key]["y"] - pivot[1]) > 1e-9:
+                fail(f"the {key} of sprite {n} is {f[key]}, not {pivot}")
     meta = doc["meta"]
     w, h = Image.open(os.path.join(WORK, image)).size
     if (meta["app"], meta["image"], meta["format"], meta["size"],
