@@ -24,7 +24,9 @@ import vokra_run
 
 WORK = sys.argv[1]
 SPRITES = (341, 946)
-CACHE = os.path.join(BUILD, "pixi-cache")
+# In the build directory's cache, which the Linux and the Wine runs share.
+CACHE = os.path.join(os.environ.get("VOKRA_PAINT_CACHE") or
+                     os.path.join(BUILD, "cache"), "pixi")
 PIXI = os.path.join(CACHE, "node_modules", "pixi.js", "dist", "pixi.min.js")
 
 PAGE = """<!doctype html>
@@ -62,14 +64,23 @@ const send = (o) => fetch("/result", {method: "POST", body: JSON.stringify(o)});
 
 
 def install_pixi():
+    """npm installs into a folder of its own, renamed into place whole, so
+    that two runs at once never see half of it."""
     if os.path.exists(PIXI):
         return
-    os.makedirs(CACHE, exist_ok=True)
-    subprocess.run(["npm", "install", "--prefix", CACHE, "--no-audit",
+    os.makedirs(os.path.dirname(CACHE), exist_ok=True)
+    staging = f"{CACHE}.{os.getpid()}"
+    shutil.rmtree(staging, ignore_errors=True)
+    os.makedirs(staging)
+    subprocess.run(["npm", "install", "--prefix", staging, "--no-audit",
                     "--no-fund", "--loglevel=error", "pixi.js@8"],
-                   check=True, cwd=CACHE, timeout=600,
+                   check=True, cwd=staging, timeout=600,
                    env=dict(os.environ,
-                            npm_config_cache=os.path.join(CACHE, "npm")))
+                            npm_config_cache=os.path.join(staging, "npm")))
+    try:
+        os.rename(staging, CACHE)
+    except OSError:  # another run put it there first
+        shutil.rmtree(staging, ignore_errors=True)
 
 
 def expected(game, n):
