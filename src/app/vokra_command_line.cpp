@@ -1,4 +1,5 @@
 // The vokra command line read into what it asks for, and carried out.
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -106,15 +107,21 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
     return line;
   }
   // Packages opened with the program, as Explorer passes them, with the
-  // consent mod apply takes.
-  if (AsciiLower(args[i]).ends_with(".vokramod")) {
+  // consent mod apply takes. A file of another name (a package a browser
+  // saved as .zip, or a file dropped by mistake) is opened too, and said
+  // what it is, rather than taken for a command.
+  const bool isCommand =
+      std::any_of(std::begin(kCommands), std::end(kCommands),
+                  [&](const Command& c) { return args[i] == c.name; });
+  if (!isCommand && (AsciiLower(args[i]).ends_with(".vokramod") ||
+                     args[i].find_first_of("./\\") != std::string::npos)) {
     for (; i < args.size(); ++i) {
       const std::string& a = args[i];
       if (a == "--over") {
         open.over = true;
       } else if (a == "--downgrade") {
         open.downgrade = true;
-      } else if (AsciiLower(a).ends_with(".vokramod")) {
+      } else if (!a.starts_with("--")) {
         open.files.push_back(a);
       } else {
         line.request = WrongCommandLine{
@@ -167,6 +174,18 @@ int RunCommandLine(const CommandLine& line) {
           std::fputs(r.text.c_str(), stdout);
           return kExitOk;
         } else if constexpr (std::is_same_v<T, WrongCommandLine>) {
+          // Started with a double-click (or a drop it cannot take), where no
+          // one reads a console: said in a box, with what vokra.exe is for.
+          if (platform::os::LeaveOwnConsole()) {
+            platform::os::Tell(
+                "vokra",
+                r.message +
+                    ".\n\nDrop a mod package (a .vokramod file) on "
+                    "vokra.exe in the game's folder to apply it, or "
+                    "run vokra.exe --help in a command prompt there.",
+                true);
+            return kExitUsage;
+          }
           return Usage(r.what, r.message);
         } else if constexpr (std::is_same_v<T, SheetExportRequest>) {
           return RunSheetExport(r, game);

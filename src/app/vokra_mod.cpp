@@ -65,6 +65,10 @@ constexpr const char kHelp[] =
 // description, whose own new lines are kept, each of its lines indented so
 // that none reads as a line of vokra's own (a verdict).
 std::string Line(const std::string& text) { return ShownText(text, false); }
+// A mod as a question names it: 'Blue Kits' 1.1.
+std::string Named(const std::string& name, const std::string& version) {
+  return "'" + Line(name) + "'" + (version.empty() ? "" : " " + Line(version));
+}
 std::string Paragraphs(const std::string& text) {
   std::string out = "  ";
   for (char c : ShownText(text, true)) {
@@ -255,26 +259,20 @@ int RunModMake(const ModMakeRequest& r, const std::string& gameDir) {
     std::fprintf(stderr,
                  "vokra: mod make: %s is not in the original game: left out\n",
                  Line(n).c_str());
-  const UserFile file{out, WritePackage(package)};
-  if (!WriteUserFiles(std::span(&file, 1), error))
-    return Fail("mod make", error);
-  std::vector<ItemId> ids;
-  for (const Item& i : package.items) ids.push_back(i.id);
-  std::printf("wrote %s: %s\n", Line(PathText(out.filename())).c_str(),
-              ItemsSummary(ids).c_str());
   // Items made from an applied mod's output: the new mod applies only on
-  // that mod, and the modder should know before handing it out.
-  // The package is written: a record that cannot be read only leaves the
-  // note out, said.
+  // that mod, which the package says and the modder should know before
+  // handing it out. A record that cannot be read only leaves that out,
+  // said.
+  std::vector<std::string> on;
   ModRecord applied;
   if (!applied.Read(original, error)) {
     std::fprintf(stderr,
                  "vokra: mod make: cannot tell which applied mods it is made "
                  "on: %s\n",
                  error.c_str());
-    return kExitOk;
+    error.clear();
+    applied = ModRecord();
   }
-  std::vector<std::string> on;
   for (const Item& i : package.items) {
     size_t at = 0;
     const int top = applied.TopOf(i.id, &at);
@@ -285,6 +283,14 @@ int RunModMake(const ModMakeRequest& r, const std::string& gameDir) {
         std::find(on.begin(), on.end(), m.entry.name) == on.end())
       on.push_back(m.entry.name);
   }
+  package.manifest.madeOn = on;
+  const UserFile file{out, WritePackage(package)};
+  if (!WriteUserFiles(std::span(&file, 1), error))
+    return Fail("mod make", error);
+  std::vector<ItemId> ids;
+  for (const Item& i : package.items) ids.push_back(i.id);
+  std::printf("wrote %s: %s\n", Line(PathText(out.filename())).c_str(),
+              ItemsSummary(ids).c_str());
   for (const std::string& name : on)
     std::printf(
         "it is made on the mod '%s', applied to the original: it applies "
@@ -325,9 +331,16 @@ struct OpenGame {
 // mods and the ones given: all that the commands compare and rebuild.
 bool Open(OpenGame& g, const std::string& gameDir, std::string& error,
           const Package* package = nullptr) {
-  if (!g.game.OpenFiles(gameDir, error) || !g.dir.List(error) ||
-      !g.record.Read(g.dir, error))
+  if (!g.game.OpenFiles(gameDir, error) || !g.dir.List(error)) return false;
+  // Elsewhere there is nothing to change, and "no mod is applied" would
+  // mislead one in the wrong directory.
+  if (g.dir.Find("SPRITE.DAT").empty()) {
+    error = "there is no game in " + Line(Utf8OfPath(fs::current_path())) +
+            ": it holds no SPRITE.DAT (run vokra in the game's directory, or "
+            "name it with --game DIR)";
     return false;
+  }
+  if (!g.record.Read(g.dir, error)) return false;
   std::vector<ItemId> ids;
   if (package != nullptr)
     for (const Item& i : package->items) ids.push_back(i.id);
@@ -410,8 +423,9 @@ bool Report(const OpenGame& g, bool onlyProblems) {
     if (onlyProblems && changed.empty()) {
       // As list counts them: an item under another mod is not as this one
       // wrote it, nor changed outside any mod.
-      std::string text =
-          std::to_string(ok.size()) + " items as the mod wrote them";
+      std::string text = std::to_string(ok.size()) +
+                         (ok.size() == 1 ? " item" : " items") +
+                         " as the mod wrote them";
       for (const auto& [by, ids] : under)
         text += ", " + std::to_string(ids.size()) + " under '" + Line(by) + "'";
       std::printf("%s: %s\n", Line(e.name).c_str(), text.c_str());
@@ -471,6 +485,9 @@ int RunModShow(const ModShowRequest& r, const std::string& gameDir) {
   std::vector<ItemId> ids;
   for (const Item& i : package.items) ids.push_back(i.id);
   std::printf("changes: %s\n", ItemsSummary(ids).c_str());
+  for (const std::string& on : m.madeOn)
+    std::printf("made on the mod '%s': it applies only where that mod is\n",
+                Line(on).c_str());
   if (r.preview) {
     UserFile file{UserPath(*r.preview), PreviewSheet(package)};
     if (file.bytes.empty())
@@ -500,8 +517,16 @@ int RunModShow(const ModShowRequest& r, const std::string& gameDir) {
   if (!Open(g, gameDir, error, &package)) return Fail("mod show", error);
   if (PlanApply(g.dir, g.items, g.record, package, false, Now(), change,
                 error)) {
-    std::printf("it applies to the game in %s\n",
-                Line(Utf8OfPath(fs::current_path())).c_str());
+    const int at = g.record.IndexOf(m.name);
+    const std::string replacing =
+        at < 0
+            ? ""
+            : ", replacing " +
+                  Named(g.record.mods()[static_cast<size_t>(at)].entry.name,
+                        g.record.mods()[static_cast<size_t>(at)].entry.version);
+    std::printf("it applies to the game in %s%s\n",
+                Line(Utf8OfPath(fs::current_path())).c_str(),
+                replacing.c_str());
     return kExitOk;
   }
   std::printf("it does not apply to the game in %s:\n%s\n",
@@ -511,25 +536,10 @@ int RunModShow(const ModShowRequest& r, const std::string& gameDir) {
 
 namespace {
 
-// A mod as a question names it: 'Blue Kits' 1.1.
-std::string Named(const std::string& name, const std::string& version) {
-  return "'" + Line(name) + "'" + (version.empty() ? "" : " " + Line(version));
-}
-
 // A command's word as it is typed again, quoted where it holds a space.
 std::string Typed(const std::string& word) {
   return word.find_first_of(" \t") == std::string::npos ? word
                                                         : "\"" + word + "\"";
-}
-
-std::string NamesOf(const std::vector<std::string>& names) {
-  std::string out;
-  for (size_t i = 0; i < names.size(); ++i)
-    out += std::string(i == 0                  ? ""
-                       : i + 1 == names.size() ? " and "
-                                               : ", ") +
-           "'" + Line(names[i]) + "'";
-  return out;
 }
 
 // One package opened with the program: what it is and does asked about,
@@ -550,10 +560,10 @@ int OpenOnePackage(const std::string& file, const OpenPackageRequest& r,
   Package package;
   std::string error;
   if (!LoadPackage(file, package, error, PackagePart::kForApply))
-    return tell("vokra: mod not applied", error, true);
+    return tell("vokra: cannot read the package", error, true);
   OpenGame g;
   if (!Open(g, gameDir, error, &package))
-    return tell("vokra: mod not applied", error, true);
+    return tell("vokra: cannot open the game", error, true);
   const Manifest& m = package.manifest;
   const std::string here = Line(Utf8OfPath(fs::current_path()));
   std::vector<ItemId> ids;
@@ -570,10 +580,18 @@ int OpenOnePackage(const std::string& file, const OpenPackageRequest& r,
       applied == nullptr ? 0 : CompareVersions(m.version, applied->version);
   ModChange change;
 
-  if (applied != nullptr && order == 0) {
+  // Only the very package that was applied takes it out: another of the
+  // same name and version is refused below, as mod apply refuses it.
+  if (applied != nullptr && order == 0 &&
+      SamePackage(g.record.mods()[static_cast<size_t>(at)].manifest, m)) {
     // Applied already: opening it again is how it is taken out.
     const std::string named = Named(applied->name, applied->version);
-    if (!PlanRemove(g.dir, g.items, g.record, m.name, false, change, error))
+    const std::string forced =
+        "vokra mod remove " + Typed(Line(m.name)) + " --force" +
+        (r.dropped ? ", typed in a command prompt in the game's folder," : "") +
+        " puts back what the mod replaced all the same";
+    if (!PlanRemove(g.dir, g.items, g.record, m.name, false, change, error,
+                    forced))
       return tell("vokra: mod not removed",
                   named + " is applied to the game in " + here +
                       " and cannot be taken out:\n\n" + error,
@@ -602,14 +620,12 @@ int OpenOnePackage(const std::string& file, const OpenPackageRequest& r,
   // An apply, or the applied version replaced: planned before the question
   // is asked, which gives the consent the command's flags give. Where it
   // applies only on top of mods that change the same items, it is asked so.
-  bool over = r.over;
-  bool planned = PlanApply(g.dir, g.items, g.record, package, over, Now(),
+  bool planned = PlanApply(g.dir, g.items, g.record, package, r.over, Now(),
                            change, error, true);
-  if (!planned && !over) {
+  if (!planned && !r.over) {
     change = {};
     planned = PlanApply(g.dir, g.items, g.record, package, true, Now(), change,
                         error, true);
-    over = planned;
   }
   if (!planned)
     return tell(
@@ -618,7 +634,7 @@ int OpenOnePackage(const std::string& file, const OpenPackageRequest& r,
         true);
   std::string text = about + "\n\nIt changes " + ItemsSummary(ids) + ".";
   if (!change.on.empty())
-    text += "\n\nIt is made on " + NamesOf(change.on) +
+    text += "\n\nIt is made on " + QuotedNames(change.on) +
             ", applied to this game, which then stays while it is.";
   std::vector<std::string> under;
   for (const ModChange::OnTop& o : change.over) {
@@ -637,11 +653,11 @@ int OpenOnePackage(const std::string& file, const OpenPackageRequest& r,
     question = "Replace " + Named(applied->name, applied->version) + " with " +
                (order < 0 ? "the older " : "") +
                (m.version.empty() ? "the one of no version" : Line(m.version)) +
-               (under.empty() ? "" : ", on top of " + NamesOf(under)) + "?";
+               (under.empty() ? "" : ", on top of " + QuotedNames(under)) + "?";
     if (order < 0) command += " --downgrade";
   } else if (!under.empty()) {
     title = "vokra: apply a mod on top of another";
-    question = "Apply it on top of " + NamesOf(under) + "?";
+    question = "Apply it on top of " + QuotedNames(under) + "?";
   }
   if (!under.empty()) command += " --over";
   text += "\n\n" + question;

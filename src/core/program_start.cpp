@@ -32,13 +32,16 @@ const char* GameInUseWords(platform::GameHolder holder) {
     case platform::GameHolder::kEditor:
       return "the editor has this game open: close it first";
     case platform::GameHolder::kScript:
-      return "vokra-script is working on this game";
+      return "vokra-script is working on this game: try again once it has "
+             "finished";
     case platform::GameHolder::kCommand:
-      return "another vokra command is working on this game";
+      return "another vokra command is working on this game: try again "
+             "once it has finished";
     case platform::GameHolder::kUnknown:
       break;
   }
-  return "another program is working on this game";
+  return "another program is working on this game: try again once it has "
+         "finished";
 }
 
 const std::string& StartRefusal() { return g_startRefusal; }

@@ -60,8 +60,9 @@ struct BaseList {
 
 struct ManifestFields {
   Field self, format, formatVersion, name, version, author, description, madeBy,
-      items, baseSprites;
+      items, baseSprites, madeOn;
   std::vector<ItemFields> itemList;
+  BaseList madeOnList;
   std::map<std::string, BaseList> base;  // sorted, as a document's keys
 };
 
@@ -113,12 +114,12 @@ class ManifestReader : public nlohmann::json_sax<ReadJson> {
     switch (l.frame) {
       case Frame::kTop: {
         Field* fields[] = {
-            &out_.format,  &out_.formatVersion, &out_.name,
-            &out_.version, &out_.author,        &out_.description,
-            &out_.madeBy,  &out_.items,         &out_.baseSprites};
+            &out_.format,      &out_.formatVersion, &out_.name,   &out_.version,
+            &out_.author,      &out_.description,   &out_.madeBy, &out_.items,
+            &out_.baseSprites, &out_.madeOn};
         static constexpr const char* kNames[] = {
-            "format",      "formatVersion", "name",  "version",    "author",
-            "description", "madeBy",        "items", "baseSprites"};
+            "format",      "formatVersion", "name",  "version",     "author",
+            "description", "madeBy",        "items", "baseSprites", "madeOn"};
         for (size_t i = 0; i < std::size(kNames); ++i)
           if (k == kNames[i]) return fields[i];
         return nullptr;
@@ -206,6 +207,11 @@ class ManifestReader : public nlohmann::json_sax<ReadJson> {
           } else if (from == Frame::kTop && k == "baseSprites" && object) {
             out_.base.clear();
             next = Frame::kBase;
+          } else if (from == Frame::kTop && k == "madeOn" && !object) {
+            out_.madeOnList = {};
+            list_ = &out_.madeOnList;
+            list_->self = container;
+            next = Frame::kBaseList;
           } else if (from == Frame::kItem && object &&
                      (k == "before" || k == "after")) {
             ItemFields& i = out_.itemList.back();
@@ -354,15 +360,16 @@ std::string ManifestToJson(const Manifest& m) {
   }
   Json base = Json::object();
   for (const auto& [file, hashes] : m.baseSprites) base[file] = hashes;
-  const Json j = {{"format", kManifestFormat},
-                  {"formatVersion", kManifestVersion},
-                  {"name", m.name},
-                  {"version", m.version},
-                  {"author", m.author},
-                  {"description", m.description},
-                  {"madeBy", m.madeBy},
-                  {"items", std::move(items)},
-                  {"baseSprites", std::move(base)}};
+  Json j = {{"format", kManifestFormat},
+            {"formatVersion", kManifestVersion},
+            {"name", m.name},
+            {"version", m.version},
+            {"author", m.author},
+            {"description", m.description},
+            {"madeBy", m.madeBy},
+            {"items", std::move(items)},
+            {"baseSprites", std::move(base)}};
+  if (!m.madeOn.empty()) j["madeOn"] = m.madeOn;
   return j.dump(1) + "\n";
 }
 
@@ -436,6 +443,19 @@ bool ManifestFromJson(std::string_view text, Manifest& m, std::string& reason) {
       }
       m.baseSprites[file] = std::move(list.hashes);
     }
+  }
+  if (read.madeOn.kind != Field::Kind::kMissing) {
+    const BaseList& list = read.madeOnList;
+    if (read.madeOn.kind != Field::Kind::kArray || !list.allTexts) {
+      reason = "the manifest's madeOn is not a list of names";
+      return false;
+    }
+    for (const std::string& name : list.hashes)
+      if (name.empty() || name.find('\0') != std::string::npos) {
+        reason = "the manifest's madeOn holds an empty name or a NUL";
+        return false;
+      }
+    m.madeOn = list.hashes;
   }
   return true;
 }

@@ -41,6 +41,9 @@ struct Manifest {
   // sprites as the game it was made from had them: which tells an edited
   // game from another version of the game.
   std::map<std::string, std::vector<std::string>> baseSprites;
+  // The applied mods, by name, whose output it was made from: it applies
+  // only where they are (a manifest without the field: none known).
+  std::vector<std::string> madeOn;
 };
 
 std::string ManifestToJson(const Manifest& manifest);

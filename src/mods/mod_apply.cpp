@@ -136,7 +136,41 @@ std::string RemoveBlocker(const GameDirectory& dir, const GameItems& game,
          (when.empty() ? "" : ", " + when);
 }
 
+// Whether before is what the item held under one of the applied mods that
+// changed it (the original's bytes, or a lower mod's output): a package
+// made from any of them may go on top of the mods over it.
+bool MadeFromStack(const ModRecord& record, const ItemId& id,
+                   const ItemHash& before) {
+  for (const AppliedMod& mod : record.mods())
+    for (size_t i = 0; i < mod.ids.size(); ++i)
+      if (mod.ids[i].Key() == id.Key() &&
+          mod.manifest.items[i].before == before)
+        return true;
+  return false;
+}
+
 }  // namespace
+
+std::string QuotedNames(const std::vector<std::string>& names) {
+  std::string out;
+  for (size_t i = 0; i < names.size(); ++i)
+    out += std::string(i == 0                  ? ""
+                       : i + 1 == names.size() ? " and "
+                                               : ", ") +
+           "'" + Shown(names[i]) + "'";
+  return out;
+}
+
+bool SamePackage(const Manifest& applied, const Manifest& package) {
+  auto items = [](const Manifest& m) {
+    std::set<std::string> out;
+    for (const ManifestItem& i : m.items)
+      out.insert(i.kind + '\n' + i.file + '\n' + std::to_string(i.place) +
+                 '\n' + i.before.sha256 + '\n' + i.after.sha256);
+    return out;
+  };
+  return items(applied) == items(package);
+}
 
 int CompareVersions(const std::string& a, const std::string& b) {
   auto numbers = [](const std::string& v, std::vector<uint64_t>& out) {
@@ -183,8 +217,14 @@ bool PlanApply(const GameDirectory& dir, const GameItems& game,
     old = &applied.mods()[static_cast<size_t>(same)];
     const int order = CompareVersions(m.version, old->entry.version);
     if (order == 0) {
-      error = Named(old->entry.name, old->entry.version) +
-              " is applied already (vokra mod list)";
+      error =
+          Named(old->entry.name, old->entry.version) +
+          (SamePackage(old->manifest, m)
+               ? " is applied already (vokra mod list)"
+               : " is applied already, from another package of that "
+                 "name and version, which changes other items or makes "
+                 "other bytes: vokra mod remove \"" +
+                     Shown(old->entry.name) + "\" takes that one out first");
       return false;
     }
     if (order < 0 && !downgrade) {
@@ -276,7 +316,7 @@ bool PlanApply(const GameDirectory& dir, const GameItems& game,
         note(onNames, other.entry.name);
       } else if (!over) {
         conflicts[top].push_back(id);
-      } else if (theirs.before != m.items[i].before) {
+      } else if (!MadeFromStack(record, id, m.items[i].before)) {
         refuse(Why::kOtherVersion, "", id);
       } else {
         note(overNames, other.entry.name);
@@ -295,6 +335,21 @@ bool PlanApply(const GameDirectory& dir, const GameItems& game,
       refuse(Why::kOtherVersion, "", id);
     else
       refuse(Why::kChanged, "changed " + EditWords(dir, game, id), id);
+  }
+  // Made on mods this game lacks: that, not an edit or another version of
+  // the game, is why its items differ.
+  std::vector<std::string> lacking;
+  for (const std::string& name : m.madeOn)
+    if (record.IndexOf(name) < 0 && CompareNoCase(name.c_str(), m.name.c_str()))
+      lacking.push_back(name);
+  if (!wrong.empty() && !lacking.empty()) {
+    const std::string names = QuotedNames(lacking);
+    const bool one = lacking.size() == 1;
+    error = "it is made on the mod" + std::string(one ? " " : "s ") + names +
+            ", which " + (one ? "is" : "are") +
+            " not applied to this game: apply " + (one ? "it" : "them") +
+            " first, then this one";
+    return false;
   }
   if (!wrong.empty() || !conflicts.empty()) {
     change.over.clear();
@@ -368,7 +423,8 @@ bool PlanApply(const GameDirectory& dir, const GameItems& game,
 
 bool PlanRemove(const GameDirectory& dir, const GameItems& game,
                 const ModRecord& record, const std::string& name, bool force,
-                ModChange& change, std::string& error) {
+                ModChange& change, std::string& error,
+                const std::string& forced) {
   const int index = record.IndexOf(name);
   if (index < 0) {
     error = "no mod '" + Shown(name) + "' is applied (vokra mod list)";
@@ -381,8 +437,7 @@ bool PlanRemove(const GameDirectory& dir, const GameItems& game,
   if (blocker.empty() && !force) {
     blocker =
         RemoveBlocker(dir, game, record, static_cast<size_t>(index), false);
-    if (!blocker.empty())
-      blocker += ": --force puts back what the mod replaced all the same";
+    if (!blocker.empty()) blocker += ": " + forced;
   }
   if (!blocker.empty()) {
     error = blocker;

@@ -44,15 +44,28 @@ bool PlanApply(const GameDirectory& dir, const GameItems& game,
                const std::string& now, ModChange& change, std::string& error,
                bool downgrade = false);
 
+// Mods' names as a sentence lists them: 'Red Kits', 'Blue' and 'Green'.
+std::string QuotedNames(const std::vector<std::string>& names);
+
+// Whether a package is the one an applied mod came from: the same items
+// made from the same bytes into the same bytes (another package may carry
+// the same name and version).
+bool SamePackage(const Manifest& applied, const Manifest& package);
+
 // Versions compared as dotted numbers ("1.10" after "1.9", "1.0" as "1")
 // when both are such, otherwise as text: below 0, 0 or above 0.
 int CompareVersions(const std::string& a, const std::string& b);
 
 // Puts back what the mod replaced, when every item still holds what it
-// wrote (unless force) and no mod was applied over it since.
+// wrote (unless force) and no mod was applied over it since. forced says,
+// after a refusal for an item changed since, how to take it out all the
+// same where the one asking cannot give force.
 bool PlanRemove(const GameDirectory& dir, const GameItems& game,
                 const ModRecord& record, const std::string& name, bool force,
-                ModChange& change, std::string& error);
+                ModChange& change, std::string& error,
+                const std::string& forced =
+                    "--force puts back what the mod "
+                    "replaced all the same");
 
 // How each item of an applied mod stands now.
 enum class ItemState { kIntact, kChanged, kUnder };

@@ -91,11 +91,13 @@ holder.stdin.flush()
 started = holder.stdout.readline()
 if not started.startswith("window "):
     fail(f"the holding run said {started!r}")
-expect_refused(game, "vokra-script is working on this game", before)
+expect_refused(game, "vokra-script is working on this game: try again once it "
+               "has finished", before)
 # mod make reads two games: neither may be held by another program.
 out = run([VOKRA, "mod", "make", "original", game, "made.vokramod"], None)
 if out.returncode != 1 or not out.stderr.endswith(
-        "held: vokra-script is working on this game\n") or \
+        "held: vokra-script is working on this game: try again once it "
+        "has finished\n") or \
         os.path.exists(os.path.join(WORK, "made.vokramod")):
     fail(f"mod make of a held game: exit {out.returncode}, said {out.stderr!r}")
 # Killed, however it ends, the lock goes with it.
@@ -133,7 +135,8 @@ if not WINDOWS:
         subprocess.run(["sleep", "0.1"])
     if not os.path.exists(ready):
         fail("vokra clip never started ffmpeg")
-    expect_refused(game, "another vokra command is working on this game",
+    expect_refused(game, "another vokra command is working on this game: try "
+                   "again once it has finished",
                    before)
     # The stand-in ffmpeg lives on; the lock is vokra's own and goes with
     # it.

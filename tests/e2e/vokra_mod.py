@@ -13,7 +13,7 @@ import sys
 import zipfile
 
 from vokra_run import BUILD, VOKRA, fail, finish, vokra_in
-from vokra_run import edit_sprite_pixels, files_of
+from vokra_run import edit_sprite_pixels, files_of, sprite_offsets
 import vokra_run
 
 WORK = sys.argv[1]
@@ -211,12 +211,57 @@ if differing(game, base):
 vokra("mod", "remove", "Red Kits", game=game)
 if diff_r(game, ORIGINAL):
     fail(f"both removed: {diff_r(game, ORIGINAL)}")
-# Without Red Kits under it, the patch does not fit; --over does not
-# change that, as its items are not Red Kits' output either.
-vokra("mod", "apply", "patch.vokramod", game=game, status=1)
-vokra("mod", "apply", "patch.vokramod", "--over", game=game, status=1)
+# Without Red Kits under it, the patch does not fit, and says why: the
+# package knows what it was made on. --over does not change that.
+for extra in ([], ["--over"]):
+    out = vokra("mod", "apply", "patch.vokramod", *extra, game=game, status=1)
+    if "it is made on the mod 'Red Kits', which is not applied to this " \
+            "game: apply it first, then this one" not in out.stderr:
+        fail(f"the patch without its mod {extra}: {out.stderr}")
 if diff_r(game, ORIGINAL):
     fail(f"a refused patch changed the game: {diff_r(game, ORIGINAL)}")
+out = vokra("mod", "show", "patch.vokramod")
+if "made on the mod 'Red Kits': it applies only where that mod is" \
+        not in out.stdout:
+    fail(f"show of a patch: {out.stdout}")
+# A mod made from the original goes on top of the patch's items with
+# --over: what it was made from is what lies under the mods there. Taken
+# out in turn, the game is each step's again.
+game = copy_game("over-patch")
+vokra("mod", "apply", "red.vokramod", game=game)
+vokra("mod", "apply", "patch.vokramod", game=game)
+out = vokra("mod", "apply", "green.vokramod", game=game, status=1)
+if "--over puts 'Green' on top of 'Red Kits Patch'" not in out.stderr:
+    fail(f"a mod over a patch without --over: {out.stderr}")
+out = vokra("mod", "apply", "green.vokramod", "--over", game=game)
+team1 = lambda g: open(os.path.join(g, "TEAM1.DAT"), "rb").read()
+spans = sprite_offsets(team1(green), 303)[30:50]
+if "(over 'Red Kits Patch')" not in out.stdout or any(
+        team1(game)[a:a + n] != team1(green)[a:a + n] for a, n in spans):
+    fail(f"a mod over a patch: {out.stdout}")
+for name, then in (("Green", patch), ("Red Kits Patch", base),
+                   ("Red Kits", ORIGINAL)):
+    vokra("mod", "remove", name, game=game)
+    if differing(game, then):
+        fail(f"{name} taken out from over a patch: {differing(game, then)}")
+# A package of an applied mod's name and version that is another one is no
+# second copy of it.
+vokra("mod", "make", "original", "blue", "red-fake.vokramod", "--name",
+      "Red Kits", "--version", "1.2")
+game = copy_game("fake")
+vokra("mod", "apply", "red.vokramod", game=game)
+out = vokra("mod", "apply", "red-fake.vokramod", game=game, status=1)
+if "Red Kits 1.2 is applied already, from another package of that name " \
+        "and version" not in out.stderr or differing(game, red):
+    fail(f"another package of the same name and version: {out.stderr}")
+# Outside a game there is nothing to list or change.
+nowhere = os.path.join(WORK, "not-a-game")
+os.makedirs(nowhere, exist_ok=True)
+for words in (["list"], ["verify"], ["remove", "Red Kits"],
+              ["apply", "red.vokramod"]):
+    out = vokra("mod", *words, game=nowhere, status=1)
+    if "there is no game in " not in out.stderr or os.listdir(nowhere):
+        fail(f"mod {words[0]} outside a game: {out.stdout}{out.stderr}")
 # A record written before a mod could be on another has no "on": read as
 # on none.
 game = copy_game("old-record")

@@ -9,6 +9,7 @@ already, taken out; several in the order given; no terminal to ask on.
 import os
 import pty
 import select
+import shutil
 import subprocess
 import sys
 
@@ -202,6 +203,45 @@ expect("one missing", status, text, 1, "missing.vokramod", "no such file",
        "Red Kits 1.0", "vokra: mod applied")
 if files_of(game) != files_of(red):
     fail("a missing package stopped the next one")
+
+# --- what opening again must not take out ----------------------------------
+vokra("mod", "make", "original", "green", "red-fake.vokramod", "--name",
+      "Red Kits", "--version", "1.0")
+game = copy_game("game")
+vokra("mod", "apply", "red.vokramod", game=game)
+status, text = on_terminal(game, [pkg("red-fake")], [])
+expect("another package of the name", status, text, 1,
+       "vokra: mod not applied", "from another package of that name")
+if "Remove" in text or files_of(game) != files_of(red):
+    fail("another package of the applied name and version took it out: " +
+         text)
+# Changed since: the way to take it out all the same is a command.
+edit_sprite_pixels(game, "TEAM1.DAT", 303, [2], 0x01)
+status, text = on_terminal(game, [pkg("red")], [])
+expect("changed since", status, text, 1, "vokra: mod not removed",
+       "changed since the mod 'Red Kits'",
+       'vokra mod remove "Red Kits" --force puts back')
+# A package under another name is opened as a package, and a file that is
+# none is said to be none.
+game = copy_game("game")
+zipped = os.path.join(WORK, "red-kits.zip")
+with open(pkg("red"), "rb") as f, open(zipped, "wb") as z:
+    z.write(f.read())
+with open(os.path.join(WORK, "readme.txt"), "w") as f:
+    f.write("not a package\n")
+status, text = on_terminal(game, [os.path.join(WORK, "readme.txt"), zipped],
+                           ["y"])
+expect("not named .vokramod", status, text, 1,
+       "vokra: cannot read the package", "readme.txt", "Red Kits 1.0",
+       "vokra: mod applied")
+if files_of(game) != files_of(red):
+    fail("a package named .zip was not applied")
+# A game that cannot be opened is said to be that, not a mod not applied.
+game = copy_game("game")
+shutil.copy(os.path.join(game, "vokratitle.256"),
+            os.path.join(game, "VOKRATITLE.256"))
+status, text = on_terminal(game, [pkg("red")], [])
+expect("case twins", status, text, 1, "vokra: cannot open the game")
 
 # --- no one to ask: what it changes, then the command -----------------------
 game = copy_game("game")

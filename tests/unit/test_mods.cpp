@@ -219,6 +219,7 @@ Manifest SampleManifest() {
                      "pitches/pitch2",
                      ""});
   m.baseSprites["TEAM1.DAT"] = {"0123456789abcdef", "fedcba9876543210"};
+  m.madeOn = {"Blue Kits", "Red Socks"};
   return m;
 }
 
@@ -230,6 +231,14 @@ TEST(Manifest, WhatIsWrittenIsReadBack) {
   EXPECT_EQ(ManifestToJson(back), ManifestToJson(m));
   EXPECT_EQ(back.items[0].after, m.items[0].after);
   EXPECT_EQ(back.baseSprites, m.baseSprites);
+  EXPECT_EQ(back.madeOn, m.madeOn);
+  // A manifest written before packages said what they were made on: none.
+  Manifest plain = m;
+  plain.madeOn.clear();
+  const std::string old = ManifestToJson(plain);
+  EXPECT_EQ(old.find("madeOn"), std::string::npos);
+  ASSERT_TRUE(ManifestFromJson(old, back, reason)) << reason;
+  EXPECT_TRUE(back.madeOn.empty());
 
   // Fields a later version may add are passed over, however deep; a field
   // given twice counts with its last value.
@@ -286,6 +295,10 @@ TEST(Manifest, AnythingButAManifestIsRefusedInWords) {
        "baseSprites is not an object"},
       {edited("\"TEAM1.DAT\": [", "\"TEAM1.DAT\": {}, \"b\": ["),
        "baseSprites of TEAM1.DAT is not a list"},
+      {edited("\"Blue Kits\"", "7"), "madeOn is not a list of names"},
+      {edited("\"madeOn\": [", "\"madeOn\": \"x\", \"y\": ["),
+       "madeOn is not a list of names"},
+      {edited("\"Blue Kits\"", "\"\""), "madeOn holds an empty name"},
   };
   for (const auto& [text, words] : cases) {
     Manifest m;

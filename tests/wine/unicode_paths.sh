@@ -113,5 +113,14 @@ for c in "${cases[@]}"; do
     fail "$folder: the mod did not change $picture.256"
   grep -qF "intact: picture $picture" "$WORK/apply.log" ||
     fail "$folder: vokra.exe mod list said: $(cat "$WORK/apply.log")"
+
+  # A package cut short, and one missing, named as they were typed.
+  head -c 300 "$package" >"$WORK/$n/cut $file"
+  for name in "cut $file" "gone $file"; do
+    (cd "$WORK/$n" && wine "$VOKRA_WIN_BUILD/vokra.exe" mod show "$name") \
+      >"$WORK/show.log" 2>&1 && fail "$folder: mod show of $name succeeded"
+    grep -qF "vokra: mod show: $name" "$WORK/show.log" ||
+      fail "$folder: mod show of $name said: $(cat "$WORK/show.log")"
+  done
 done
 echo "ok: Latin, Greek and Cyrillic names in folders, packages, mods, clips and pictures"
