@@ -2,8 +2,9 @@
 // bytes after a sheet size: a refusal has a reason that starts with the
 // JSON's name, and never an exception; what is read is cells inside the
 // sheet, each sprite once, and comes back the same through the writer and
-// the reader again. The seeds are sheets of the writer, one of a team file
-// and one whose image name is not UTF-8.
+// the reader again. The seeds are sheets of the writer (the frames/meta
+// shape), one of a team file and one whose image name is not UTF-8, and one
+// of the cells shape that earlier releases wrote.
 #include "formats/sprite_sheet.h"
 
 #include <cstdint>
@@ -30,19 +31,44 @@ constexpr SheetLimits kLimits{320, 200};
 constexpr char kName[] = "kit.json";
 
 // A sheet's size as two 16-bit values, then its JSON.
-Bytes Seed(const SpriteSheet& sheet) {
-  const std::string json = SpriteSheetJson(sheet);
-  Bytes out = {static_cast<uint8_t>(sheet.width),
-               static_cast<uint8_t>(sheet.width >> 8),
-               static_cast<uint8_t>(sheet.height),
-               static_cast<uint8_t>(sheet.height >> 8)};
+Bytes Seed(int width, int height, const std::string& json) {
+  Bytes out = {static_cast<uint8_t>(width), static_cast<uint8_t>(width >> 8),
+               static_cast<uint8_t>(height), static_cast<uint8_t>(height >> 8)};
   out.insert(out.end(), json.begin(), json.end());
   return out;
 }
 
+Bytes Seed(const SpriteSheet& sheet) {
+  return Seed(sheet.width, sheet.height, SpriteSheetJson(sheet));
+}
+
+// A sheet as earlier releases wrote it.
+constexpr char kCellsShape[] = R"({
+ "format": "vokra-sprite-sheet",
+ "version": 1,
+ "image": "old.png",
+ "width": 32,
+ "height": 41,
+ "background": 114,
+ "transparentIndex": 16,
+ "palette": ["#000024", "#9c8484"],
+ "count": 3,
+ "cells": [
+  {"sprite": 341, "file": "TEAM1.DAT", "x": 2, "y": 2, "width": 8,
+   "height": 17, "centreX": 4, "centreY": 15},
+  {"sprite": 645, "file": "TEAM2.DAT", "x": 12, "y": 2, "width": 8,
+   "height": 18, "centreX": 4, "centreY": 16},
+  {"sprite": 0, "file": "CHARSET.DAT", "x": 12, "y": 22, "width": 0,
+   "height": 0, "centreX": 0, "centreY": 0}
+ ]
+}
+)";
+
 std::vector<Bytes> Seeds() {
   SpriteSheet kit;
   kit.image = "kit.png";
+  kit.appVersion = "1.0";
+  kit.backgroundKey = 3;
   kit.width = 64;
   kit.height = 40;
   kit.background = 3;
@@ -59,7 +85,7 @@ std::vector<Bytes> Seeds() {
       c.sprite += 303;
       c.file = "TEAM2.DAT";
     }
-  return {Seed(kit), Seed(team)};
+  return {Seed(kit), Seed(team), Seed(32, 41, kCellsShape)};
 }
 
 }  // namespace

@@ -2,10 +2,10 @@
 // the exchange form of animation frames, and back.
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <set>
 
 #include "app/vokra_cli.h"
+#include "base/program_version.h"
 #include "base/strings.h"
 #include "core/sprite_table.h"
 #include "formats/bmp_colours.h"
@@ -28,15 +28,19 @@ constexpr const char kHelp[] =
     "       current one)\n"
     "\n"
     "export writes the sprites of RANGE into one 8-bit indexed image, each\n"
-    "in a cell of its own at its own size, and SHEET.json beside it with\n"
-    "every cell's sprite number, place, size, hot spot and data file, and\n"
-    "the palette. RANGE is sprite numbers (\"341-643\", \"812\"), the names\n"
+    "in a cell of its own at its own size, and SHEET.json beside it in the\n"
+    "frames/meta shape that sprite packers write and game engines load:\n"
+    "each frame named sprite-NNNN, its place, size and hot spot as pivot,\n"
+    "and in fields of vokra's own its sprite number, data file and hot\n"
+    "spot in pixels, and the palette. RANGE is sprite numbers (\"341-643\", "
+    "\"812\"), the names\n"
     "of the data files (charset, score, team1, team or team3, team2,\n"
     "goal1, bench) or all, joined with commas. The sixteen sprite colours\n"
     "are entries 0..15; entry 16 is the background (transparent in a PNG),\n"
     "the colour of SPRITE MODE's key KEY (0..9, default 3).\n"
     "\n"
-    "import reads the sheet and its JSON back: every cell whose pixels\n"
+    "import reads the sheet and its JSON back (also the JSON of earlier\n"
+    "releases): every cell whose pixels\n"
     "differ from its sprite replaces it, by the colour rules of the\n"
     "editor's Insert; a cell the JSON gives another size replaces the\n"
     "sprite at that size (up to 320x200), and a changed hot spot is taken.\n"
@@ -48,7 +52,6 @@ constexpr const char kHelp[] =
     "never written over a file of a game. A name whose bytes are not UTF-8\n"
     "is written in the JSON with those bytes as %XX.\n";
 
-constexpr int kGutter = 2;
 constexpr size_t kMaxSheetFile = 64u << 20;
 constexpr size_t kMaxJsonFile = 16u << 20;
 
@@ -131,45 +134,23 @@ bool UseTeamFile(bool team2, std::string& error) {
   return true;
 }
 
-// Cells in rows, left to right in sprite order, a gutter around each.
+// The sprites' cells, laid out as a sheet.
 std::vector<Cell> LayOut(const std::vector<int>& sprites, int& sheetWidth,
                          int& sheetHeight) {
   const auto& s = Sprites();
-  int widest = 1;
-  double area = 0;
-  for (int n : sprites) {
-    const SpriteRecord& r = s.table[static_cast<size_t>(n)];
-    widest = std::max<int>(widest, r.width);
-    area += double(r.width + kGutter) * double(r.height + kGutter);
-  }
-  // About as wide as high, never narrower than the widest sprite.
-  const int width = std::max(widest + 2 * kGutter,
-                             static_cast<int>(std::sqrt(area) * 1.2) + kGutter);
   std::vector<Cell> cells;
-  int x = kGutter, y = kGutter, rowHeight = 0, right = 1;
   for (int n : sprites) {
     const SpriteRecord& r = s.table[static_cast<size_t>(n)];
-    if (x > kGutter && x + r.width + kGutter > width) {
-      x = kGutter;
-      y += rowHeight + kGutter;
-      rowHeight = 0;
-    }
     Cell c;
     c.sprite = n;
     c.file = s.files[static_cast<size_t>(r.fileIndex)].name;
-    c.x = x;
-    c.y = y;
     c.width = r.width;
     c.height = r.height;
     c.centreX = r.centreX;
     c.centreY = r.centreY;
-    cells.push_back(c);
-    x += r.width + kGutter;
-    right = std::max(right, x);
-    rowHeight = std::max<int>(rowHeight, r.height);
+    cells.push_back(std::move(c));
   }
-  sheetWidth = right;
-  sheetHeight = y + rowHeight + kGutter;
+  LayOutSheet(cells, sheetWidth, sheetHeight);
   return cells;
 }
 
@@ -227,6 +208,8 @@ int RunSheetExport(const SheetExportRequest& r, const std::string& gameDir) {
 
   SpriteSheet sheet;
   sheet.image = PathText(out.filename());
+  sheet.appVersion = VOKRA_VERSION;
+  sheet.backgroundKey = key;
   sheet.width = width;
   sheet.height = height;
   sheet.background = background;

@@ -142,8 +142,8 @@ for what, args, status, words in cases:
 open(os.path.join(game, "kit.png"), "wb").write(b"an old sheet")
 vokra("sheet", "export", "341-350", os.path.join(game, "kit.png"), game=game)
 if not open(os.path.join(game, "kit.png"), "rb").read().startswith(
-        b"\x89PNG") or json.load(open(os.path.join(game, "kit.json")))[
-            "count"] != 10:
+        b"\x89PNG") or len(json.load(open(os.path.join(game, "kit.json")))[
+            "frames"]) != 10:
     fail("the sheet in the game directory was not replaced")
 # A preview as a PNG and as a BMP: the same picture, each of its kind.
 vokra("mod", "show", "title.vokramod", "--preview", "prev.png", game=game)
@@ -273,7 +273,7 @@ else:
         fail(f"the manifest says {m['name']!r} by {m['author']!r}")
 vokra("sheet", "export", "341-345", "\u00e9t\u00e9.png", game=game)
 if not os.path.exists(path("\u00e9t\u00e9.json")) or json.load(
-        open(path("\u00e9t\u00e9.json")))["image"] != "\u00e9t\u00e9.png":
+        open(path("\u00e9t\u00e9.json")))["meta"]["image"] != "\u00e9t\u00e9.png":
     fail("the sheet's JSON does not name its image")
 out = vokra("sheet", "import", "\u00e9t\u00e9.png", game=game)
 if "nothing replaced" not in out.stdout:
@@ -287,7 +287,7 @@ if not WINDOWS:
     written = os.path.join(os.fsencode(WORK), b"\xff")
     if not os.path.exists(written + b".png") or \
             not os.path.exists(written + b".json") or \
-            json.load(open(written + b".json"))["image"] != "%FF.png":
+            json.load(open(written + b".json"))["meta"]["image"] != "%FF.png":
         fail("the sheet \\xff.png is not written under its name, or its "
              "JSON does not name it")
     out = run([b"--game", game.encode(), b"sheet", b"import", b"\xff.png"], 0)

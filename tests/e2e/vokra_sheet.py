@@ -34,9 +34,18 @@ def changed_files(game):
                   if before.get(n) != after.get(n))
 
 
+def cells_of(doc):
+    """A sheet JSON's cells: sprite, file, place, size and hot spot."""
+    return [dict(sprite=f["vokra"]["sprite"], file=f["vokra"]["file"],
+                 x=f["frame"]["x"], y=f["frame"]["y"], width=f["frame"]["w"],
+                 height=f["frame"]["h"], centreX=f["vokra"]["centreX"],
+                 centreY=f["vokra"]["centreY"]) for f in doc["frames"]]
+
+
 def sheet_indices(path):
     """The sheet's pixels as indices of the export's table, by colour."""
-    meta = json.load(open(os.path.splitext(path)[0] + ".json"))
+    doc = json.load(open(os.path.splitext(path)[0] + ".json"))
+    meta = dict(doc["meta"]["vokra"], cells=cells_of(doc))
     table = [tuple(int(c[i:i + 2], 16) for i in (1, 3, 5))
              for c in meta["palette"]]
     im = Image.open(path)
@@ -69,6 +78,72 @@ def sprites_of(game, rng, name):
             for c in meta["cells"]}
 
 
+def standard(doc, image):
+    """What engines read of a sheet's JSON: frames named by sprite, each its
+    cell untrimmed and unrotated, the hot spot as a pivot (and as the anchor
+    PixiJS reads); the image and its
+    size."""
+    for f in doc["frames"]:
+        n, r = f["vokra"]["sprite"], f["frame"]
+        size = {"w": r["w"], "h": r["h"]}
+        want = dict(filename="sprite-%04d" % n, rotated=False, trimmed=False,
+                    spriteSourceSize=dict(x=0, y=0, **size), sourceSize=size)
+        if {k: f[k] for k in want} != want:
+            fail(f"frame of sprite {n}: {f}")
+            return
+        pivot = (f["vokra"]["centreX"] / r["w"] if r["w"] else 0,
+                 f["vokra"]["centreY"] / r["h"] if r["h"] else 0)
+        for key in ("pivot", "anchor"):
+            if abs(f[key]["x"] - pivot[0]) > 1e-9 or \
+                    abs(f[key]["y"] - pivot[1]) > 1e-9:
+                fail(f"the {key} of sprite {n} is {f[key]}, not {pivot}")
+    meta = doc["meta"]
+    w, h = Image.open(os.path.join(WORK, image)).size
+    if (meta["app"], meta["image"], meta["format"], meta["size"],
+            meta["scale"]) != ("vokra", image, "I8", {"w": w, "h": h}, "1"):
+        fail(f"the sheet's meta is {dict(meta, vokra=None)}")
+    if (meta["vokra"]["format"], meta["vokra"]["version"],
+            meta["vokra"]["backgroundKey"]) != ("vokra-sprite-sheet", 2, 3):
+        fail(f"our own meta is {meta['vokra']}")
+
+
+def legacy_sheets():
+    """Sheets written by earlier releases ("format": "vokra-sprite-sheet",
+    version 1, a list of "cells"), kept as that export wrote them from the
+    demo game: read as they are, a moved hot spot taken, a wrong one
+    refused."""
+    src = os.path.join(os.environ["VOKRA_SOURCE"], "tests", "e2e", "sheets")
+    game = fresh_game("g-legacy")
+    for ext in (".png", ".json"):
+        shutil.copy(os.path.join(src, "legacy-kit" + ext),
+                    os.path.join(WORK, "legacy" + ext))
+    sheet = os.path.join(WORK, "legacy.png")
+    out = vokra("sheet", "import", sheet, game=game)
+    if "nothing replaced" not in out.stdout or changed_files(game):
+        fail(f"an earlier release's sheet: {out.stdout!r}, "
+             f"changed {changed_files(game)}")
+    old = json.load(open(os.path.join(src, "legacy-kit.json")))
+    for what, change, status, message in [
+        ("a wrong count", lambda d: d.update(count=4), 1,
+         "the JSON lists 5 cells but its count says 4"),
+        ("a later version", lambda d: d.update(version=2), 1,
+         "the JSON is of version 2"),
+        ("no file", lambda d: d["cells"][1].pop("file"), 1,
+         "cell 2 (sprite 342): \"file\" is missing"),
+        ("a moved hot spot", lambda d: d["cells"][1].update(centreY=3), 0,
+         "replaced 1 sprite in TEAM1.DAT: 342"),
+    ]:
+        doc = json.loads(json.dumps(old))
+        change(doc)
+        json.dump(doc, open(os.path.join(WORK, "legacy.json"), "w"))
+        out = vokra("sheet", "import", sheet, game=game, status=status)
+        if message not in (out.stderr if status else out.stdout):
+            fail(f"an earlier release's sheet with {what}: {out}")
+    after = sprites_of(game, "342", "legacy-after.png")
+    if after[342][3] != 3:
+        fail(f"the earlier sheet's hot spot was not taken: {after[342]}")
+
+
 def main():
     # --- export, and an unchanged import changes nothing ---------------------
     game = fresh_game("g-roundtrip")
@@ -80,12 +155,14 @@ def main():
                 game=game)
     if one.stdout != "wrote 1 sprite (346) to one.bmp and one.json\n":
         fail(f"an export of one sprite said {one.stdout!r}")
-    meta = json.load(open(os.path.join(WORK, "kit.json")))
-    cells = meta["cells"]
+    doc = json.load(open(os.path.join(WORK, "kit.json")))
+    meta = doc["meta"]["vokra"]
+    cells = cells_of(doc)
     if [c["sprite"] for c in cells] != list(range(341, 644)):
         fail("the cells are not sprites 341..643 in order")
-    if meta["count"] != 303 or len(meta["palette"]) != 17:
-        fail(f"count {meta['count']}, palette {len(meta['palette'])}")
+    if len(cells) != 303 or len(meta["palette"]) != 17:
+        fail(f"{len(cells)} frames, palette {len(meta['palette'])}")
+    standard(doc, "kit.bmp")
     if any(c["file"] != "TEAM1.DAT" for c in cells):
         fail("a team1 cell names another file")
     for i, a in enumerate(cells):
@@ -116,7 +193,7 @@ def main():
     # (Pillow gives a table with one clear entry as that entry's index.)
     if sheet.mode != "P" or sheet.info.get("transparency") != 16:
         fail(f"the PNG sheet is {sheet.mode}, {sheet.info}")
-    if json.load(open(os.path.join(WORK, "kitp.json")))["cells"] != cells:
+    if cells_of(json.load(open(os.path.join(WORK, "kitp.json")))) != cells:
         fail("the PNG sheet's cells are not the BMP sheet's")
     out = vokra("sheet", "import", os.path.join(WORK, "kitp.png"),
                 game=fresh_game("g-png"))
@@ -158,10 +235,9 @@ def main():
             big.putpixel((4 + x, h + 2 + y), 14 if (x + y) % 3 else 3)
     big.save(os.path.join(WORK, "big.bmp"))
     edited = json.load(open(os.path.join(WORK, "kit.json")))
-    edited["height"] = h + 24
-    cell = edited["cells"][0]
-    cell.update(x=4, y=h + 2, width=12, height=20)
-    edited["cells"][1]["centreX"] += 3
+    edited["meta"]["size"]["h"] = h + 24
+    edited["frames"][0]["frame"].update(x=4, y=h + 2, w=12, h=20)
+    edited["frames"][1]["vokra"]["centreX"] += 3
     json.dump(edited, open(os.path.join(WORK, "big.json"), "w"))
     out = vokra("sheet", "import", os.path.join(WORK, "big.bmp"), game=game)
     if "replaced 2 sprites in TEAM1.DAT: 341-342" not in out.stdout:
@@ -174,6 +250,8 @@ def main():
         fail("sprite 342's hot spot did not move alone")
     if sorted(changed_files(game)) != ["SPRITE.DAT", "TEAM1.DAT"]:
         fail(f"a larger sprite changed {changed_files(game)}")
+
+    legacy_sheets()
 
     # What follows is the same code on every system; under Wine, where each
     # start costs seconds, the files made above are what is compared.
@@ -191,33 +269,48 @@ def main():
         change(doc)
         return doc
 
+    def frame(i, **change):
+        return lambda d: d["frames"][i]["frame"].update(change)
+
+    def ours(i, **change):
+        return lambda d: d["frames"][i]["vokra"].update(change)
+
     def overlap(d):
-        d["cells"][1]["x"] = d["cells"][0]["x"] + 1
+        d["frames"][1]["frame"]["x"] = d["frames"][0]["frame"]["x"] + 1
 
     cases = [
-        ("wrong count", lambda d: d.update(count=302),
-         "the JSON lists 303 cells but its count says 302"),
-        ("sprite out of range", lambda d: d["cells"][5].update(sprite=1334),
-         "cell 6: \"sprite\" is 1334, not within 0..1333"),
-        ("a sprite twice", lambda d: d["cells"][5].update(sprite=341),
-         "cell 6 (sprite 341): the sprite has another cell already"),
+        ("sprite out of range", ours(5, sprite=1334),
+         "frame 6 (sprite-0346): \"sprite\" is 1334, not within 0..1333"),
+        ("a sprite twice", ours(5, sprite=341),
+         "frame 6 (sprite 341): the sprite has another frame already"),
         ("overlapping cells", overlap,
-         "the cells of sprites 341 and 342 overlap"),
-        ("past the sheet", lambda d: d["cells"][0].update(x=w - 2),
+         "the frames of sprites 341 and 342 overlap"),
+        ("past the sheet", frame(0, x=w - 2),
          "reaches past the %dx%d sheet" % (w, h)),
-        ("another size of sheet", lambda d: d.update(width=w + 1),
+        ("another size of sheet", lambda d: d["meta"]["size"].update(w=w + 1),
          "the sheet is %dx%d, its JSON says %dx%d" % (w, h, w + 1, h)),
-        ("the wrong file", lambda d: d["cells"][0].update(file="BENCH.DAT"),
+        ("the wrong file", ours(0, file="BENCH.DAT"),
          "the sprite is in TEAM1.DAT, not BENCH.DAT"),
-        ("too large a sprite", lambda d: d["cells"][0].update(width=321),
-         "\"width\" is 321, not within 0..320"),
-        ("no format", lambda d: d.pop("format"), "not a sprite sheet's JSON"),
-        ("a format that is no text", lambda d: d.update(format=1),
-         "not a sprite sheet's JSON"),
-        ("a number past 64 bits", lambda d: d["cells"][0].update(
-            x=18446744073709551615), "\"x\" is 18446744073709551615, not"),
-        ("a later version", lambda d: d.update(version=2),
-         "the JSON is of version 2"),
+        ("too large a sprite", frame(0, w=321),
+         "\"w\" is 321, not within 0..320"),
+        ("a rotated frame", lambda d: d["frames"][2].update(rotated=True),
+         "frame 3 (sprite-0343) is rotated: its pixels are no longer"),
+        ("a trimmed frame", lambda d: d["frames"][2].update(trimmed=True),
+         "frame 3 (sprite-0343) is trimmed"),
+        ("a frame without our fields", lambda d: d["frames"][4].pop("vokra"),
+         "frame 5 (sprite-0345): \"vokra\" is missing or not an object "
+         "(the sprite it is)"),
+        ("a packer's JSON without ours", lambda d: d["meta"].pop("vokra"),
+         "not a sprite sheet's JSON of vokra"),
+        ("a format that is no text",
+         lambda d: d["meta"]["vokra"].update(format=1),
+         "not a sprite sheet's JSON of vokra"),
+        ("frames as a hash", lambda d: d.update(frames={}),
+         "the JSON has no list of \"frames\""),
+        ("a number past 64 bits", frame(0, x=18446744073709551615),
+         "\"x\" is 18446744073709551615, not"),
+        ("a later version", lambda d: d["meta"]["vokra"].update(version=3),
+         "the JSON is of version 3"),
     ]
     shutil.copy(os.path.join(WORK, "kit-ImageMagick.bmp"),
                 os.path.join(WORK, "bad.bmp"))
@@ -242,7 +335,7 @@ def main():
     # A cell in a colour no sprite has, after pixels that are right: the
     # first such pixel is named, in the sheet and by its cell.
     img = Image.open(os.path.join(WORK, "kit.bmp")).convert("RGB")
-    c = good["cells"][7]
+    c = cells_of(good)[7]
     img.putpixel((c["x"] + 2, c["y"] + 1), (1, 2, 3))
     img.putpixel((c["x"] + 1, c["y"] + 2), (4, 5, 6))
     img.save(os.path.join(WORK, "odd.bmp"))
