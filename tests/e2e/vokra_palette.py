@@ -169,7 +169,7 @@ def check_sheet_agrees():
     """A sheet's palette (its JSON) is the sprites' palette file."""
     sheet = os.path.join(OUT, "kit.png")
     vokra("sheet", "export", "341-345", sheet, "--background", "7", game=GAME)
-    meta = json.load(open(os.path.join(OUT, "kit.json")))
+    meta = json.load(open(os.path.join(OUT, "kit.json")))["meta"]["vokra"]
     table = [tuple(int(c[i:i + 2], 16) for i in (1, 3, 5))
              for c in meta["palette"]]
     _, entries = gpl_entries(os.path.join(OUT, "sprites-7.gpl"))
