@@ -179,6 +179,11 @@ fs::path UserPath(const std::string& text) {
   return p.is_absolute() ? p : LaunchDirectory() / p;
 }
 
+std::string TypedWord(const std::string& word) {
+  return word.find_first_of(" \t") == std::string::npos ? word
+                                                        : "\"" + word + "\"";
+}
+
 std::string ExtensionOf(const std::string& name) {
   const size_t slash = name.find_last_of("/\\");
   const std::string file =

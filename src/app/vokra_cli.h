@@ -61,6 +61,9 @@ std::filesystem::path UserPath(const std::string& text);
 std::string ExtensionOf(const std::string& name);
 // A path's name as text again: its bytes, UTF-8 on Windows.
 std::string PathText(const std::filesystem::path& path);
+// A word of a command line as it is typed again, quoted where it holds a
+// space.
+std::string TypedWord(const std::string& word);
 
 // A file or directory a command reads, and what it is in a refusal ("the
 // package it shows").
@@ -210,6 +213,7 @@ struct OpenPackageRequest {
   bool over = false;       // consent given before the question
   bool downgrade = false;  // the same
   bool dropped = false;    // on the program's .exe, the game beside it
+  std::string game;        // "--game DIR " as given, for the commands said
 };
 // --register or --unregister: this vokra.exe as the program that opens
 // packages with a double-click, for the current user.

@@ -133,6 +133,7 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
       }
     }
     open.dropped = !line.gameGiven && platform::os::FilesAreDropped();
+    if (line.gameGiven) open.game = "--game " + TypedWord(line.gameDir) + " ";
     line.request = open;
     return line;
   }

@@ -536,12 +536,6 @@ int RunModShow(const ModShowRequest& r, const std::string& gameDir) {
 
 namespace {
 
-// A command's word as it is typed again, quoted where it holds a space.
-std::string Typed(const std::string& word) {
-  return word.find_first_of(" \t") == std::string::npos ? word
-                                                        : "\"" + word + "\"";
-}
-
 // One package opened with the program: what it is and does asked about,
 // then done, each answer told. The game is opened for it alone, so that
 // the next package sees what this one did.
@@ -549,9 +543,9 @@ int OpenOnePackage(const std::string& file, const OpenPackageRequest& r,
                    const std::string& gameDir) {
   const std::string fileName = Line(Utf8OfPath(PathOfUtf8(file).filename()));
   // How the one who opened it does it again: drops it, or types it.
-  const std::string again = r.dropped
-                                ? "drop " + fileName + " on vokra.exe again"
-                                : "run vokra " + Typed(Line(file)) + " again";
+  const std::string again =
+      r.dropped ? "drop " + fileName + " on vokra.exe again"
+                : "run vokra " + r.game + TypedWord(Line(file)) + " again";
   auto tell = [&](const std::string& title, const std::string& text,
                   bool error) {
     platform::os::Tell(title, text, error);
@@ -587,7 +581,8 @@ int OpenOnePackage(const std::string& file, const OpenPackageRequest& r,
     // Applied already: opening it again is how it is taken out.
     const std::string named = Named(applied->name, applied->version);
     const std::string forced =
-        "vokra mod remove " + Typed(Line(m.name)) + " --force" +
+        "vokra " + r.game + "mod remove " + TypedWord(Line(m.name)) +
+        " --force" +
         (r.dropped ? ", typed in a command prompt in the game's folder," : "") +
         " puts back what the mod replaced all the same";
     if (!PlanRemove(g.dir, g.items, g.record, m.name, false, change, error,
@@ -604,10 +599,9 @@ int OpenOnePackage(const std::string& file, const OpenPackageRequest& r,
         return tell("vokra: mod not removed", named + " stays applied.", false);
       case platform::os::Answer::kNoOneToAsk:
         std::printf("%s\n", text.c_str());
-        return Fail(fileName,
-                    "not removed, with no one to answer: vokra mod "
-                    "remove " +
-                        Typed(Line(m.name)) + " takes it out");
+        return Fail(fileName, "not removed, with no one to answer: vokra " +
+                                  r.game + "mod remove " +
+                                  TypedWord(Line(m.name)) + " takes it out");
       case platform::os::Answer::kYes:
         break;
     }
@@ -647,7 +641,8 @@ int OpenOnePackage(const std::string& file, const OpenPackageRequest& r,
   }
   std::string title = "vokra: apply a mod";
   std::string question = "Apply it to the game in " + here + "?";
-  std::string command = "vokra mod apply " + Typed(Line(file));
+  std::string command =
+      "vokra " + r.game + "mod apply " + TypedWord(Line(file));
   if (applied != nullptr) {
     title = "vokra: replace a mod";
     question = "Replace " + Named(applied->name, applied->version) + " with " +

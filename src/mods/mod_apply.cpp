@@ -265,7 +265,8 @@ bool PlanApply(const GameDirectory& dir, const GameItems& game,
     error = "the game already holds what '" + Shown(m.name) + "'" +
             (m.version.empty() ? "" : " " + Shown(m.version)) +
             " makes, but its record in " + kRecordDirectory +
-            "/ is gone: it cannot be taken out";
+            "/ is gone: it cannot be taken out (put " + kRecordDirectory +
+            "/ back from a copy to take it out)";
     return false;
   }
 
@@ -331,6 +332,15 @@ bool PlanApply(const GameDirectory& dir, const GameItems& game,
       continue;
     }
     if (hash == m.items[i].before) continue;
+    // This very mod's output, applied before and its record lost since: no
+    // edit of anyone's.
+    if (hash == m.items[i].after && old == nullptr) {
+      refuse(Why::kChanged,
+             "made by this mod already, and its record in " +
+                 std::string(kRecordDirectory) + "/ is gone",
+             id);
+      continue;
+    }
     if (otherVersion)
       refuse(Why::kOtherVersion, "", id);
     else

@@ -363,6 +363,14 @@ if "the game already holds what 'Red Kits' 1.2 makes, but its record in " \
         "vokra-mods/ is gone: it cannot be taken out" not in out.stderr or \
         tree(game) != before:
     fail(f"a lost record: {out.stderr}")
+# The same with one of its sprites edited since: the edit is named as one,
+# the rest as the mod's own output.
+edit_sprite_pixels(game, "TEAM1.DAT", 303, [5], 0x11)
+out = vokra("mod", "apply", "red.vokramod", game=game, status=1)
+if "sprite 346 (TEAM1.DAT) is different: that sprite was changed by an " \
+        "edit" not in out.stderr or "were made by this mod already, and its " \
+        "record in vokra-mods/ is gone" not in out.stderr:
+    fail(f"a lost record and an edit: {out.stderr}")
 
 # show needs no game; in a game it does not fit, it says why and fails.
 out = vokra("mod", "show", "red.vokramod")

@@ -260,6 +260,13 @@ for args, command in [
     if "green" in args[0] and files_of(game) != files_of(red):
         fail("with no terminal, the game changed")
 
+# The commands it names work from where it was run: with --game.
+game = copy_game("game")
+out = subprocess.run([VOKRA, "--game", "game", pkg("red")], cwd=WORK,
+                     stdin=subprocess.DEVNULL, capture_output=True, text=True)
+expect("--game, no terminal", out.returncode, out.stderr, 1,
+       "vokra --game game mod apply " + pkg("red") + " applies it")
+
 # --- the command line -------------------------------------------------------
 out = vokra("--over", "red.vokramod", "--bogus", status=2)
 if "--bogus" not in out.stderr:
