@@ -195,6 +195,14 @@ struct ModShowRequest {
   std::string package;
   std::optional<std::string> preview;  // .png or .bmp
 };
+struct PitchExportRequest {
+  int pitchIndex = 0;  // 0..5
+  int pitchType = 4;   // normal
+  std::string out;     // .tmj
+};
+struct PitchImportRequest {
+  std::string map;
+};
 // Packages opened with the program, each shown, asked about and applied,
 // replaced or taken out in turn.
 struct OpenPackageRequest {
@@ -212,7 +220,8 @@ using Request =
     std::variant<ShowText, WrongCommandLine, SheetExportRequest,
                  SheetImportRequest, ClipRequest, ModMakeRequest,
                  ModApplyRequest, ModRemoveRequest, ModListRequest,
-                 ModShowRequest, OpenPackageRequest, RegisterRequest>;
+                 ModShowRequest, OpenPackageRequest, RegisterRequest,
+                 PitchExportRequest, PitchImportRequest>;
 struct CommandLine {
   std::string gameDir = ".";
   bool gameGiven = false;  // --game DIR, or the current directory
@@ -228,6 +237,7 @@ int RunCommandLine(const CommandLine& line);
 Request ParseSheetCommand(std::span<const std::string> args);
 Request ParseClipCommand(std::span<const std::string> args);
 Request ParseModCommand(std::span<const std::string> args);
+Request ParsePitchCommand(std::span<const std::string> args);
 
 // The commands, each given what it was asked and the game directory
 // (--game, or the current directory).
@@ -239,6 +249,8 @@ int RunModApply(const ModApplyRequest& r, const std::string& gameDir);
 int RunModRemove(const ModRemoveRequest& r, const std::string& gameDir);
 int RunModList(const ModListRequest& r, const std::string& gameDir);
 int RunModShow(const ModShowRequest& r, const std::string& gameDir);
+int RunPitchExport(const PitchExportRequest& r, const std::string& gameDir);
+int RunPitchImport(const PitchImportRequest& r, const std::string& gameDir);
 // Packages opened with vokra (dropped on vokra.exe): each in turn shown
 // and asked about, then applied, replaced by its new version or, applied
 // already, taken out; the answer in a message box.

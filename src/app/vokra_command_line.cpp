@@ -26,6 +26,9 @@ constexpr const char kUsage[] =
     "  clip RECORDING OUT.png       a recording as an animated PNG, a GIF\n"
     "                               (OUT.gif) or a video (OUT.mp4, through\n"
     "                               ffmpeg)\n"
+    "  pitch export N OUT.tmj       a pitch as a Tiled map, its patterns in\n"
+    "                               OUT-patterns.png beside it\n"
+    "  pitch import MAP.tmj         the map, edited in Tiled, into the pitch\n"
     "  mod make|apply|remove|list|show|verify\n"
     "                               mod packages: made from two game\n"
     "                               directories, applied and removed\n"
@@ -54,7 +57,8 @@ struct Command {
 };
 constexpr Command kCommands[] = {{"sheet", ParseSheetCommand},
                                  {"clip", ParseClipCommand},
-                                 {"mod", ParseModCommand}};
+                                 {"mod", ParseModCommand},
+                                 {"pitch", ParsePitchCommand}};
 
 }  // namespace
 
@@ -184,6 +188,10 @@ int RunCommandLine(const CommandLine& line) {
           return RunModList(r, game);
         } else if constexpr (std::is_same_v<T, ModShowRequest>) {
           return RunModShow(r, game);
+        } else if constexpr (std::is_same_v<T, PitchExportRequest>) {
+          return RunPitchExport(r, game);
+        } else if constexpr (std::is_same_v<T, PitchImportRequest>) {
+          return RunPitchImport(r, game);
         } else if constexpr (std::is_same_v<T, RegisterRequest>) {
           std::string said, error;
           const bool done =
