@@ -71,7 +71,7 @@ struct CommandInput {
 // Whether outputs may be written, asked before anything is: false with
 // the reason when one is a directory, a file of a game directory (one with
 // SPRITE.DAT, matched ignoring case: every file in it but the images,
-// sheets' JSON, clips and packages that the commands write, and
+// sheets' JSON, Tiled maps, clips and packages that the commands write, and
 // everything in its vokra-mods/), a file of one of the games given, one of
 // the inputs, or another of the outputs. Files are compared as the files
 // they are, whatever the spelling, symbolic or hard link that names them.

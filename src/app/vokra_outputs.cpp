@@ -31,7 +31,8 @@ bool IsGameDirectory(const fs::path& dir) {
 // other file of a game directory is the game's.
 bool IsExchangeFile(const fs::path& name) {
   const std::string ext = AsciiLower(PathText(name.extension()));
-  for (const char* e : {".png", ".bmp", ".gif", ".mp4", ".json", ".vokramod"})
+  for (const char* e :
+       {".png", ".bmp", ".gif", ".mp4", ".json", ".vokramod", ".tmj", ".tsj"})
     if (ext == e) return true;
   return false;
 }

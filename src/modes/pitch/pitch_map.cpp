@@ -204,18 +204,21 @@ bool ApplyPitchMap(const PitchSet& before, const TiledMap& map,
                    tileset.imageHeight);
     return false;
   }
-  // Every tile the tileset counts must lie inside its image.
+  // Every tile the tileset counts must lie inside its image (reckoned
+  // wide, as the margins and spacing can be anything).
   const int tiles = tileset.tileCount;
-  if (tiles > 0) {
-    int x = 0, y = 0;
-    TileOrigin(tileset, tiles - 1, x, y);
-    const int perRow = (image.width - 2 * tileset.margin + tileset.spacing) /
-                       (kPatternSize + tileset.spacing);
-    if (tileset.columns > perRow || y + kPatternSize > image.height) {
-      error =
-          Format("the tileset counts %d tiles, its image holds fewer", tiles);
-      return false;
-    }
+  const int64_t step = int64_t{kPatternSize} + tileset.spacing;
+  const int64_t across =
+      (int64_t{image.width} - 2 * int64_t{tileset.margin} + tileset.spacing) /
+      step;
+  const int64_t down =
+      (int64_t{image.height} - 2 * int64_t{tileset.margin} + tileset.spacing) /
+      step;
+  if (tiles > 0 &&
+      (tileset.columns > across ||
+       (int64_t{tiles} + tileset.columns - 1) / tileset.columns > down)) {
+    error = Format("the tileset counts %d tiles, its image holds fewer", tiles);
+    return false;
   }
   std::vector<uint8_t> indices;
   if (!TilesetIndices(image, tileset, tiles, pitchType, before, indices, error))
