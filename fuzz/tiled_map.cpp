@@ -7,14 +7,13 @@
 // layer format, and a tileset file.
 #include "formats/tiled_map.h"
 
-#include <zlib.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "../tests/unit/tiled_layers.h"
 #include "fuzz_game.h"
 #include "modes/pitch/pitch_map.h"
 
@@ -51,22 +50,6 @@ Bytes WithKind(uint8_t kind, const std::string& json) {
   return out;
 }
 
-std::string Base64(const Bytes& in) {
-  static const char* abc =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (size_t i = 0; i < in.size(); i += 3) {
-    uint32_t v = static_cast<uint32_t>(in[i]) << 16;
-    if (i + 1 < in.size()) v |= static_cast<uint32_t>(in[i + 1]) << 8;
-    if (i + 2 < in.size()) v |= in[i + 2];
-    out += abc[v >> 18 & 63];
-    out += abc[v >> 12 & 63];
-    out += i + 1 < in.size() ? abc[v >> 6 & 63] : '=';
-    out += i + 2 < in.size() ? abc[v & 63] : '=';
-  }
-  return out;
-}
-
 std::vector<Bytes> Seeds() {
   const PitchSet pitch = SmallPitch();
   const std::string json = ExportPitchMap(pitch, 0, 4, "p.png").json;
@@ -76,18 +59,14 @@ std::vector<Bytes> Seeds() {
   std::string error;
   if (!ReadTiledMap(Bytes(json.begin(), json.end()), map, error))
     Fail("the exporter's map is refused");
-  Bytes raw;
-  for (uint32_t g : map.gids)
-    for (int k = 0; k < 4; ++k) raw.push_back(static_cast<uint8_t>(g >> 8 * k));
-  Bytes packed(compressBound(static_cast<uLong>(raw.size())));
-  uLongf size = static_cast<uLongf>(packed.size());
-  compress(packed.data(), &size, raw.data(), static_cast<uLong>(raw.size()));
-  packed.resize(size);
+  const Bytes raw = testing::LayerBytes(map.gids);
+  const Bytes packed = testing::Deflated(raw, 15);
   const size_t at = json.find("\"data\":");
   const size_t end = json.find(']', at);
   for (const auto& [data, extra] :
-       {std::pair{Base64(raw), std::string()},
-        std::pair{Base64(packed), std::string(",\"compression\":\"zlib\"")}}) {
+       {std::pair{testing::Base64(raw), std::string()},
+        std::pair{testing::Base64(packed),
+                  std::string(",\"compression\":\"zlib\"")}}) {
     std::string variant = json.substr(0, at) + "\"data\":\"" + data +
                           "\",\"encoding\":\"base64\"" + extra +
                           json.substr(end + 1);

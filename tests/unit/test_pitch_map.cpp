@@ -1,7 +1,6 @@
 // Pitches as Tiled maps: the map reader on every layer format Tiled saves
 // and on what it refuses, and what an edited map makes of a pitch.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstring>
 #include <string>
@@ -11,46 +10,18 @@
 #include "formats/image_file.h"
 #include "formats/tiled_map.h"
 #include "modes/pitch/pitch_map.h"
+#include "tiled_layers.h"
 
 namespace vokra {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using testing::Base64;
+using testing::Deflated;
+using testing::LayerBytes;
 constexpr int kTiles = kImageTileRows * kLayoutColumns;  // 2226
 
 Bytes BytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
-std::string Base64(const Bytes& in) {
-  static const char* abc =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (size_t i = 0; i < in.size(); i += 3) {
-    uint32_t v = static_cast<uint32_t>(in[i]) << 16;
-    if (i + 1 < in.size()) v |= static_cast<uint32_t>(in[i + 1]) << 8;
-    if (i + 2 < in.size()) v |= in[i + 2];
-    out += abc[v >> 18 & 63];
-    out += abc[v >> 12 & 63];
-    out += i + 1 < in.size() ? abc[v >> 6 & 63] : '=';
-    out += i + 2 < in.size() ? abc[v & 63] : '=';
-  }
-  return out;
-}
-
-// zlib (15) or gzip (31) around the bytes.
-Bytes Deflated(const Bytes& in, int windowBits) {
-  z_stream z{};
-  EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY),
-            Z_OK);
-  Bytes out(deflateBound(&z, in.size()) + 32);
-  z.next_in = const_cast<Bytef*>(in.data());
-  z.avail_in = static_cast<uInt>(in.size());
-  z.next_out = out.data();
-  z.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
 
 // A 3 x 2 map whose layer is `data` (JSON) with `extra` layer fields.
 std::string SmallMap(const std::string& data, const std::string& extra = "",
@@ -65,15 +36,8 @@ std::string SmallMap(const std::string& data, const std::string& extra = "",
 
 const std::vector<uint32_t> kGids = {1, 2, 0x80000003u, 0, 0x20000001u, 7};
 
-Bytes LittleEndian(const std::vector<uint32_t>& gids) {
-  Bytes out;
-  for (uint32_t g : gids)
-    for (int k = 0; k < 4; ++k) out.push_back(static_cast<uint8_t>(g >> 8 * k));
-  return out;
-}
-
 TEST(TiledMapTest, EveryLayerFormatTiledSavesGivesTheSameTiles) {
-  const Bytes raw = LittleEndian(kGids);
+  const Bytes raw = LayerBytes(kGids);
   const std::string base64 = R"(,"encoding":"base64")";
   const struct {
     const char* name;
@@ -98,7 +62,7 @@ TEST(TiledMapTest, EveryLayerFormatTiledSavesGivesTheSameTiles) {
 }
 
 TEST(TiledMapTest, RefusesWhatItCannotReadWithAReason) {
-  const Bytes raw = LittleEndian(kGids);
+  const Bytes raw = LayerBytes(kGids);
   Bytes longer = raw;
   longer.push_back(0);
   const std::string b64 = R"(,"encoding":"base64")";
