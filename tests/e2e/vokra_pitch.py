@@ -293,6 +293,36 @@ def main():
     if blk != 256 * len(new):
         fail(f"the block grew by {blk} bytes, not {len(new)} patterns")
 
+    # --- past the patterns the game handles: written, with its warning -----
+    many = export(ORIGINAL, 4, "many")
+    doc = load(many)
+    t = tileset_of(doc)
+    tpath = os.path.join(WORK, "many", t["image"])
+    ts = Image.open(tpath)
+    count, rows = t["tilecount"], 10
+    grown = Image.new("P", (256, ts.size[1] + 16 * rows))
+    grown.putpalette(ts.getpalette())
+    grown.paste(ts, (0, 0))
+    gp = grown.load()
+    for k in range(16 * rows):
+        x0, y0 = 16 * ((count + k) % 16), 16 * ((count + k) // 16)
+        for y in range(16):
+            for x in range(16):
+                gp[x0 + x, y0 + y] = (k + 3 * x * y + 40) % 256
+    grown.save(tpath)
+    t["imageheight"], t["tilecount"] = grown.size[1], count + 16 * rows
+    for k in range(16 * rows):
+        doc["layers"][0]["data"][42 * 10 + k] = count + k + 1
+    game = fresh_game("g-many")
+    out = expect_import(game, save(doc, os.path.join(WORK, "many", "m.tmj")),
+                        f"{16 * rows} patterns added")
+    total = count + 16 * rows
+    if f"pitch 4 has {total} patterns; VOKRA can handle only 296" \
+            not in out.stdout or total <= 296:
+        fail(f"no warning past 296 patterns: {out.stdout!r}")
+    if len(pitch_files(game, 4)[1]) != 256 * total:
+        fail("a pitch past 296 patterns was not written whole")
+
     # --- colours: another type's palette, and by colour ---------------------
     frozen = export(ORIGINAL, 2, "frozen", "--type", "frozen")
     game = fresh_game("g-colours")
