@@ -129,6 +129,10 @@ int RunPitchImport(const PitchImportRequest& r, const std::string& gameDir) {
   if (!tileset.source.empty()) {
     const fs::path tsPath = imageBase / PathOfText(tileset.source);
     const std::string tsName = PathText(tsPath.filename());
+    if (ExtensionOf(tileset.source) == ".tsx")
+      return Fail("pitch", tsName +
+                               ": save the tileset as a JSON tileset (.tsj) "
+                               "in Tiled");
     if (!ReadUserFile(tsPath, kMaxJsonFile, bytes, error))
       return Fail("pitch", tsName + ": " + error);
     if (!ReadTiledTileset(bytes, tileset, error))

@@ -347,6 +347,10 @@ def main():
     expect_import(game, tmx,
                   "save it as a JSON map (.tmj): File > Save As in Tiled",
                   status=1)
+    xml = copy.deepcopy(detached)
+    xml["tilesets"] = [{"firstgid": 1, "source": "patterns.tsx"}]
+    expect_import(game, save(xml, os.path.join(WORK, "same", "tsx.tmj")),
+                  "save the tileset as a JSON tileset (.tsj)", status=1)
     if files_of(game) != files_of(ORIGINAL):
         fail("a refused import wrote files")
 
