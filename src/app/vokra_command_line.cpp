@@ -118,7 +118,7 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
         open.over = true;
       } else if (a == "--downgrade") {
         open.downgrade = true;
-      } else if (AsciiLower(a).ends_with(".vokramod")) {
+      } else if (!a.starts_with("--") && AsciiLower(a).ends_with(".vokramod")) {
         open.files.push_back(a);
       } else {
         line.request = WrongCommandLine{
