@@ -74,7 +74,7 @@ struct CommandInput {
 // Whether outputs may be written, asked before anything is: false with
 // the reason when one is a directory, a file of a game directory (one with
 // SPRITE.DAT, matched ignoring case: every file in it but the images,
-// sheets' JSON, clips and packages that the commands write, and
+// sheets' JSON, Tiled maps, clips and packages that the commands write, and
 // everything in its vokra-mods/), a file of one of the games given, one of
 // the inputs, or another of the outputs. Files are compared as the files
 // they are, whatever the spelling, symbolic or hard link that names them.
@@ -206,6 +206,14 @@ struct ModShowRequest {
   std::string package;
   std::optional<std::string> preview;  // .png or .bmp
 };
+struct PitchExportRequest {
+  int pitchIndex = 0;  // 0..5
+  int pitchType = 4;   // normal
+  std::string out;     // .tmj
+};
+struct PitchImportRequest {
+  std::string map;
+};
 // Packages opened with the program, each shown, asked about and applied,
 // replaced or taken out in turn.
 struct OpenPackageRequest {
@@ -220,11 +228,12 @@ struct OpenPackageRequest {
 struct RegisterRequest {
   bool on = true;
 };
-using Request = std::variant<ShowText, WrongCommandLine, SheetExportRequest,
-                             SheetImportRequest, ClipRequest, ModMakeRequest,
-                             ModApplyRequest, ModRemoveRequest, ModListRequest,
-                             ModShowRequest, OpenPackageRequest,
-                             RegisterRequest, PaletteExportRequest>;
+using Request =
+    std::variant<ShowText, WrongCommandLine, SheetExportRequest,
+                 SheetImportRequest, ClipRequest, ModMakeRequest,
+                 ModApplyRequest, ModRemoveRequest, ModListRequest,
+                 ModShowRequest, OpenPackageRequest, RegisterRequest,
+                 PaletteExportRequest, PitchExportRequest, PitchImportRequest>;
 struct CommandLine {
   std::string gameDir = ".";
   bool gameGiven = false;  // --game DIR, or the current directory
@@ -241,6 +250,7 @@ Request ParseSheetCommand(std::span<const std::string> args);
 Request ParseClipCommand(std::span<const std::string> args);
 Request ParseModCommand(std::span<const std::string> args);
 Request ParsePaletteCommand(std::span<const std::string> args);
+Request ParsePitchCommand(std::span<const std::string> args);
 
 // The commands, each given what it was asked and the game directory
 // (--game, or the current directory).
@@ -253,6 +263,8 @@ int RunModRemove(const ModRemoveRequest& r, const std::string& gameDir);
 int RunModList(const ModListRequest& r, const std::string& gameDir);
 int RunModShow(const ModShowRequest& r, const std::string& gameDir);
 int RunPaletteExport(const PaletteExportRequest& r, const std::string& gameDir);
+int RunPitchExport(const PitchExportRequest& r, const std::string& gameDir);
+int RunPitchImport(const PitchImportRequest& r, const std::string& gameDir);
 // Packages opened with vokra (dropped on vokra.exe): each in turn shown
 // and asked about, then applied, replaced by its new version or, applied
 // already, taken out; the answer in a message box.

@@ -29,6 +29,9 @@ constexpr const char kUsage[] =
     "                               ffmpeg)\n"
     "  palette export WHAT OUT.gpl  colours as a palette file for paint\n"
     "                               programs (.gpl, .pal, .act or .hex)\n"
+    "  pitch export N OUT.tmj       a pitch as a Tiled map, its patterns in\n"
+    "                               OUT-patterns.png beside it\n"
+    "  pitch import MAP.tmj         the map, edited in Tiled, into the pitch\n"
     "  mod make|apply|remove|list|show|verify\n"
     "                               mod packages: made from two game\n"
     "                               directories, applied and removed\n"
@@ -58,7 +61,8 @@ struct Command {
 constexpr Command kCommands[] = {{"sheet", ParseSheetCommand},
                                  {"clip", ParseClipCommand},
                                  {"mod", ParseModCommand},
-                                 {"palette", ParsePaletteCommand}};
+                                 {"palette", ParsePaletteCommand},
+                                 {"pitch", ParsePitchCommand}};
 
 }  // namespace
 
@@ -209,6 +213,10 @@ int RunCommandLine(const CommandLine& line) {
           return RunModShow(r, game);
         } else if constexpr (std::is_same_v<T, PaletteExportRequest>) {
           return RunPaletteExport(r, game);
+        } else if constexpr (std::is_same_v<T, PitchExportRequest>) {
+          return RunPitchExport(r, game);
+        } else if constexpr (std::is_same_v<T, PitchImportRequest>) {
+          return RunPitchImport(r, game);
         } else if constexpr (std::is_same_v<T, RegisterRequest>) {
           std::string said, error;
           const bool done =

@@ -32,7 +32,7 @@ bool IsGameDirectory(const fs::path& dir) {
 bool IsExchangeFile(const fs::path& name) {
   const std::string ext = AsciiLower(PathText(name.extension()));
   for (const char* e : {".png", ".bmp", ".gif", ".mp4", ".json", ".vokramod",
-                        ".gpl", ".pal", ".act", ".hex"})
+                        ".gpl", ".pal", ".act", ".hex", ".tmj", ".tsj"})
     if (ext == e) return true;
   return false;
 }
