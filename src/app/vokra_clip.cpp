@@ -191,14 +191,17 @@ class ApngClip : public ClipWriter {
 // every seven (1/10 s) exactly.
 class GifClip : public ClipWriter {
  public:
-  GifClip(fs::path out, int scale, int transparent)
-      : out_(std::move(out)), scale_(scale), transparent_(transparent) {}
+  // uses: how many pixels of all the frames are of each index.
+  GifClip(fs::path out, int scale, std::span<const uint64_t, 256> uses)
+      : out_(std::move(out)), scale_(scale), uses_(uses.begin(), uses.end()) {}
   bool Add(std::span<const uint8_t> frame, const Palette& palette,
            std::string& error) override {
     if (!writer_) {
       palette_ = palette;
+      colours_ = CompactGifColours(ColoursOf(palette),
+                                   std::span<const uint64_t, 256>(uses_));
       writer_ = std::make_unique<GifWriter>(kFrameWidth, kFrameHeight, scale_,
-                                            ColoursOf(palette), transparent_);
+                                            colours_.palette, colours_.free);
     } else if (palette != palette_) {
       error = "the recording changes its colours: this GIF has one palette";
       return false;
@@ -208,7 +211,9 @@ class GifClip : public ClipWriter {
     const size_t n = frames_++;
     if (n == (kept_ * 7) / 5) {
       if (kept_ > 0) writer_->AddFrame(held_, 2);
-      held_.assign(frame.begin(), frame.end());
+      held_.resize(frame.size());
+      std::transform(frame.begin(), frame.end(), held_.begin(),
+                     [&](uint8_t v) { return colours_.index[v]; });
       ++kept_;
     }
     return true;
@@ -234,8 +239,9 @@ class GifClip : public ClipWriter {
  private:
   fs::path out_;
   int scale_;
-  int transparent_;
+  std::vector<uint64_t> uses_;
   Palette palette_{};
+  GifColours colours_;
   std::unique_ptr<GifWriter> writer_;
   std::vector<uint8_t> held_;
   size_t frames_ = 0, kept_ = 0;
@@ -373,22 +379,20 @@ int RunClip(const ClipRequest& r, const std::string& gameDir) {
   } else if (r.kind == ClipKind::kApng) {
     writer = std::make_unique<ApngClip>(out, static_cast<int>(scale));
   } else {
-    // The GIF keys unchanged pixels with a colour no frame shows: the
-    // recording is played once to find one.
-    std::array<bool, 256> used{};
+    // The GIF's colour table holds the colours the frames show, the most
+    // shown first, and keys unchanged pixels with one past them: the
+    // recording is played once to count them.
+    std::array<uint64_t, 256> uses{};
     if (!PlayFrames(
             game, recording, kind, first, end,
             [&](std::span<const uint8_t> frame, const Palette&, size_t,
                 std::string&) {
-              for (uint8_t v : frame) used[v] = true;
+              for (uint8_t v : frame) ++uses[v];
               return true;
             },
             shown, error))
       return Fail("clip", error);
-    const auto unused = std::find(used.begin(), used.end(), false);
-    writer = std::make_unique<GifClip>(
-        out, static_cast<int>(scale),
-        unused == used.end() ? -1 : static_cast<int>(unused - used.begin()));
+    writer = std::make_unique<GifClip>(out, static_cast<int>(scale), uses);
   }
   const bool progress = platform::os::StandardErrorIsTerminal();
   const bool played = PlayFrames(

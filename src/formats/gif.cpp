@@ -18,8 +18,10 @@ constexpr uint32_t kCodeLimit = 1u << kGifMaxCodeBits;
 // took more bits a pixel than the table's life so far. Clearing as soon as
 // it fills throws away the strings of the pitch's tiles that a large frame
 // keeps reusing (on scrolling pitch clips at scale 2 the files are 8%
-// smaller; looking more often than this clears too soon).
-constexpr uint32_t kFullCheckPixels = 65536;
+// smaller). Looked at every 16384 pixels, a camera pan at scale 2 clears
+// a table gone stale in time: the demo's recordings are 2 to 6% smaller
+// than when looked at every 65536; more often clears too soon.
+constexpr uint32_t kFullCheckPixels = 16384;
 
 constexpr uint8_t kExtension = 0x21;
 constexpr uint8_t kControlLabel = 0xF9;
@@ -200,6 +202,38 @@ void GifLzwEncoder::Compress(std::span<const uint8_t> pixels,
                packed_.begin() + static_cast<std::ptrdiff_t>(at + block));
   }
   out.push_back(0);
+}
+
+GifColours CompactGifColours(std::span<const Rgb> palette,
+                             std::span<const uint64_t, 256> uses) {
+  auto colour = [&](size_t i) {
+    return i < palette.size() ? palette[i] : Rgb{};
+  };
+  // Entries of the same colour become one, with the uses of all of them.
+  std::array<uint8_t, 256> first{};
+  std::array<uint64_t, 256> total{};
+  for (size_t i = 0; i < 256; ++i) {
+    size_t f = 0;
+    while (colour(f) != colour(i)) ++f;
+    first[i] = static_cast<uint8_t>(f);
+    total[f] += uses[i];
+  }
+  std::array<uint8_t, 256> order{};
+  for (size_t i = 0; i < 256; ++i) order[i] = static_cast<uint8_t>(i);
+  // Equal counts keep the palette's order, so that the file does not
+  // depend on the sort.
+  std::stable_sort(order.begin(), order.end(),
+                   [&](uint8_t a, uint8_t b) { return total[a] > total[b]; });
+  GifColours c;
+  std::array<uint8_t, 256> placed{};
+  for (uint8_t f : order) {
+    if (first[f] != f || (total[f] == 0 && !c.palette.empty())) continue;
+    placed[f] = static_cast<uint8_t>(c.palette.size());
+    c.palette.push_back(colour(f));
+  }
+  for (size_t i = 0; i < 256; ++i) c.index[i] = placed[first[i]];
+  if (c.palette.size() < 256) c.free = static_cast<int>(c.palette.size());
+  return c;
 }
 
 GifWriter::GifWriter(int width, int height, int scale,

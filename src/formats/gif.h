@@ -3,6 +3,7 @@
 // frames that show nothing new folded into the time of the one before.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -50,6 +51,21 @@ class GifLzwEncoder {
   std::vector<uint16_t> length_;
   std::vector<uint8_t> packed_;
 };
+
+// A clip's colour table with the colours its frames use moved to the front,
+// the most used first, and those it never uses left out: each frame is
+// then coded with as few bits as the colours it shows need, wherever the
+// palette had them (a game's palette keeps a few of its colours high up,
+// and one such pixel in a frame took every code of it up to 8 bits).
+struct GifColours {
+  std::vector<Rgb> palette;          // the used colours, at least one
+  std::array<uint8_t, 256> index{};  // new index of each old one
+  // The first index past them, free to key unchanged pixels with, or -1
+  // when all 256 are used.
+  int free = -1;
+};
+GifColours CompactGifColours(std::span<const Rgb> palette,
+                             std::span<const uint64_t, 256> uses);
 
 // The clip is built in memory as the frames come; Finish gives the file.
 // Each frame's data is coded with only as many bits as its highest index

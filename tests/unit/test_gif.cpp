@@ -729,5 +729,89 @@ TEST(GifLzw, EitherPixelsDecodeToOneOfTheirTwoValues) {
   }
 }
 
+TEST(CompactGifColours, UsedColoursComeFirstMostUsedFirstTwinsJoined) {
+  // Entries 3 and 200 are the same green (as a game's palette repeats a
+  // colour); 250 is used a little; the rest never.
+  std::vector<Rgb> palette = Greys(256);
+  palette[3] = palette[200] = {0, 120, 0};
+  std::array<uint64_t, 256> uses{};
+  uses[3] = 40, uses[200] = 30, uses[7] = 50, uses[250] = 1;
+  const GifColours c = CompactGifColours(palette, uses);
+  // The green's 70 uses outweigh index 7's 50.
+  EXPECT_EQ(c.palette,
+            (std::vector<Rgb>{{0, 120, 0}, palette[7], palette[250]}));
+  EXPECT_EQ(c.index[3], 0);
+  EXPECT_EQ(c.index[200], 0);
+  EXPECT_EQ(c.index[7], 1);
+  EXPECT_EQ(c.index[250], 2);
+  EXPECT_EQ(c.free, 3);
+
+  // Every entry a colour of its own and used: nothing left to key with.
+  std::array<uint64_t, 256> all{};
+  all.fill(1);
+  const GifColours full = CompactGifColours(Greys(256), all);
+  EXPECT_EQ(full.palette.size(), 256u);
+  EXPECT_EQ(full.free, -1);
+  for (size_t i = 0; i < 256; ++i)
+    EXPECT_EQ(full.palette[full.index[i]], Greys(256)[i]);
+
+  // No frame at all: still one colour, as a table needs.
+  EXPECT_EQ(
+      CompactGifColours(palette, std::array<uint64_t, 256>{}).palette.size(),
+      1u);
+}
+
+TEST(CompactGifColours, FramesInTheCompactTableShowTheSameColoursInFewerBytes) {
+  // A pan over ground drawn with two entries of one colour, one far up the
+  // palette, and a sprite of a high index: written in the palette's own
+  // indices and in the compact ones, the clips must show the same colours,
+  // the compact one in fewer bytes.
+  constexpr int kW = 64, kH = 48, kFrames = 6;
+  std::vector<Rgb> palette = Greys(256);
+  palette[2] = palette[180] = {10, 140, 10};
+  const Frame noise = RandomPixels(kW * 2 * kH, 2, 5);
+  std::vector<Frame> frames;
+  std::array<uint64_t, 256> uses{};
+  for (int k = 0; k < kFrames; ++k) {
+    Frame f(kW * kH);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x)
+        f[static_cast<size_t>(y * kW + x)] =
+            noise[static_cast<size_t>(y * kW * 2 + x + 3 * k)] ? 180 : 2;
+    f[static_cast<size_t>(kW * 10 + 5 + k)] = 240;
+    for (uint8_t v : f) ++uses[v];
+    frames.push_back(std::move(f));
+  }
+  const GifColours c = CompactGifColours(palette, uses);
+  ASSERT_EQ(c.palette.size(), 2u);
+  std::vector<Timed> original, compact;
+  for (const Frame& f : frames) {
+    original.push_back({f, 2});
+    Frame m(f.size());
+    for (size_t i = 0; i < f.size(); ++i) m[i] = c.index[f[i]];
+    compact.push_back({m, 2});
+  }
+  for (int scale : {1, 2}) {
+    SCOPED_TRACE("scale " + std::to_string(scale));
+    auto write = [&](const std::vector<Rgb>& p, int key,
+                     const std::vector<Timed>& clip) {
+      GifWriter writer(kW, kH, scale, p, key);
+      for (const Timed& t : clip) writer.AddFrame(t.frame, 2);
+      return writer.Finish();
+    };
+    const std::vector<uint8_t> a = write(palette, -1, original);
+    const std::vector<uint8_t> b = write(c.palette, c.free, compact);
+    const Gif ga = Decode(a), gb = Decode(b);
+    ASSERT_EQ(ga.error, "");
+    ASSERT_EQ(gb.error, "");
+    ASSERT_EQ(ga.composed.size(), gb.composed.size());
+    for (size_t i = 0; i < ga.composed.size(); ++i)
+      for (size_t p = 0; p < ga.composed[i].size(); ++p)
+        ASSERT_EQ(ga.table[ga.composed[i][p]], gb.table[gb.composed[i][p]])
+            << "frame " << i << " pixel " << p;
+    EXPECT_LT(b.size() * 10, a.size() * 8) << b.size() << " vs " << a.size();
+  }
+}
+
 }  // namespace
 }  // namespace vokra
