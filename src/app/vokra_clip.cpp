@@ -175,8 +175,11 @@ class ApngClip : public ClipWriter {
   // Frames equal to the one before lengthen it in the file.
   Length FileLength(size_t) const override {
     if (!writer_) return {};
-    return {writer_->written(), "frame",
-            static_cast<double>(writer_->added()) / kFramesPerSecond};
+    // The file's delays add up to the end's time rounded to the ms.
+    const int64_t ms =
+        (2 * int64_t{writer_->added()} * 1000 + kFramesPerSecond) /
+        (2 * kFramesPerSecond);
+    return {writer_->written(), "frame", static_cast<double>(ms) / 1000};
   }
 
  private:
