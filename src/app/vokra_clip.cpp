@@ -385,16 +385,33 @@ int RunClip(const ClipRequest& r, const std::string& gameDir) {
     // The GIF's colour table holds the colours the frames show, the most
     // shown first, and keys unchanged pixels with one past them: the
     // recording is played once to count them.
-    std::array<uint64_t, 256> uses{};
+    std::array<uint64_t, 256> pixels{}, frames{};
+    std::vector<uint8_t> before;
+    size_t played = 0, kept = 0;
     if (!PlayFrames(
             game, recording, kind, first, end,
             [&](std::span<const uint8_t> frame, const Palette&, size_t,
                 std::string&) {
-              for (uint8_t v : frame) ++uses[v];
+              for (uint8_t v : frame) ++pixels[v];
+              // The frames the GIF keeps, as GifClip picks them.
+              if (played++ != (kept * 7) / 5) return true;
+              ++kept;
+              std::array<bool, 256> changed{};
+              for (size_t i = 0; i < frame.size(); ++i)
+                if (before.size() != frame.size() || before[i] != frame[i])
+                  changed[frame[i]] = true;
+              for (size_t v = 0; v < 256; ++v) frames[v] += changed[v];
+              before.assign(frame.begin(), frame.end());
               return true;
             },
             shown, error))
       return Fail("clip", error);
+    // Colours in the changes of few frames go last, so that the other
+    // frames need fewer bits a pixel; then the most shown first.
+    std::array<uint64_t, 256> uses{};
+    for (size_t v = 0; v < 256; ++v)
+      uses[v] =
+          (frames[v] << 40) | std::min<uint64_t>(pixels[v], (1ull << 40) - 1);
     writer = std::make_unique<GifClip>(out, static_cast<int>(scale), uses);
   }
   const bool progress = platform::os::StandardErrorIsTerminal();
