@@ -382,8 +382,8 @@ int RunClip(const ClipRequest& r, const std::string& gameDir) {
   } else if (r.kind == ClipKind::kApng) {
     writer = std::make_unique<ApngClip>(out, static_cast<int>(scale));
   } else {
-    // The GIF's colour table holds the colours the frames show, the most
-    // shown first, and keys unchanged pixels with one past them: the
+    // The GIF's colour table holds the colours the frames show, in the
+    // order below, and keys unchanged pixels with one past them: the
     // recording is played once to count them.
     std::array<uint64_t, 256> pixels{}, frames{};
     std::vector<uint8_t> before;
