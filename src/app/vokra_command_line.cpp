@@ -114,7 +114,8 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
         open.over = true;
       } else if (a == "--downgrade") {
         open.downgrade = true;
-      } else if (AsciiLower(a).ends_with(".vokramod")) {
+      } else if (!a.starts_with("--") && AsciiLower(a).ends_with(".vokramod")) {
+        // An option of another name is no package, whatever it ends with.
         open.files.push_back(a);
       } else {
         line.request = WrongCommandLine{
