@@ -175,8 +175,11 @@ class ApngClip : public ClipWriter {
   // Frames equal to the one before lengthen it in the file.
   Length FileLength(size_t) const override {
     if (!writer_) return {};
-    return {writer_->written(), "frame",
-            static_cast<double>(writer_->added()) / kFramesPerSecond};
+    // The file's delays add up to the end's time rounded to the ms.
+    const int64_t ms =
+        (2 * int64_t{writer_->added()} * 1000 + kFramesPerSecond) /
+        (2 * kFramesPerSecond);
+    return {writer_->written(), "frame", static_cast<double>(ms) / 1000};
   }
 
  private:
@@ -191,14 +194,17 @@ class ApngClip : public ClipWriter {
 // every seven (1/10 s) exactly.
 class GifClip : public ClipWriter {
  public:
-  GifClip(fs::path out, int scale, int transparent)
-      : out_(std::move(out)), scale_(scale), transparent_(transparent) {}
+  // uses: how many pixels of all the frames are of each index.
+  GifClip(fs::path out, int scale, std::span<const uint64_t, 256> uses)
+      : out_(std::move(out)), scale_(scale), uses_(uses.begin(), uses.end()) {}
   bool Add(std::span<const uint8_t> frame, const Palette& palette,
            std::string& error) override {
     if (!writer_) {
       palette_ = palette;
+      colours_ = CompactGifColours(ColoursOf(palette),
+                                   std::span<const uint64_t, 256>(uses_));
       writer_ = std::make_unique<GifWriter>(kFrameWidth, kFrameHeight, scale_,
-                                            ColoursOf(palette), transparent_);
+                                            colours_.palette, colours_.free);
     } else if (palette != palette_) {
       error = "the recording changes its colours: this GIF has one palette";
       return false;
@@ -208,7 +214,9 @@ class GifClip : public ClipWriter {
     const size_t n = frames_++;
     if (n == (kept_ * 7) / 5) {
       if (kept_ > 0) writer_->AddFrame(held_, 2);
-      held_.assign(frame.begin(), frame.end());
+      held_.resize(frame.size());
+      std::transform(frame.begin(), frame.end(), held_.begin(),
+                     [&](uint8_t v) { return colours_.index[v]; });
       ++kept_;
     }
     return true;
@@ -234,8 +242,9 @@ class GifClip : public ClipWriter {
  private:
   fs::path out_;
   int scale_;
-  int transparent_;
+  std::vector<uint64_t> uses_;
   Palette palette_{};
+  GifColours colours_;
   std::unique_ptr<GifWriter> writer_;
   std::vector<uint8_t> held_;
   size_t frames_ = 0, kept_ = 0;
@@ -373,22 +382,37 @@ int RunClip(const ClipRequest& r, const std::string& gameDir) {
   } else if (r.kind == ClipKind::kApng) {
     writer = std::make_unique<ApngClip>(out, static_cast<int>(scale));
   } else {
-    // The GIF keys unchanged pixels with a colour no frame shows: the
-    // recording is played once to find one.
-    std::array<bool, 256> used{};
+    // The GIF's colour table holds the colours the frames show, in the
+    // order below, and keys unchanged pixels with one past them: the
+    // recording is played once to count them.
+    std::array<uint64_t, 256> pixels{}, frames{};
+    std::vector<uint8_t> before;
+    size_t played = 0, kept = 0;
     if (!PlayFrames(
             game, recording, kind, first, end,
             [&](std::span<const uint8_t> frame, const Palette&, size_t,
                 std::string&) {
-              for (uint8_t v : frame) used[v] = true;
+              for (uint8_t v : frame) ++pixels[v];
+              // The frames the GIF keeps, as GifClip picks them.
+              if (played++ != (kept * 7) / 5) return true;
+              ++kept;
+              std::array<bool, 256> changed{};
+              for (size_t i = 0; i < frame.size(); ++i)
+                if (before.size() != frame.size() || before[i] != frame[i])
+                  changed[frame[i]] = true;
+              for (size_t v = 0; v < 256; ++v) frames[v] += changed[v];
+              before.assign(frame.begin(), frame.end());
               return true;
             },
             shown, error))
       return Fail("clip", error);
-    const auto unused = std::find(used.begin(), used.end(), false);
-    writer = std::make_unique<GifClip>(
-        out, static_cast<int>(scale),
-        unused == used.end() ? -1 : static_cast<int>(unused - used.begin()));
+    // Colours in the changes of few frames go last, so that the other
+    // frames need fewer bits a pixel; then the most shown first.
+    std::array<uint64_t, 256> uses{};
+    for (size_t v = 0; v < 256; ++v)
+      uses[v] =
+          (frames[v] << 40) | std::min<uint64_t>(pixels[v], (1ull << 40) - 1);
+    writer = std::make_unique<GifClip>(out, static_cast<int>(scale), uses);
   }
   const bool progress = platform::os::StandardErrorIsTerminal();
   const bool played = PlayFrames(

@@ -66,13 +66,13 @@ void ConvertRow(const uint8_t* from, uint8_t* kept, uint8_t* to, size_t n,
 }  // namespace
 
 ApngWriter::ApngWriter(int width, int height, int scale,
-                       std::span<const Rgb> palette, uint16_t delayNum,
-                       uint16_t delayDen)
+                       std::span<const Rgb> palette, uint32_t frameNum,
+                       uint32_t frameDen)
     : width_(std::max(width, 1)),
       height_(std::max(height, 1)),
       scale_(std::max(scale, 1)),
-      delayNum_(delayNum),
-      delayDen_(delayDen) {
+      frameNum_(frameNum),
+      frameDen_(std::max<uint32_t>(frameDen, 1)) {
   out_.assign(kPngSignature.begin(), kPngSignature.end());
   std::vector<uint8_t> chunk;
   AppendBe32(chunk, static_cast<uint32_t>(width_ * scale_));
@@ -139,6 +139,11 @@ size_t EndOfDiffer(const uint8_t* a, const uint8_t* b, size_t from,
 }
 
 }  // namespace
+
+uint64_t ApngWriter::StartMs(uint64_t k) const {
+  // Half up, in whole numbers: k * num * 1000 / den + 1/2.
+  return (2 * k * frameNum_ * 1000 + frameDen_) / (2 * uint64_t{frameDen_});
+}
 
 ApngWriter::Rect ApngWriter::Changed(std::span<const uint8_t> frame) const {
   const size_t w = static_cast<size_t>(width_);
@@ -244,14 +249,18 @@ void ApngWriter::WriteFrame(std::span<const uint8_t> frame, const Rect& r,
   AppendBe32(control, static_cast<uint32_t>(r.height * scale_));
   AppendBe32(control, static_cast<uint32_t>(r.x * scale_));
   AppendBe32(control, static_cast<uint32_t>(r.y * scale_));
-  AppendBe16(control, delayNum_);
-  AppendBe16(control, delayDen_);
+  // Lengthened by AddFrame while the frames after it are the same.
+  lastStart_ = added_ - 1;
+  AppendBe16(control, static_cast<uint16_t>(std::min<uint64_t>(
+                          StartMs(static_cast<uint64_t>(added_)) -
+                              StartMs(static_cast<uint64_t>(lastStart_)),
+                          0xFFFF)));
+  AppendBe16(control, 1000);
   control.push_back(0);  // dispose: none, the next frame draws over it
   // Blended over what was, transparent pixels leave it as it is; otherwise
   // the rectangle replaces it.
   control.push_back(over ? 1 : 0);
   lastFctlAt_ = out_.size();
-  lastUnits_ = 1;
   AppendPngChunk(out_, kFctl, control);
 
   // The first frame is the image a reader without animation shows.
@@ -286,11 +295,12 @@ void ApngWriter::AddFrame(std::span<const uint8_t> indices) {
     if (r.width > 0) {
       // Outside the rectangle the frame is as the one before.
       WriteFrame(indices, r, clear_ >= 0 && MostlyUnchanged(indices, r));
-    } else if ((lastUnits_ + 1) * delayNum_ <= 0xFFFF) {
-      // The same picture: the frame before lasts one frame longer.
-      ++lastUnits_;
-      PutBe16(out_, lastFctlAt_ + kDelayAt,
-              static_cast<uint16_t>(lastUnits_ * delayNum_));
+    } else if (const uint64_t ms = StartMs(static_cast<uint64_t>(added_)) -
+                                   StartMs(static_cast<uint64_t>(lastStart_));
+               ms <= 0xFFFF) {
+      // The same picture: the frame before lasts to when this one ends,
+      // by the rounded start times, so that no rounding adds up.
+      PutBe16(out_, lastFctlAt_ + kDelayAt, static_cast<uint16_t>(ms));
       ResealPngChunk(out_, lastFctlAt_);
     } else {
       // Longer than a delay can say: one pixel written again as it was.

@@ -18,15 +18,22 @@ class ApngWriter {
  public:
   // Frames of width x height indices into palette (each below its size),
   // magnified scale times; palette holds 1 to 256 colours (an empty one is
-  // written as one black colour); each frame lasts delayNum / delayDen seconds
-  // (a denominator of 0 is read as 100, as in the file). The file's colour
-  // table is palette, with one fully transparent entry after it when it has
-  // fewer than 256; with 256 the transparent one is an entry whose colour an
-  // earlier one has, and pixels of it are written with the earlier one. The
-  // transparent entry lets a frame leave the pixels it does not change as
-  // they were, which makes the frames of a scrolling view far smaller.
+  // written as one black colour); each frame lasts frameNum / frameDen
+  // seconds (a denominator of 0 is read as 1). The file's colour table is
+  // palette, with one fully transparent entry after it when it has fewer
+  // than 256; with 256 the transparent one is an entry whose colour an
+  // earlier one has, and pixels of it are written with the earlier one.
+  // The transparent entry lets a frame leave the pixels it does not change
+  // as they were, which makes the frames of a scrolling view far smaller.
+  //
+  // Delays are written in milliseconds, frame k starting at k frame times
+  // rounded to the millisecond: browsers keep a delay in whole
+  // milliseconds, and 1/70 s kept as 14 ms played 2% fast. Rounded start
+  // times (1/70 s gives 14 or 15 ms, 100 ms every seven frames) make every
+  // reader play the clip in its exact length, the error never more than
+  // half a millisecond and never growing.
   ApngWriter(int width, int height, int scale, std::span<const Rgb> palette,
-             uint16_t delayNum, uint16_t delayDen);
+             uint32_t frameNum, uint32_t frameDen);
 
   // The next frame, whole, top row first (fewer pixels than a frame are no
   // frame: they are ignored and not counted). A frame equal to the one
@@ -59,7 +66,9 @@ class ApngWriter {
   // pixels of it are written as twin_.
   int clear_ = -1;
   uint8_t twin_ = 0;
-  uint16_t delayNum_, delayDen_;
+  // When frame k starts, in milliseconds.
+  uint64_t StartMs(uint64_t k) const;
+  uint32_t frameNum_, frameDen_;
   std::vector<uint8_t> out_;
   std::vector<uint8_t> previous_;
   std::vector<uint8_t> raw_;  // the filtered rows of the frame being written
@@ -67,7 +76,7 @@ class ApngWriter {
   DeflateEncoder encoder_;
   size_t actlAt_ = 0;
   size_t lastFctlAt_ = 0;
-  uint32_t lastUnits_ = 0;  // frame times the last frame lasts
+  int lastStart_ = 0;  // the frame added that the last written one starts at
   uint32_t sequence_ = 0;
   int written_ = 0;
   int added_ = 0;

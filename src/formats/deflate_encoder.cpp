@@ -1,3 +1,31 @@
+// The clips' DEFLATE encoder. Its speed rests on reads and writes without
+// bounds tests in the inner loops; each is safe only by these invariants,
+// which a change must keep:
+// - Reads of the search. Around(p) reads from a = data + p and b = a - d.
+//   d is at least 1 and never more than p (tried distances past p are
+//   skipped while p < farthest, the table's only within kWindow and inside
+//   the segment by base), so b never lies before data. The unchecked
+//   16-byte WideStarts and the 8-byte tests up to need are made only in
+//   the "inside" search, where avail > kMaxMatch >= need + 8 bytes remain
+//   after a; elsewhere Starts and the tests look at avail, and need is
+//   never past whole = min(kMaxMatch, avail). MatchLength reads 16 bytes
+//   only while n + 16 <= max, and max is at most avail - k.
+// - Segments: positions, lengths and distances are 32-bit; a segment is
+//   at most kSegment bytes, and base restarts before it could wrap.
+// - Tokens: one at most a byte, so tokens (resized to n) needs no test of
+//   its room in the parse.
+// - Writes of the bit writer: PutTokens stores eight bytes after every
+//   token with no test; fewer than eight bits wait and a token adds at
+//   most 48, so each store lies within the room Reserve made for the
+//   block's bits plus its 16 spare bytes. Reserve must be given at least
+//   the bits the block is then written in.
+// - The cost model: the block's bits that PlanBlock counts from litFreq,
+//   distFreq and the code lengths must be exactly what WriteBlock writes
+//   (they size the room above, and choose stored, fixed or dynamic); the
+//   parse's costs (saved, kLenBits, a candidate's distance bits) only
+//   steer choices and may be estimates, but need from shortest must never
+//   exceed the length a winning match must cover, or the tests skip
+//   matches that would win.
 #include "formats/deflate_encoder.h"
 
 #include <algorithm>

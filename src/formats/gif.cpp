@@ -13,13 +13,14 @@ namespace {
 
 constexpr uint32_t kCodeLimit = 1u << kGifMaxCodeBits;
 
-// Once the code table is full it is kept, and the compression looked at
-// every so many pixels: the table starts again only when the last stretch
-// took more bits a pixel than the table's life so far. Clearing as soon as
-// it fills throws away the strings of the pitch's tiles that a large frame
-// keeps reusing (on scrolling pitch clips at scale 2 the files are 8%
-// smaller; looking more often than this clears too soon).
-constexpr uint32_t kFullCheckPixels = 65536;
+// Kept once full (GifTableReset::kWhenWorse), the code table's compression
+// is looked at every so many pixels: the table starts again only when the
+// last stretch took more bits a pixel than the table's life so far. On
+// scrolling pitch clips at scale 2 that keeps the strings of the pitch's
+// tiles (8% smaller than clearing when full); looked at every 16384 pixels,
+// a camera pan clears a table gone stale in time, 2 to 6% smaller than
+// every 65536; more often clears too soon.
+constexpr uint32_t kFullCheckPixels = 16384;
 
 constexpr uint8_t kExtension = 0x21;
 constexpr uint8_t kControlLabel = 0xF9;
@@ -44,26 +45,27 @@ int GifMinCodeSize(int colours) {
 }
 
 void GifLzwEncoder::Encode(std::span<const uint8_t> pixels, int minCodeSize,
-                           std::vector<uint8_t>& out) {
-  Compress<false>(pixels, {}, 0, minCodeSize, out);
+                           std::vector<uint8_t>& out, GifTableReset when) {
+  Compress<false>(pixels, {}, 0, minCodeSize, out, when);
 }
 
 void GifLzwEncoder::EncodeEither(std::span<const uint8_t> pixels,
                                  std::span<const uint8_t> either,
                                  uint8_t alternative, int minCodeSize,
-                                 std::vector<uint8_t>& out) {
+                                 std::vector<uint8_t>& out,
+                                 GifTableReset when) {
   if (either.size() < pixels.size()) {
-    Compress<false>(pixels, {}, 0, minCodeSize, out);
+    Compress<false>(pixels, {}, 0, minCodeSize, out, when);
     return;
   }
-  Compress<true>(pixels, either, alternative, minCodeSize, out);
+  Compress<true>(pixels, either, alternative, minCodeSize, out, when);
 }
 
 template <bool kEither>
 void GifLzwEncoder::Compress(std::span<const uint8_t> pixels,
                              std::span<const uint8_t> either,
                              uint8_t alternative, int minCodeSize,
-                             std::vector<uint8_t>& out) {
+                             std::vector<uint8_t>& out, GifTableReset when) {
   minCodeSize = std::clamp(minCodeSize, 2, 8);
   const uint32_t clear = 1u << minCodeSize;
   const uint32_t end = clear + 1;
@@ -71,7 +73,6 @@ void GifLzwEncoder::Compress(std::span<const uint8_t> pixels,
   const uint32_t symbolMask = clear - 1;
   const size_t slots = size_t{kCodeLimit} << minCodeSize;
   if (child_.size() < slots) child_.assign(slots, 0);
-  if (kEither && length_.size() < kCodeLimit) length_.assign(kCodeLimit, 1);
   filled_.reserve(kCodeLimit);
   // At most one code a pixel and a clear every few thousand codes, each of
   // at most 12 bits; four bytes of slack for the last word.
@@ -108,72 +109,115 @@ void GifLzwEncoder::Compress(std::span<const uint8_t> pixels,
            static_cast<uint64_t>(bits);
   };
 
+  // Where the table started and where it was last looked at once full:
+  // pixel and bits written. Once the table has been full for a stretch,
+  // whether to start it again.
+  size_t tableFrom = 0, lookAt = 0;
+  uint64_t tableBits = 0, lookBits = 0;
+  auto fullTable = [&](size_t i) {
+    const bool full = when == GifTableReset::kWhenFull;
+    if (!full && i - lookAt < kFullCheckPixels) return false;
+    // Worse when this stretch took more bits a pixel than the table's
+    // whole life so far.
+    const uint64_t now = bitsSoFar();
+    if (full ||
+        (now - lookBits) * (i - tableFrom) > (now - tableBits) * (i - lookAt)) {
+      put(clear);
+      reset();
+      width = minCodeSize + 1;
+      next = first;
+      tableFrom = i;
+      tableBits = bitsSoFar();
+      return true;
+    }
+    lookAt = i;
+    lookBits = now;
+    return false;
+  };
+  // The string of a slot (a code and the pixel after it) given the next
+  // code.
+  auto add = [&](size_t slot, size_t i) {
+    child[slot] = static_cast<uint16_t>(next);
+    filled_.push_back(static_cast<uint32_t>(slot));
+    if (next == (1u << width) && width < kGifMaxCodeBits) ++width;
+    ++next;
+    if (next == kCodeLimit) {
+      lookAt = i;
+      lookBits = bitsSoFar();
+    }
+  };
+
   put(clear);
+  tableBits = bitsSoFar();
   if (n == 0) {
     put(end);
-  } else {
-    // A new string on a pixel that may be keyed starts with the key: runs
-    // of unchanged pixels are what keying makes.
+  } else if constexpr (kEither) {
+    // Each string is the longest the table has for any choice of the
+    // pixels that may be keyed: every way of taking them is followed at
+    // once, down the table, and of those that reach furthest the first
+    // wins, the key before the own value (keyed runs are what unchanged
+    // pixels make). The table learns a string only when the next code is
+    // chosen, since its last pixel is that code's first, which the choice
+    // makes.
     const uint32_t key = alternative & symbolMask;
-    uint32_t cur = pixels[0] & symbolMask;
-    if constexpr (kEither)
-      if (either[0]) cur = key;
-    // Where the table started and where it was last looked at once full:
-    // pixel and bits written.
-    size_t tableFrom = 0, lookAt = 0;
-    uint64_t tableBits = bitsSoFar(), lookBits = 0;
-    for (size_t i = 1; i < n; ++i) {
-      uint32_t p = pixels[i] & symbolMask;
-      size_t slot = (static_cast<size_t>(cur) << minCodeSize) | p;
-      uint32_t c = child[slot];
-      if constexpr (kEither) {
-        if (either[i]) {
-          const size_t keySlot =
-              (static_cast<size_t>(cur) << minCodeSize) | key;
-          const uint32_t ck = child[keySlot];
-          if (ck != 0 && (c == 0 || length_[ck] >= length_[c])) {
-            cur = ck;
-            continue;
-          }
-          if (c == 0) {
-            p = key;
-            slot = keySlot;
-          }
+    struct Way {
+      uint32_t code, head;
+    };
+    // The ways followed at once; more rarely reach further.
+    constexpr size_t kWays = 16;
+    std::array<Way, kWays> ways{}, further{};
+    uint32_t previous = 0;
+    bool learn = false;  // whether previous is to be continued in the table
+    size_t i = 0;
+    while (i < n) {
+      if (learn && next == kCodeLimit && fullTable(i)) learn = false;
+      size_t count = 0;
+      // A flagged value the codes are too narrow for is written as the key.
+      const uint32_t own = either[i] ? pixels[i] : pixels[i] & symbolMask;
+      if (either[i] && key != own) ways[count++] = {key, key};
+      if (own <= symbolMask) ways[count++] = {own, own};
+      size_t j = i + 1;
+      for (; j < n; ++j) {
+        const uint32_t p = either[j] ? pixels[j] : pixels[j] & symbolMask;
+        const bool both = either[j] && key != p;
+        size_t reached = 0;
+        for (size_t w = 0; w < count && reached < kWays; ++w) {
+          const size_t row = static_cast<size_t>(ways[w].code) << minCodeSize;
+          if (both)
+            if (const uint32_t c = child[row | key]; c != 0)
+              further[reached++] = {c, ways[w].head};
+          if (reached < kWays && p <= symbolMask)
+            if (const uint32_t c = child[row | p]; c != 0)
+              further[reached++] = {c, ways[w].head};
         }
+        if (reached == 0) break;
+        std::copy_n(further.begin(), reached, ways.begin());
+        count = reached;
       }
-      if (c != 0) {
+      const Way chosen = ways[0];
+      if (learn && next < kCodeLimit)
+        add((static_cast<size_t>(previous) << minCodeSize) | chosen.head, i);
+      put(chosen.code);
+      previous = chosen.code;
+      learn = true;
+      i = j;
+    }
+    if (next == (1u << width) && width < kGifMaxCodeBits) ++width;
+    put(end);
+  } else {
+    uint32_t cur = pixels[0] & symbolMask;
+    for (size_t i = 1; i < n; ++i) {
+      const uint32_t p = pixels[i] & symbolMask;
+      const size_t slot = (static_cast<size_t>(cur) << minCodeSize) | p;
+      if (const uint32_t c = child[slot]; c != 0) {
         cur = c;
         continue;
       }
       put(cur);
-      if (next < kCodeLimit) {
-        child[slot] = static_cast<uint16_t>(next);
-        filled_.push_back(static_cast<uint32_t>(slot));
-        if constexpr (kEither)
-          length_[next] = static_cast<uint16_t>(length_[cur] + 1);
-        if (next == (1u << width) && width < kGifMaxCodeBits) ++width;
-        ++next;
-        if (next == kCodeLimit) {
-          lookAt = i;
-          lookBits = bitsSoFar();
-        }
-      } else if (i - lookAt >= kFullCheckPixels) {
-        // Worse when this stretch took more bits a pixel than the table's
-        // whole life so far.
-        const uint64_t now = bitsSoFar();
-        if ((now - lookBits) * (i - tableFrom) >
-            (now - tableBits) * (i - lookAt)) {
-          put(clear);
-          reset();
-          width = minCodeSize + 1;
-          next = first;
-          tableFrom = i;
-          tableBits = bitsSoFar();
-        } else {
-          lookAt = i;
-          lookBits = now;
-        }
-      }
+      if (next < kCodeLimit)
+        add(slot, i);
+      else
+        fullTable(i);
       cur = p;
     }
     put(cur);
@@ -200,6 +244,38 @@ void GifLzwEncoder::Compress(std::span<const uint8_t> pixels,
                packed_.begin() + static_cast<std::ptrdiff_t>(at + block));
   }
   out.push_back(0);
+}
+
+GifColours CompactGifColours(std::span<const Rgb> palette,
+                             std::span<const uint64_t, 256> uses) {
+  auto colour = [&](size_t i) {
+    return i < palette.size() ? palette[i] : Rgb{};
+  };
+  // Entries of the same colour become one, with the uses of all of them.
+  std::array<uint8_t, 256> first{};
+  std::array<uint64_t, 256> total{};
+  for (size_t i = 0; i < 256; ++i) {
+    size_t f = 0;
+    while (colour(f) != colour(i)) ++f;
+    first[i] = static_cast<uint8_t>(f);
+    total[f] += uses[i];
+  }
+  std::array<uint8_t, 256> order{};
+  for (size_t i = 0; i < 256; ++i) order[i] = static_cast<uint8_t>(i);
+  // Equal counts keep the palette's order, so that the file does not
+  // depend on the sort.
+  std::stable_sort(order.begin(), order.end(),
+                   [&](uint8_t a, uint8_t b) { return total[a] > total[b]; });
+  GifColours c;
+  std::array<uint8_t, 256> placed{};
+  for (uint8_t f : order) {
+    if (first[f] != f || (total[f] == 0 && !c.palette.empty())) continue;
+    placed[f] = static_cast<uint8_t>(c.palette.size());
+    c.palette.push_back(colour(f));
+  }
+  for (size_t i = 0; i < 256; ++i) c.index[i] = placed[first[i]];
+  if (c.palette.size() < 256) c.free = static_cast<int>(c.palette.size());
+  return c;
 }
 
 GifWriter::GifWriter(int width, int height, int scale,
@@ -308,7 +384,7 @@ void GifWriter::WriteImage(std::span<const uint8_t> frame, const Box& box,
   // The values the changed pixels take: the key must be none of them.
   std::array<bool, 256> changedUses{};
   bool anyUnchanged = false;
-  int highest = 0;
+  int highest = 0, highestChanged = 0;
   size_t i = 0;
   for (int y = box.y; y < box.y + box.h; ++y) {
     const size_t row = static_cast<size_t>(y) * static_cast<size_t>(width_);
@@ -320,7 +396,10 @@ void GifWriter::WriteImage(std::span<const uint8_t> frame, const Box& box,
       rect_[i] = v;
       unchanged_[i] = same;
       anyUnchanged |= same;
-      if (!same) changedUses[v] = true;
+      if (!same) {
+        changedUses[v] = true;
+        highestChanged = std::max<int>(highestChanged, v);
+      }
       highest = std::max<int>(highest, v);
       shown = v;
     }
@@ -337,12 +416,31 @@ void GifWriter::WriteImage(std::span<const uint8_t> frame, const Box& box,
     Scale(rect_, box.w, box.h, plain_);
     plain = plain_;
   }
+  // Each way of coding the rectangle, with each reset of the code table;
+  // the smallest is kept.
   best_.clear();
-  lzw_.Encode(plain, GifMinCodeSize(highest + 1), best_);
   bool keyed = false;
+  auto attempt = [&](bool withKey, auto&& encode) {
+    for (const GifTableReset when :
+         {GifTableReset::kWhenWorse, GifTableReset::kWhenFull}) {
+      candidate_.clear();
+      encode(when);
+      if (best_.empty() || candidate_.size() < best_.size()) {
+        std::swap(candidate_, best_);
+        keyed = withKey;
+      }
+    }
+  };
+  attempt(false, [&](GifTableReset when) {
+    lzw_.Encode(plain, GifMinCodeSize(highest + 1), candidate_, when);
+  });
   if (key >= 0) {
     const auto k = static_cast<uint8_t>(key);
-    const int codeSize = GifMinCodeSize(std::max(highest, key) + 1);
+    // Keyed, the unchanged pixels need no bits of their own: those of
+    // values past the changed ones' bits are written as the key, and the
+    // codes may be narrower.
+    const int codeSize = GifMinCodeSize(std::max(highestChanged, key) + 1);
+    const int wideSize = GifMinCodeSize(std::max(highest, key) + 1);
     keyed_.resize(n);
     for (size_t j = 0; j < n; ++j) keyed_[j] = unchanged_[j] ? k : rect_[j];
     std::span<const uint8_t> flags = unchanged_;
@@ -354,18 +452,17 @@ void GifWriter::WriteImage(std::span<const uint8_t> frame, const Box& box,
       Scale(unchanged_, box.w, box.h, scaledFlags_);
       flags = scaledFlags_;
     }
-    candidate_.clear();
-    lzw_.Encode(all, codeSize, candidate_);
-    if (candidate_.size() < best_.size()) {
-      std::swap(candidate_, best_);
-      keyed = true;
-    }
-    candidate_.clear();
-    lzw_.EncodeEither(plain, flags, k, codeSize, candidate_);
-    if (candidate_.size() < best_.size()) {
-      std::swap(candidate_, best_);
-      keyed = true;
-    }
+    attempt(true, [&](GifTableReset when) {
+      lzw_.Encode(all, codeSize, candidate_, when);
+    });
+    attempt(true, [&](GifTableReset when) {
+      lzw_.EncodeEither(plain, flags, k, codeSize, candidate_, when);
+    });
+    // Wider codes leave each unchanged pixel its own value to choose.
+    if (wideSize != codeSize)
+      attempt(true, [&](GifTableReset when) {
+        lzw_.EncodeEither(plain, flags, k, wideSize, candidate_, when);
+      });
   }
   WriteControl(delay, keyed ? key : -1);
   WriteDescriptor(box.x * scale_, box.y * scale_, box.w * scale_,

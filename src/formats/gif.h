@@ -3,6 +3,7 @@
 // frames that show nothing new folded into the time of the one before.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -19,6 +20,14 @@ inline constexpr int kGifMaxCodeBits = 12;
 // allows no less than 2 even for two colours).
 int GifMinCodeSize(int colours);
 
+// When a full code table starts again: as soon as it is full, or once the
+// last stretch of codes took more bits a pixel than the table's life so
+// far. Neither wins on every picture: a clear on full loses the strings of
+// tiles a large frame keeps reusing, the other keeps a table gone stale
+// after the picture moved on (a camera pan at scale 2 takes three times
+// the codes).
+enum class GifTableReset { kWhenFull, kWhenWorse };
+
 // The LZW compressor of GIF image data. It keeps its tables between images,
 // so that a clip does not allocate them for every frame.
 class GifLzwEncoder {
@@ -27,29 +36,47 @@ class GifLzwEncoder {
   // the codes in sub-blocks of at most 255 bytes, the empty block that
   // ends them. Every pixel must be below 1 << minCodeSize.
   void Encode(std::span<const uint8_t> pixels, int minCodeSize,
-              std::vector<uint8_t>& out);
+              std::vector<uint8_t>& out,
+              GifTableReset when = GifTableReset::kWhenWorse);
 
   // The same where each pixel whose flag in either is set may be written as
   // alternative instead of its own value (a transparent index that shows
-  // the same colour): the encoder takes whichever makes the longer string.
+  // the same colour): each code is the longest string the table has for
+  // any choice of them. A flagged pixel may be past 1 << minCodeSize: it
+  // is then written as alternative.
   void EncodeEither(std::span<const uint8_t> pixels,
                     std::span<const uint8_t> either, uint8_t alternative,
-                    int minCodeSize, std::vector<uint8_t>& out);
+                    int minCodeSize, std::vector<uint8_t>& out,
+                    GifTableReset when = GifTableReset::kWhenWorse);
 
  private:
   template <bool kEither>
   void Compress(std::span<const uint8_t> pixels,
                 std::span<const uint8_t> either, uint8_t alternative,
-                int minCodeSize, std::vector<uint8_t>& out);
+                int minCodeSize, std::vector<uint8_t>& out, GifTableReset when);
 
   // child_[(code << minCodeSize) | pixel]: the code of that string followed
   // by the pixel, 0 for none (no string takes code 0). filled_ lists the
   // slots set since the last clear, so that a clear costs what was used.
   std::vector<uint16_t> child_;
   std::vector<uint32_t> filled_;
-  std::vector<uint16_t> length_;
   std::vector<uint8_t> packed_;
 };
+
+// A clip's colour table with the colours its frames use moved to the front,
+// the most used first, and those it never uses left out: each frame is
+// then coded with as few bits as the colours it shows need, wherever the
+// palette had them (a game's palette keeps a few of its colours high up,
+// and one such pixel in a frame took every code of it up to 8 bits).
+struct GifColours {
+  std::vector<Rgb> palette;          // the used colours, at least one
+  std::array<uint8_t, 256> index{};  // new index of each old one
+  // The first index past them, free to key unchanged pixels with, or -1
+  // when all 256 are used.
+  int free = -1;
+};
+GifColours CompactGifColours(std::span<const Rgb> palette,
+                             std::span<const uint64_t, 256> uses);
 
 // The clip is built in memory as the frames come; Finish gives the file.
 // Each frame's data is coded with only as many bits as its highest index

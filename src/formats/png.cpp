@@ -680,7 +680,7 @@ std::vector<uint8_t> StartPngFile(size_t width, size_t height,
 
 // The filtered rows compressed as the file's one IDAT, and its end.
 void FinishPngFile(std::vector<uint8_t>& out, std::span<const uint8_t> raw) {
-  PngDeflater deflater(6, DeflateStrategy::kDefault);
+  PngDeflater deflater(6);
   const size_t idat = BeginPngChunk(out, kIdat);
   deflater.Compress(raw, out);
   EndPngChunk(out, idat);

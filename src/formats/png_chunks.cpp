@@ -49,14 +49,9 @@ struct PngDeflater::Stream {
   z_stream z{};
 };
 
-PngDeflater::PngDeflater(int level, DeflateStrategy strategy,
-                         DeflateLimits limits)
-    : stream_(std::make_unique<Stream>()), limits_(limits) {
-  const int zStrategy = strategy == DeflateStrategy::kFiltered ? Z_FILTERED
-                        : strategy == DeflateStrategy::kRle
-                            ? Z_RLE
-                            : Z_DEFAULT_STRATEGY;
-  if (deflateInit2(&stream_->z, level, Z_DEFLATED, 15, 8, zStrategy) != Z_OK)
+PngDeflater::PngDeflater(int level) : stream_(std::make_unique<Stream>()) {
+  if (deflateInit2(&stream_->z, level, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) !=
+      Z_OK)
     throw std::bad_alloc();
 }
 
@@ -66,10 +61,6 @@ void PngDeflater::Compress(std::span<const uint8_t> data,
                            std::vector<uint8_t>& out) {
   z_stream& z = stream_->z;
   deflateReset(&z);
-  // A reset takes the level's limits again.
-  if (limits_.maxChain > 0)
-    deflateTune(&z, limits_.goodLength, limits_.maxLazy, limits_.niceLength,
-                limits_.maxChain);
   // The next_in of zlib is not const in older headers.
   z.next_in = const_cast<Bytef*>(data.data());
   const size_t start = out.size();

@@ -38,19 +38,11 @@ void AppendPngChunk(std::vector<uint8_t>& out, uint32_t type,
 // changed in place.
 void ResealPngChunk(std::span<uint8_t> file, size_t start);
 
-enum class DeflateStrategy { kDefault, kFiltered, kRle };
-
-// zlib's search limits (deflateTune), for data whose repeats a level's own
-// limits find too few of or look for too long; all 0 keeps the level's.
-struct DeflateLimits {
-  int goodLength = 0, maxLazy = 0, niceLength = 0, maxChain = 0;
-};
-
 // One zlib compressor, reset for each stream instead of made anew, so that
 // a clip of thousands of frames allocates its window once.
 class PngDeflater {
  public:
-  PngDeflater(int level, DeflateStrategy strategy, DeflateLimits limits = {});
+  explicit PngDeflater(int level);
   ~PngDeflater();
   PngDeflater(const PngDeflater&) = delete;
   PngDeflater& operator=(const PngDeflater&) = delete;
@@ -61,7 +53,6 @@ class PngDeflater {
  private:
   struct Stream;
   std::unique_ptr<Stream> stream_;
-  DeflateLimits limits_;
 };
 
 }  // namespace vokra

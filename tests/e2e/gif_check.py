@@ -180,11 +180,15 @@ async function digest(bytes) {
 </script>"""
 
 
-def run_page(html, profile, seconds=90):
+def run_page(html, profile, seconds=90, screencast=None):
     """The text of the page's #out once it says done or error, read over
-    the browser's debugging pipe (fd 3 takes commands, fd 4 answers)."""
+    the browser's debugging pipe (fd 3 takes commands, fd 4 answers).
+    With a list for screencast, each picture the browser puts on the
+    screen meanwhile is added to it as (its time in seconds, PNG bytes)."""
+    import base64
     import json
     import os
+    import select
     import time
     to_browser_r, to_browser_w = os.pipe()
     from_browser_r, from_browser_w = os.pipe()
@@ -207,31 +211,63 @@ def run_page(html, profile, seconds=90):
     pending = b""
     ids = iter(range(1, 1 << 30))
 
-    def call(method, params=None, session=None):
-        nonlocal pending
+    def send(method, params=None, session=None):
         n = next(ids)
         msg = {"id": n, "method": method, "params": params or {}}
         if session:
             msg["sessionId"] = session
         os.write(to_browser_w, json.dumps(msg).encode() + b"\0")
+        return n
+
+    def event(message):
+        # The browser sends the next picture once this one is answered.
+        if message.get("method") == "Page.screencastFrame":
+            p = message["params"]
+            screencast.append((p["metadata"]["timestamp"],
+                               base64.b64decode(p["data"])))
+            send("Page.screencastFrameAck", {"sessionId": p["sessionId"]},
+                 message.get("sessionId"))
+
+    def receive():
+        nonlocal pending
+        while b"\0" not in pending:
+            chunk = os.read(from_browser_r, 1 << 16)
+            if not chunk:
+                fail("chromium: the browser went away")
+            pending += chunk
+        raw, pending = pending.split(b"\0", 1)
+        return json.loads(raw)
+
+    def call(method, params=None, session=None):
+        n = send(method, params, session)
         while True:
-            while b"\0" not in pending:
-                chunk = os.read(from_browser_r, 1 << 16)
-                if not chunk:
-                    fail("chromium: the browser went away")
-                pending += chunk
-            raw, pending = pending.split(b"\0", 1)
-            answer = json.loads(raw)
+            answer = receive()
             if answer.get("id") == n:
                 if "error" in answer:
                     fail(f"chromium: {method}: {answer['error']}")
                 return answer["result"]
+            event(answer)
+
+    def wait(how_long):
+        # Events are taken as they come, not left to stall the browser.
+        until = time.time() + how_long
+        while True:
+            left = until - time.time()
+            if left <= 0:
+                return
+            if b"\0" in pending or select.select([from_browser_r], [], [],
+                                                 left)[0]:
+                event(receive())
 
     try:
         target = call("Target.createTarget", {"url": "file://" + html})
         session = call("Target.attachToTarget",
                        {"targetId": target["targetId"], "flatten": True})
         session = session["sessionId"]
+        if screencast is not None:
+            call("Page.enable", session=session)
+            call("Page.startScreencast", {"format": "png", "maxWidth": 32,
+                                          "maxHeight": 32}, session)
         deadline = time.time() + seconds
         while time.time() < deadline:
             r = call("Runtime.evaluate", {
@@ -240,7 +276,7 @@ def run_page(html, profile, seconds=90):
             text = r["result"].get("value") or ""
             if text.endswith("done") or text.startswith("error"):
                 return text
-            time.sleep(0.2)
+            wait(0.2)
         fail("chromium: the page did not finish")
     finally:
         try:

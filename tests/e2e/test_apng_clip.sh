@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The clip writer's files as other players take them: a replay's frames
 # written as a clip and, one by one, as PNG files. apngdis splits the clip
-# into whole frames that Pillow finds equal to the frame files, each lasting
-# whole 1/70 s; ffmpeg decodes the same pictures, one per frame of the file,
-# at k/70 s, where k is the replay frame each starts at. At three times the
+# into whole frames that Pillow finds equal to the frame files, each
+# starting at k/70 s rounded to the millisecond, where k is the replay frame
+# it starts at, in delays of whole milliseconds; ffmpeg decodes the same
+# pictures at the same times, and apngdis, ffmpeg and Pillow all add the
+# delays up to the replay's length to the millisecond. At three times the
 # size too.
 # Only on POSIX systems: the tools are Linux programs.
 set -euo pipefail
@@ -21,6 +23,8 @@ for run in "700 1" "40 3"; do
   (cd "$dir/split" && apngdis clip.png frame >/dev/null)
   ffprobe -v error -select_streams v -show_entries frame=pts_time -of csv=p=0 \
     "$dir/clip.png" >"$dir/times.txt"
+  ffprobe -v error -select_streams v -show_entries frame=pkt_duration_time \
+    -of csv=p=0 "$dir/clip.png" >"$dir/ends.txt"
   ffmpeg -v error -i "$dir/clip.png" -f rawvideo -pix_fmt rgb24 \
     -fps_mode passthrough "$dir/frames.rgb"
   "$py" - "$dir" "$1" <<'PY'
@@ -46,31 +50,55 @@ if written >= count and count > 100:
 split = sorted(glob.glob(f"{dir}/split/frame*.png"))
 if len(split) != written:
     sys.exit(f"apngdis split {len(split)} frames, not {written}")
-start, starts = 0, []
+def ms(k):
+    """When replay frame k starts, rounded to the millisecond."""
+    return (2 * k * 1000 + 70) // 140
+
+
+start, starts, elapsed = 0, [], 0
 for path in split:
     num, den = open(path[:-4] + ".txt").read().strip().split("=")[1].split("/")
-    if int(den) != 70:
-        sys.exit(f"{path}: a delay of {num}/{den}")
+    if int(den) != 1000:
+        sys.exit(f"{path}: a delay of {num}/{den}, not in milliseconds")
+    if ms(start) != elapsed:
+        sys.exit(f"{path}: starts at {elapsed} ms, not at frame {start}")
     starts.append(start)
     if rgb(path) != frames[start]:
         sys.exit(f"{path}: not replay frame {start}")
+    elapsed += int(num)
     # Each frame it lasts is the same picture.
-    for k in range(start, start + int(num)):
-        if frames[k] != frames[start]:
-            sys.exit(f"replay frame {k} is merged into {start} but differs")
-    start += int(num)
-if start != count:
-    sys.exit(f"the delays add up to {start} frames, not {count}")
+    end = start
+    while end < count and ms(end) < elapsed:
+        if frames[end] != frames[start]:
+            sys.exit(f"replay frame {end} is merged into {start} but differs")
+        end += 1
+    if end == start:
+        sys.exit(f"{path}: lasts {num} ms, less than a frame")
+    start = end
+if start != count or elapsed != ms(count):
+    sys.exit(f"the delays add up to {elapsed} ms, not {ms(count)} ms")
+
+# Pillow: the same delays, adding up to the same length.
+im = Image.open(f"{dir}/clip.png")
+durations = []
+for n in range(im.n_frames):
+    im.seek(n)
+    durations.append(im.info["duration"])
+if len(durations) != written or sum(durations) != ms(count):
+    sys.exit(f"Pillow: {len(durations)} frames of {sum(durations)} ms, not "
+             f"{written} of {ms(count)} ms")
 
 # ffmpeg: the same pictures at the same times.
 times = [float(t) for t in open(f"{dir}/times.txt").read().split()]
 if len(times) != written:
     sys.exit(f"ffprobe shows {len(times)} frames, not {written}")
-# ffmpeg counts in 1/100000 s, rounding each frame's delay on its own: the
-# error grows by at most half a unit a frame.
-for i, (t, s) in enumerate(zip(times, starts)):
-    if abs(t - s / 70) > (i + 1) * 0.5e-5 + 1e-6:
-        sys.exit(f"ffprobe: a frame at {t} s, not at {s}/70 s")
+# Whole milliseconds, which ffmpeg's 1/100000 s hold exactly.
+for t, s in zip(times, starts):
+    if abs(t - ms(s) / 1000) > 1e-6:
+        sys.exit(f"ffprobe: a frame at {t} s, not at {ms(s)} ms")
+ends = [float(t) for t in open(f"{dir}/ends.txt").read().split()]
+if abs(sum(ends) - ms(count) / 1000) > 1e-6:
+    sys.exit(f"ffprobe: the frames last {sum(ends)} s, not {ms(count)} ms")
 raw = open(f"{dir}/frames.rgb", "rb").read()
 size = len(frames[0])
 if len(raw) != size * written:

@@ -3,7 +3,8 @@
 # decoder of chromium: each composes every frame given, for the time given,
 # with keyed frames and without, scaled, with a pause longer than one frame
 # can last, and the plain file the size comparison starts from; then our
-# size against gifsicle -O3's, which must stay within a tenth above it.
+# size against gifsicle -O3's, which must stay within a tenth above it, on
+# these clips and on every recording of the demo game at scales 1 and 2.
 # Only on POSIX systems: the clips come from a test program built natively.
 # Not under the sanitizers: the time goes to the readers; the writer runs
 # under them in the unit tests.
@@ -34,3 +35,4 @@ clip long-pause 2 --frames 140 --long-pause
 clip plain 1 --plain --frames 120
 
 bash "$VOKRA_SOURCE/bench/gif_size.sh" 1.1
+bash "$VOKRA_SOURCE/bench/gif_demo_size.sh" 1.1

@@ -74,18 +74,37 @@ def split_by_apngdis(path):
     return out
 
 
+def start_ms(k):
+    """When frame k of a recording starts, rounded to the millisecond, as
+    an animated PNG's delays have it."""
+    return (2 * k * 1000 + 70) // 140
+
+
+def by_start_ms(name, pictures, delays):
+    """Every 1/70 s of pictures lasting delays (in ms): each must start at
+    a frame's time rounded to the millisecond."""
+    frames, elapsed = [], 0
+    for rgb, ms in zip(pictures, delays):
+        if start_ms(len(frames)) != elapsed:
+            fail(f"{name}: a frame at {elapsed} ms, not at a frame's start")
+            return frames
+        elapsed += ms
+        while start_ms(len(frames)) < elapsed:
+            frames.append(rgb)
+    return frames
+
+
 def apngdis_frames(path):
     """Every 1/70 s of an animated PNG, as apngdis composes its frames."""
     out = split_by_apngdis(path)
-    frames = []
+    pictures, delays = [], []
     for png in sorted(glob.glob(os.path.join(out, "apngframe*.png"))):
         num, den = open(png[:-4] + ".txt").read().strip()[6:].split("/")
-        units = int(num) * 70 / int(den)
-        if units != int(units):
-            fail(f"{png}: a delay of {num}/{den} s is no whole 1/70 s")
-        rgb = Image.open(png).convert("RGB").tobytes()
-        frames += [rgb] * int(units)
-    return frames
+        if den != "1000":
+            fail(f"{png}: a delay of {num}/{den} s, not in milliseconds")
+        pictures.append(Image.open(png).convert("RGB").tobytes())
+        delays.append(int(num))
+    return by_start_ms(path, pictures, delays)
 
 
 def played(out):
@@ -128,6 +147,9 @@ def ffmpeg_frames(path, rate, size):
                 text=True).stdout.split()
     if len(times) != len(decoded):
         fail(f"{path}: {len(decoded)} frames but {len(times)} times")
+    if path.endswith(".png"):
+        return by_start_ms(path, decoded, [round(float(t) * 1000)
+                                           for t in times])
     frames = []
     for rgb, t in zip(decoded, times):
         units = float(t) * rate
@@ -215,10 +237,10 @@ def main():
         times = run(["ffprobe", "-v", "error", "-show_entries",
                      "frame=pkt_duration_time", "-of", "csv=p=0", clip],
                     text=True).stdout.split()
-        # (ffprobe gives each time to 1/100000 s)
-        units = sum(round(float(t) * 70) for t in times)
-        if units != total:
-            fail(f"{name}: the frames last {units}/70 s, not {total}/70 s")
+        # Whole milliseconds, which ffprobe's 1/100000 s hold exactly.
+        ms = sum(round(float(t) * 1000) for t in times)
+        if ms != start_ms(total):
+            fail(f"{name}: the frames last {ms} ms, not {start_ms(total)} ms")
         run(["pngcheck", "-q", clip])
         # Its first seconds frame by frame, as the editor shows them.
         clip = os.path.join(WORK, name + "-start.png")
@@ -263,6 +285,17 @@ def main():
     editor = shown["cup.rpl"]
     want = [editor[(j * 7) // 5] for j in range((STEPS * 5) // 7)]
     same("cup.rpl as GIF", ffmpeg_frames(clip, 50, (320, 200)), want)
+    # A camera pan at twice the size: its frames are keyed (the pixels the
+    # pan leaves as they were are transparent), and still the editor's.
+    derby = ["key Enter", "key Home", "key Enter"]
+    clip = os.path.join(WORK, "derby.gif")
+    vokra("clip", "derby.hil", clip, "--to", "1", "--scale", "2")
+    editor = editor_frames(derby, 70, scale=2)
+    info = run(["gifsicle", "--info", clip], text=True).stdout
+    if len(re.findall(r"transparent \d+", info)) < 5:
+        fail("derby.hil as GIF: fewer than five keyed images")
+    same("derby.hil as GIF", ffmpeg_frames(clip, 50, (640, 400)),
+         [editor[(j * 7) // 5] for j in range(50)])
     # MP4, where ffmpeg makes it.
     clip = os.path.join(WORK, "goals.mp4")
     vokra("clip", "goals.hil", clip, "--scale", "2")

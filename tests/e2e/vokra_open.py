@@ -155,6 +155,10 @@ expect("--over", status, text, 0, "Apply it on top of 'Red Kits'?",
        "vokra: mod applied")
 if files_of(game) != files_of(over_game):
     fail("vokra PKG --over is not what mod apply --over gives")
+# Another option is refused, even one whose name ends as a package's.
+status, text = on_terminal(game, [pkg("green"), "--x.vokramod"], [])
+expect("an option named as a package", status, text, 2,
+       "packages take only --over and --downgrade, not --x.vokramod")
 
 # --- a mod made on another: applies on it -----------------------------------
 game = copy_game("game")

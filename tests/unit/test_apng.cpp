@@ -26,8 +26,10 @@ struct Played {
   std::vector<uint32_t> areas;  // of each written frame
 };
 
-// Plays a file with frames of delay num / den each, one picture a frame time.
-Played Play(const Bytes& file, uint16_t num, uint16_t den) {
+// Plays a file of frames num / den seconds long, one picture a frame time:
+// each frame's delay in milliseconds, and it must start at a frame time
+// rounded to the millisecond, where the times before it have led.
+Played Play(const Bytes& file, uint32_t num, uint32_t den) {
   Played p;
   const auto chunks = Chunks(file);
   if (chunks.size() < 5 || chunks[0].type != "IHDR") {
@@ -47,6 +49,10 @@ Played Play(const Bytes& file, uint16_t num, uint16_t den) {
   };
   std::vector<Control> controls;
   bool seenIdat = false;
+  uint64_t elapsed = 0, frameTime = 0;
+  auto startMs = [&](uint64_t k) {
+    return (2 * k * num * 1000 + den) / (2 * uint64_t{den});
+  };
   auto fail = [&](std::string why) {
     if (p.fault.empty()) p.fault = std::move(why);
   };
@@ -71,9 +77,13 @@ Played Play(const Bytes& file, uint16_t num, uint16_t den) {
       }
     p.over += c.blend == 1;
     p.areas.push_back(c.w * c.h);
-    if (c.den != den || c.num % num != 0 || c.num == 0)
-      return fail("a delay that is not whole frame times");
-    for (int k = 0; k < c.num / num; ++k) p.frames.push_back(canvas);
+    if (c.den != 1000 || c.num == 0)
+      return fail("a delay that is not whole milliseconds");
+    if (startMs(frameTime) != elapsed)
+      return fail("a frame starting at " + std::to_string(elapsed) +
+                  " ms, not at frame time " + std::to_string(frameTime));
+    for (elapsed += c.num; startMs(frameTime) < elapsed; ++frameTime)
+      p.frames.push_back(canvas);
   };
   for (const ChunkView& c : chunks) {
     if (c.type == "PLTE") plte = c.data;
@@ -175,7 +185,7 @@ TEST(ApngWriter, WhatPlaysIsEveryFrameAddedInItsColours) {
     const char* what;
     int scale;
     std::vector<Rgb> palette;
-    uint16_t num, den;
+    uint32_t num, den;
     bool over;  // whether unchanged pixels can be left as they were
   };
   const Case cases[] = {
@@ -185,7 +195,7 @@ TEST(ApngWriter, WhatPlaysIsEveryFrameAddedInItsColours) {
       {"256 colours, one of them twice", 1, Colours(256, true), 1, 70, true},
       {"256 colours, each once", 2, Colours(256, false), 1, 70, false},
       // Two frame times are more than a delay can hold.
-      {"long frames", 1, Colours(16, false), 40000, 70, true},
+      {"long frames", 1, Colours(16, false), 40, 1, true},
   };
   for (const Case& c : cases) {
     const int w = 24, h = 14;
@@ -210,7 +220,7 @@ TEST(ApngWriter, WhatPlaysIsEveryFrameAddedInItsColours) {
         << c.what;
     EXPECT_EQ(played.over > 0, c.over) << c.what;
     // Unchanged frames add no frame, unless a delay cannot hold them.
-    EXPECT_EQ(played.written, c.num > 30000 ? 9 : 6) << c.what;
+    EXPECT_EQ(played.written, c.num == 40 ? 9 : 6) << c.what;
     // Only what changed is written: the second frame is two pixels, the
     // one-pixel change in the corner one.
     const uint32_t pixel = static_cast<uint32_t>(c.scale * c.scale);

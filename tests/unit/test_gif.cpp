@@ -101,6 +101,7 @@ struct Image {
   int disposal = -1;
   bool transparent = false;
   int key = 0;
+  int minCodeSize = 0;
 };
 
 struct Gif {
@@ -197,6 +198,7 @@ Gif Decode(std::span<const uint8_t> f) {
         im.y + im.h > g.height)
       return fail("image outside the screen");
     const int minCodeSize = f[at++];
+    im.minCodeSize = minCodeSize;
     Frame data, pixels;
     if (!blocks(&data)) return fail("image data cut short");
     const std::string why = LzwDecode(
@@ -476,6 +478,32 @@ TEST(GifWriter, EachFrameIsKeyedWithAnIndexItsChangesDoNotUse) {
   }
 }
 
+TEST(GifWriter, KeyedFramesCodeOnlyTheBitsOfTheirChanges) {
+  // A ground of 200 colours; the frames after it change pixels to colours
+  // below 3 only: keyed, they are coded in 2 bits, the ground's high
+  // colours under the key, and still show the ground around the changes.
+  constexpr int kW = 48, kH = 32;
+  std::vector<Timed> clip = {{RandomPixels(kW * kH, 200, 31), 1}};
+  for (int k = 0; k < 4; ++k) {
+    Frame f = clip.back().frame;
+    for (int y = 4; y < 28; ++y)
+      for (int x = 4 + k * 3; x < 44; x += 5)
+        f[static_cast<size_t>(y * kW + x)] = static_cast<uint8_t>((x + k) % 2);
+    clip.push_back({f, 1});
+  }
+  for (int scale : {1, 2}) {
+    SCOPED_TRACE("scale " + std::to_string(scale));
+    Gif g;
+    ExpectRoundTrip(kW, kH, scale, Greys(200), 200, clip, 0, &g);
+    ASSERT_EQ(g.images.size(), clip.size());
+    EXPECT_EQ(g.images[0].minCodeSize, 8);
+    for (size_t i = 1; i < g.images.size(); ++i) {
+      EXPECT_TRUE(g.images[i].transparent) << i;
+      EXPECT_EQ(g.images[i].minCodeSize, 2) << i;
+    }
+  }
+}
+
 TEST(GifWriter, IndicesPastTheTableAreZeroAndOtherSizesIgnored) {
   GifWriter writer(2, 2, 1, Greys(3), -1);
   writer.AddFrame(std::vector<uint8_t>{1, 3, 200, 2}, 5);
@@ -611,26 +639,35 @@ TEST(GifLzw, DataDecodesToWhatWasCompressed) {
       f[i] = static_cast<uint8_t>((i / 320 / 16 % 2) * 3 + (i % 320 % 16 == 0));
     cases.push_back({"tiled rows", 3, f, false});
   }
-  for (const LzwCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::vector<uint8_t> data;
-    GifLzwEncoder encoder;
-    encoder.Encode(c.pixels, c.minCodeSize, data);
-    int minCodeSize = 0;
-    const Frame joined = Unblock(data, minCodeSize);
-    EXPECT_EQ(minCodeSize, c.minCodeSize);
-    Frame back;
-    LzwStats stats;
-    EXPECT_EQ(LzwDecode(joined, minCodeSize, c.pixels.size(), back, stats), "");
-    EXPECT_EQ(back, c.pixels);
-    EXPECT_EQ(stats.tableFull || stats.clears > 1, c.fillsTable);
-    if (c.clearsMidway) {
-      EXPECT_GT(stats.clears, 1);
+  for (const GifTableReset when :
+       {GifTableReset::kWhenWorse, GifTableReset::kWhenFull}) {
+    const bool onFull = when == GifTableReset::kWhenFull;
+    for (const LzwCase& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (onFull ? ", clear when full" : ""));
+      std::vector<uint8_t> data;
+      GifLzwEncoder encoder;
+      encoder.Encode(c.pixels, c.minCodeSize, data, when);
+      int minCodeSize = 0;
+      const Frame joined = Unblock(data, minCodeSize);
+      EXPECT_EQ(minCodeSize, c.minCodeSize);
+      Frame back;
+      LzwStats stats;
+      EXPECT_EQ(LzwDecode(joined, minCodeSize, c.pixels.size(), back, stats),
+                "");
+      EXPECT_EQ(back, c.pixels);
+      EXPECT_EQ(stats.tableFull || stats.clears > 1, c.fillsTable);
+      // Cleared when full, no code is read from a full table.
+      if (c.clearsMidway || (onFull && c.fillsTable)) {
+        EXPECT_GT(stats.clears, 1);
+      }
+      if (onFull) {
+        EXPECT_FALSE(stats.tableFull);
+      }
+      // The encoder reused for the next image leaves nothing of this one.
+      std::vector<uint8_t> again;
+      encoder.Encode(c.pixels, c.minCodeSize, again, when);
+      EXPECT_EQ(again, data);
     }
-    // The encoder reused for the next image leaves nothing of this one.
-    std::vector<uint8_t> again;
-    encoder.Encode(c.pixels, c.minCodeSize, again);
-    EXPECT_EQ(again, data);
   }
 }
 
@@ -726,6 +763,162 @@ TEST(GifLzw, EitherPixelsDecodeToOneOfTheirTwoValues) {
     if (c.flaggedOneIn == 1) {
       EXPECT_GT(keyed * 10, c.n * 9);
     }
+  }
+}
+
+TEST(GifLzw, EitherPixelsPastTheCodeSizeAreTheKeyWithEitherReset) {
+  // Flagged pixels of any value, the others below 15: with 4-bit codes the
+  // flagged ones past 15 can only be the key.
+  GifLzwEncoder encoder;
+  std::mt19937 rng(8);
+  const Frame low = RandomPixels(150000, 15, 12);
+  Frame pixels(low.size()), either(low.size());
+  for (size_t i = 0; i < low.size(); ++i) {
+    either[i] = rng() % 3 == 0;
+    pixels[i] = either[i] ? static_cast<uint8_t>(rng() % 256) : low[i];
+  }
+  for (const GifTableReset when :
+       {GifTableReset::kWhenWorse, GifTableReset::kWhenFull}) {
+    SCOPED_TRACE(when == GifTableReset::kWhenFull ? "clear when full"
+                                                  : "clear when worse");
+    std::vector<uint8_t> data;
+    encoder.EncodeEither(pixels, either, 15, 4, data, when);
+    int read = 0;
+    const Frame joined = Unblock(data, read);
+    EXPECT_EQ(read, 4);
+    Frame back;
+    LzwStats stats;
+    ASSERT_EQ(LzwDecode(joined, read, pixels.size(), back, stats), "");
+    if (when == GifTableReset::kWhenFull) {
+      EXPECT_GT(stats.clears, 1);
+    }
+    for (size_t i = 0; i < pixels.size(); ++i) {
+      if (either[i] && (back[i] == 15 || pixels[i] > 15)) {
+        ASSERT_EQ(back[i], 15) << i;
+        continue;
+      }
+      ASSERT_EQ(back[i], pixels[i]) << i;
+    }
+  }
+}
+
+TEST(GifLzw, EitherPixelsTakeWhicheverValueRepeatsTheStrings) {
+  // A repeating picture of which some pixels are the key: where they are
+  // flagged, a flagged pixel's own value is noise; the other flagged ones
+  // show their own value. Only taking the key at the first and the own
+  // value at the others gives back the repeats: always the key, or always
+  // the own value, breaks them.
+  constexpr size_t kPeriod = 97, kCopies = 600;
+  constexpr uint8_t kKey = 7;
+  const Frame tile = RandomPixels(kPeriod, 8, 21);
+  std::mt19937 rng(5);
+  Frame picture, pixels, either;
+  for (size_t c = 0; c < kCopies; ++c)
+    for (size_t i = 0; i < kPeriod; ++i) {
+      const uint8_t v = tile[i];
+      const bool flagged = v == kKey || rng() % 4 == 0;
+      picture.push_back(v);
+      either.push_back(flagged);
+      pixels.push_back(v == kKey ? static_cast<uint8_t>(rng() % 7) : v);
+    }
+  GifLzwEncoder encoder;
+  std::vector<uint8_t> repeats, chosen;
+  encoder.Encode(picture, 3, repeats);
+  encoder.EncodeEither(pixels, either, kKey, 3, chosen);
+  int read = 0;
+  Frame back;
+  LzwStats stats;
+  const Frame joined = Unblock(chosen, read);
+  ASSERT_EQ(LzwDecode(joined, read, pixels.size(), back, stats), "");
+  for (size_t i = 0; i < pixels.size(); ++i)
+    if (!either[i] || back[i] != kKey) {
+      ASSERT_EQ(back[i], pixels[i]) << i;
+    }
+  EXPECT_LT(chosen.size(), repeats.size() * 3 / 2)
+      << chosen.size() << " vs " << repeats.size();
+}
+
+TEST(CompactGifColours, UsedColoursComeFirstMostUsedFirstTwinsJoined) {
+  // Entries 3 and 200 are the same green (as a game's palette repeats a
+  // colour); 250 is used a little; the rest never.
+  std::vector<Rgb> palette = Greys(256);
+  palette[3] = palette[200] = {0, 120, 0};
+  std::array<uint64_t, 256> uses{};
+  uses[3] = 40, uses[200] = 30, uses[7] = 50, uses[250] = 1;
+  const GifColours c = CompactGifColours(palette, uses);
+  // The green's 70 uses outweigh index 7's 50.
+  EXPECT_EQ(c.palette,
+            (std::vector<Rgb>{{0, 120, 0}, palette[7], palette[250]}));
+  EXPECT_EQ(c.index[3], 0);
+  EXPECT_EQ(c.index[200], 0);
+  EXPECT_EQ(c.index[7], 1);
+  EXPECT_EQ(c.index[250], 2);
+  EXPECT_EQ(c.free, 3);
+
+  // Every entry a colour of its own and used: nothing left to key with.
+  std::array<uint64_t, 256> all{};
+  all.fill(1);
+  const GifColours full = CompactGifColours(Greys(256), all);
+  EXPECT_EQ(full.palette.size(), 256u);
+  EXPECT_EQ(full.free, -1);
+  for (size_t i = 0; i < 256; ++i)
+    EXPECT_EQ(full.palette[full.index[i]], Greys(256)[i]);
+
+  // No frame at all: still one colour, as a table needs.
+  EXPECT_EQ(
+      CompactGifColours(palette, std::array<uint64_t, 256>{}).palette.size(),
+      1u);
+}
+
+TEST(CompactGifColours, FramesInTheCompactTableShowTheSameColoursInFewerBytes) {
+  // A pan over ground drawn with two entries of one colour, one far up the
+  // palette, and a sprite of a high index: written in the palette's own
+  // indices and in the compact ones, the clips must show the same colours,
+  // the compact one in fewer bytes.
+  constexpr int kW = 64, kH = 48, kFrames = 6;
+  std::vector<Rgb> palette = Greys(256);
+  palette[2] = palette[180] = {10, 140, 10};
+  const Frame noise = RandomPixels(kW * 2 * kH, 2, 5);
+  std::vector<Frame> frames;
+  std::array<uint64_t, 256> uses{};
+  for (int k = 0; k < kFrames; ++k) {
+    Frame f(kW * kH);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x)
+        f[static_cast<size_t>(y * kW + x)] =
+            noise[static_cast<size_t>(y * kW * 2 + x + 3 * k)] ? 180 : 2;
+    f[static_cast<size_t>(kW * 10 + 5 + k)] = 240;
+    for (uint8_t v : f) ++uses[v];
+    frames.push_back(std::move(f));
+  }
+  const GifColours c = CompactGifColours(palette, uses);
+  ASSERT_EQ(c.palette.size(), 2u);
+  std::vector<Timed> original, compact;
+  for (const Frame& f : frames) {
+    original.push_back({f, 2});
+    Frame m(f.size());
+    for (size_t i = 0; i < f.size(); ++i) m[i] = c.index[f[i]];
+    compact.push_back({m, 2});
+  }
+  for (int scale : {1, 2}) {
+    SCOPED_TRACE("scale " + std::to_string(scale));
+    auto write = [&](const std::vector<Rgb>& p, int key,
+                     const std::vector<Timed>& clip) {
+      GifWriter writer(kW, kH, scale, p, key);
+      for (const Timed& t : clip) writer.AddFrame(t.frame, 2);
+      return writer.Finish();
+    };
+    const std::vector<uint8_t> a = write(palette, -1, original);
+    const std::vector<uint8_t> b = write(c.palette, c.free, compact);
+    const Gif ga = Decode(a), gb = Decode(b);
+    ASSERT_EQ(ga.error, "");
+    ASSERT_EQ(gb.error, "");
+    ASSERT_EQ(ga.composed.size(), gb.composed.size());
+    for (size_t i = 0; i < ga.composed.size(); ++i)
+      for (size_t p = 0; p < ga.composed[i].size(); ++p)
+        ASSERT_EQ(ga.table[ga.composed[i][p]], gb.table[gb.composed[i][p]])
+            << "frame " << i << " pixel " << p;
+    EXPECT_LT(b.size() * 10, a.size() * 8) << b.size() << " vs " << a.size();
   }
 }
 
