@@ -18,7 +18,7 @@ row() {  # OUT GOAL RUNS: the median CPU of RUNS clips, as the ratio to its leng
       --game "$work/game" clip final.rpl "$work/$out" >"$work/said"
     awk '{ print $1 + $2 }' "$work/time" >>"$work/cpus"
   done
-  seconds=$(sed -n 's/.*frames, \([0-9.]*\) s$/\1/p' "$work/said")
+  seconds=$(sed -n 's/.*\(frames\|images\), \([0-9.]*\) s$/\2/p' "$work/said")
   cpu=$(sort -n "$work/cpus" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
   awk -v n="Clip/${out}" -v s="$seconds" -v c="$cpu" -v goal="$2" 'BEGIN {
     r = c > 0 ? s / c : 0
