@@ -253,24 +253,29 @@ class GifClip : public ClipWriter {
 // Plays the recording and hands every frame on, from frame first up to
 // (not including) frame end. False with the reason.
 bool PlayFrames(
-    Game& game, const fs::path& path, RecordingKind kind, size_t first,
-    size_t end,
+    Game& game, const fs::path& path, bool bare, RecordingKind kind,
+    size_t first, size_t end,
     const std::function<bool(std::span<const uint8_t>, const Palette&, size_t,
                              std::string&)>& frame,
     size_t& shown, std::string& error) {
   platform::HeadlessPlatform& p = game.Platform();
   SendAppMessage(win::WM_KEYDOWN, win::VK_F9, 0);
   game.Pump();
-  // The file itself, also one outside the game: the game's team files
-  // still give the kits.
+  // A bare name is the game's recording, where the game has one of that
+  // name; a path (or a name the game lacks) is the file itself, also one
+  // outside the game: the game's team files still give the kits.
   std::error_code ec;
   const std::string name = PathText(path.filename());
-  GameFile file =
-      fs::exists(path, ec)
-          ? GameFile(OpenUtf8(PathText(path), "rb"))
-          : OpenGameFile(ResolveGameFileName(name), GF_READ | GF_SHARE_READ);
+  GameFile file;
+  if (bare)
+    file = OpenGameFile(ResolveGameFileName(name), GF_READ | GF_SHARE_READ);
+  if (!file.Valid() && fs::exists(path, ec))
+    file = GameFile(OpenUtf8(PathText(path), "rb"));
   if (!file.Valid()) {
-    error = "cannot open " + PathText(path);
+    error = "cannot open " +
+            (bare ? name + ": the game has no such recording, nor is it in " +
+                        PathText(path.parent_path())
+                  : PathText(path));
     return false;
   }
   LoadRecordingFrom(std::move(file), name, kind);
@@ -361,6 +366,7 @@ int RunClip(const ClipRequest& r, const std::string& gameDir) {
   if (r.kind == ClipKind::kMp4 && !platform::os::ProgramOnPath("ffmpeg"))
     return Fail("clip", ".mp4 needs the ffmpeg program");
   const fs::path recording = UserPath(r.recording);
+  const bool bare = r.recording.find_first_of("/\\") == std::string::npos;
   const RecordingKind kind =
       r.highlight ? RecordingKind::Highlight : RecordingKind::Replay;
   const fs::path out = UserPath(r.out);
@@ -389,7 +395,7 @@ int RunClip(const ClipRequest& r, const std::string& gameDir) {
     std::vector<uint8_t> before;
     size_t played = 0, kept = 0;
     if (!PlayFrames(
-            game, recording, kind, first, end,
+            game, recording, bare, kind, first, end,
             [&](std::span<const uint8_t> frame, const Palette&, size_t,
                 std::string&) {
               for (uint8_t v : frame) ++pixels[v];
@@ -416,7 +422,7 @@ int RunClip(const ClipRequest& r, const std::string& gameDir) {
   }
   const bool progress = platform::os::StandardErrorIsTerminal();
   const bool played = PlayFrames(
-      game, recording, kind, first, end,
+      game, recording, bare, kind, first, end,
       [&](std::span<const uint8_t> frame, const Palette& palette, size_t k,
           std::string& why) {
         if (progress && k % kFramesPerSecond == 0)

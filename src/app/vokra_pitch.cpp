@@ -78,6 +78,12 @@ int RunPitchExport(const PitchExportRequest& r, const std::string& gameDir) {
   const fs::path outputs[] = {out, tileset};
   const fs::path games[] = {UserPath(gameDir)};
   if (!CheckOutputs(outputs, {}, games, error)) return Fail("pitch", error);
+  // The map names its tileset image in JSON text, which Tiled and the
+  // import read as a file name again: other bytes would name no file.
+  if (!IsUtf8(PathText(tileset.filename())))
+    return Fail("pitch",
+                "the map's name is not UTF-8 text, and the map must "
+                "name its tileset image by it: give another name");
 
   Game game;
   if (!game.Open(gameDir, error, true)) return Fail("pitch", error);
@@ -153,6 +159,14 @@ int RunPitchImport(const PitchImportRequest& r, const std::string& gameDir) {
   PitchMapChanges changes;
   if (!ApplyPitchMap(pitch, map, tileset, image, type, after, changes, error))
     return Fail("pitch", mapName + ": " + error);
+  if (changes.emptyKept > 0)
+    std::printf(
+        "warning: %s empty (the first at %d,%d): a pitch has no empty tile, "
+        "so the pattern there is kept; place another tile to change it\n",
+        Counted(changes.emptyKept, "tile of the map is", "tiles of the map are")
+            .c_str(),
+        changes.firstEmpty % kLayoutColumns,
+        changes.firstEmpty / kLayoutColumns);
   if (!changes.any()) {
     std::printf("pitch %d: nothing changed\n", pitchIndex + 1);
     return kExitOk;

@@ -86,6 +86,7 @@ bool ReadRange(const std::string& text, std::vector<int>& sprites, bool& team2,
   };
   size_t start = 0;
   team2 = false;
+  bool team3 = false;
   while (start <= text.size()) {
     const size_t comma = text.find(',', start);
     const std::string part = text.substr(
@@ -94,6 +95,16 @@ bool ReadRange(const std::string& text, std::vector<int>& sprites, bool& team2,
     const std::vector<int> entries = EntriesNamed(part);
     if (!entries.empty()) {
       if (AsciiLower(part) == "team2") team2 = true;
+      if (AsciiLower(part) == "team3" || AsciiLower(part) == "team")
+        team3 = true;
+      // The two team files are the same sprite numbers: a sheet holds one.
+      if (team2 && team3) {
+        error =
+            "team2 and team3 are the same sprites (644-946) of two team "
+            "files, and a sheet holds one of them: export each in a sheet of "
+            "its own";
+        return false;
+      }
       for (int e : entries) {
         const SpriteFileLayout& l = kSpriteFileLayout[static_cast<size_t>(e)];
         for (uint32_t i = 0; i < l.count; ++i)

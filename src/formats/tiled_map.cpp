@@ -282,11 +282,17 @@ bool ReadMap(const Json& doc, TiledMap& map, std::string& error) {
   }
   map.properties.clear();
   const auto props = doc.find("properties");
-  if (props != doc.end() && props->is_array())
+  if (props != doc.end() && props->is_array()) {
     for (const Json& p : *props)
+      // Text, or a whole number (Tiled's int property) in its digits.
       if (p.is_object() && p.contains("value") && p["value"].is_string())
         map.properties.push_back(
             {StringField(p, "name"), p["value"].get<std::string>()});
+      else if (p.is_object() && p.contains("value") &&
+               p["value"].is_number_integer())
+        map.properties.push_back({StringField(p, "name"),
+                                  std::to_string(p["value"].get<int64_t>())});
+  }
   return true;
 }
 

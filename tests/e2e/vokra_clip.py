@@ -5,6 +5,7 @@
 """
 import glob
 import os
+import shutil
 import re
 import subprocess
 import sys
@@ -269,6 +270,17 @@ def main():
     same("every frame of goals.hil", frames[:-1], editor[:-1])
     if frames[-1] == editor[-1]:
         fail("goals.hil: the clip ends on the menu")
+
+    # A bare name is the game's recording, even with a file of that name
+    # where vokra runs; a path is that file.
+    shutil.copy(os.path.join(GAME, "derby.hil"), os.path.join(WORK, "goals.hil"))
+    if played(vokra("clip", "goals.hil", os.path.join(WORK, "bare.png"))) \
+            != total:
+        fail("a bare name did not play the game's recording")
+    if played(vokra("clip", "./goals.hil", os.path.join(WORK, "path.png"))) \
+            == total:
+        fail("a path did not play the file it names")
+    os.remove(os.path.join(WORK, "goals.hil"))
 
     # A part of it, enlarged.
     clip = os.path.join(WORK, "part.png")

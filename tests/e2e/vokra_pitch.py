@@ -293,6 +293,27 @@ def main():
     if blk != 256 * len(new):
         fail(f"the block grew by {blk} bytes, not {len(new)} patterns")
 
+    # The same map, saved by Tiled (which counts its tileset's tiles to the
+    # end of the image's last row), imported again: the pitch it made.
+    again = fresh_game("g-flip-again", game)
+    expect_import(again, passed, "pitch 1: nothing changed")
+    if pitch_files(again, 1) != pitch_files(game, 1):
+        fail("a second import of the same map changed the pitch")
+
+    # --- erased tiles keep their patterns, and say so -----------------------
+    doc = load(tmj)
+    doc["layers"][0]["data"][7] = 0
+    doc["layers"][0]["data"][42 * 3 + 5] = 0
+    # Tiled's int property names the pitch as its string one does.
+    doc["properties"] = [dict(p, type="int", value=int(p["value"]))
+                         if p["name"] == "pitch" else p
+                         for p in doc["properties"]]
+    game = fresh_game("g-erased")
+    out = expect_import(game, save(doc, os.path.join(WORK, "same", "e.tmj")),
+                        "pitch 1: nothing changed")
+    if "2 tiles of the map are empty (the first at 7,0)" not in out.stdout:
+        fail(f"erased tiles were kept unsaid: {out.stdout!r}")
+
     # --- past the patterns the game handles: written, with its warning -----
     many = export(ORIGINAL, 4, "many")
     doc = load(many)
@@ -353,6 +374,13 @@ def main():
                   "save the tileset as a JSON tileset (.tsj)", status=1)
     if files_of(game) != files_of(ORIGINAL):
         fail("a refused import wrote files")
+    # A map whose name is not UTF-8 could not name its tileset image.
+    out = vokra("pitch", "export", "1", os.fsdecode(
+        os.path.join(os.fsencode(WORK), b"bad\xff.tmj")), game=ORIGINAL,
+        status=1)
+    if "not UTF-8" not in out.stderr or any(
+            n.startswith(b"bad") for n in os.listdir(os.fsencode(WORK))):
+        fail(f"a map of a name that is not UTF-8: {out.stderr}")
 
     if failures:
         print(f"{len(failures)} failure(s)")

@@ -355,6 +355,8 @@ def main():
         (["sheet"], "export or import?"),
         (["sheet", "export", "team9", "x.bmp"], "\"team9\" is no range"),
         (["sheet", "export", "700-600", "x.bmp"], "\"700-600\" is no range"),
+        (["sheet", "export", "team3,team2", "x.bmp"],
+         "team2 and team3 are the same sprites (644-946)"),
         (["sheet", "export", "team1", "x.gif"], "a .png or a .bmp file"),
         (["sheet", "export", "team1", "x.bmp", "--background", "10"],
          "--background is a key"),

@@ -159,6 +159,7 @@ PitchMapFiles ExportPitchMap(const PitchSet& pitch, int pitchIndex,
   map.tilesets.push_back(t);
   map.properties.push_back({kPitchProperty, std::to_string(pitchIndex + 1)});
   map.properties.push_back({kPitchTypeProperty, PitchTypes[pitchType].name});
+  map.properties.push_back({kPatternsProperty, std::to_string(files.patterns)});
   files.json = TiledMapJson(map);
   const std::vector<uint8_t> sheet =
       PatternSheet(pitch, t, t.imageWidth, t.imageHeight);
@@ -236,8 +237,17 @@ bool ApplyPitchMap(const PitchSet& before, const TiledMap& map,
   };
 
   PitchSet pitch = before;
-  const int own = std::min(
+  const int kept = std::min(
       pitch.patternCount, static_cast<int>(pitch.block.size() / kPatternBytes));
+  // The tiles that were the pitch's patterns: as many as the map says it
+  // was exported with, so that patterns an earlier import of it added are
+  // not taken for tiles drawn anew (empty, past the export's own).
+  int own = kept;
+  const std::string exported = map.Property(kPatternsProperty);
+  if (!exported.empty() && exported.size() <= 5 &&
+      std::all_of(exported.begin(), exported.end(),
+                  [](char c) { return c >= '0' && c <= '9'; }))
+    own = std::min(kept, std::stoi(exported));
   // Tiles of the pitch's own patterns, drawn anew, replace them.
   for (int n = 0; n < std::min(own, tiles); ++n) {
     const Tile tile = tileOf(n);
@@ -246,13 +256,21 @@ bool ApplyPitchMap(const PitchSet& before, const TiledMap& map,
     std::memcpy(p, tile.data(), kPatternBytes);
     ++changes.replaced;
   }
-  pitch.block.resize(static_cast<size_t>(own) * kPatternBytes);
-  int count = own;
+  pitch.block.resize(static_cast<size_t>(kept) * kPatternBytes);
+  int count = kept;
   for (int i = 0; i < kImageTiles; ++i) {
     const uint32_t gid = map.gids[static_cast<size_t>(i)];
     const uint32_t id = gid & ~kTiledFlags;
-    // An empty tile keeps what the pitch had there.
-    if (id == 0) continue;
+    // An empty tile keeps what the pitch had there: a pitch has no empty
+    // tile, and the export leaves empty only entries that name no whole
+    // pattern. Said where it does name one.
+    if (id == 0) {
+      if (WholePattern(before, static_cast<size_t>(kFirstImageEntry + i))) {
+        if (changes.firstEmpty < 0) changes.firstEmpty = i;
+        ++changes.emptyKept;
+      }
+      continue;
+    }
     if (gid & kTiledRotateHex) {
       error = Format("tile %d,%d is rotated as on a hexagonal map",
                      i % kLayoutColumns, i / kLayoutColumns);

@@ -19,6 +19,10 @@ inline constexpr int kTilesetColumns = 16;
 // tileset's colours are.
 inline constexpr char kPitchProperty[] = "pitch";
 inline constexpr char kPitchTypeProperty[] = "pitchType";
+// And how many of the tileset's tiles were the pitch's patterns when it was
+// exported: Tiled counts the tiles to the end of the image's last row, and
+// a pitch given patterns by an import of the map has more than the map.
+inline constexpr char kPatternsProperty[] = "patterns";
 
 struct PitchMapFiles {
   std::string json;          // the .tmj
@@ -41,6 +45,9 @@ struct PitchMapChanges {
   int placed = 0;    // layout entries that name another pattern
   int added = 0;     // patterns appended
   int replaced = 0;  // patterns whose pixels were drawn anew
+  // Empty tiles (Tiled's eraser) where the pitch shows a pattern, which
+  // keep it: the first of them, as x + 42 * y, or -1.
+  int emptyKept = 0, firstEmpty = -1;
   bool any() const { return placed || added || replaced; }
 };
 // The pitch the map shows, made from `before` by the rules of the pitch
