@@ -374,13 +374,15 @@ def main():
                   "save the tileset as a JSON tileset (.tsj)", status=1)
     if files_of(game) != files_of(ORIGINAL):
         fail("a refused import wrote files")
-    # A map whose name is not UTF-8 could not name its tileset image.
-    out = vokra("pitch", "export", "1", os.fsdecode(
-        os.path.join(os.fsencode(WORK), b"bad\xff.tmj")), game=ORIGINAL,
-        status=1)
-    if "not UTF-8" not in out.stderr or any(
-            n.startswith(b"bad") for n in os.listdir(os.fsencode(WORK))):
-        fail(f"a map of a name that is not UTF-8: {out.stderr}")
+    # A map whose name is not UTF-8 could not name its tileset image (a
+    # name Windows cannot even pass on).
+    if os.environ.get("VOKRA_WINDOWS") != "1":
+        out = vokra("pitch", "export", "1", os.fsdecode(
+            os.path.join(os.fsencode(WORK), b"bad\xff.tmj")), game=ORIGINAL,
+            status=1)
+        if "not UTF-8" not in out.stderr or any(
+                n.startswith(b"bad") for n in os.listdir(os.fsencode(WORK))):
+            fail(f"a map of a name that is not UTF-8: {out.stderr}")
 
     if failures:
         print(f"{len(failures)} failure(s)")
