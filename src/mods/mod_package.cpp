@@ -36,6 +36,11 @@ bool ReadPackage(std::span<const uint8_t> file, Package& package,
     if (zip.failure == ZipFailure::kDamaged) reason += ": " + zip.reason;
     return false;
   }
+  // Another kind of file altogether (dropped or named by mistake).
+  if (zip.failure == ZipFailure::kNotZip) {
+    reason = "it is no mod package (a .vokramod file), but some other file";
+    return false;
+  }
   if (!zip.ok()) {
     reason = "it is not a package that can be read: " + zip.reason;
     return false;

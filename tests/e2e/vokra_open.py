@@ -236,7 +236,8 @@ with open(os.path.join(WORK, "readme.txt"), "w") as f:
 status, text = on_terminal(game, [os.path.join(WORK, "readme.txt"), zipped],
                            ["y"])
 expect("not named .vokramod", status, text, 1,
-       "vokra: cannot read the package", "readme.txt", "Red Kits 1.0",
+       "vokra: cannot read the package", "readme.txt is no mod package",
+       "Red Kits 1.0",
        "vokra: mod applied")
 if files_of(game) != files_of(red):
     fail("a package named .zip was not applied")
