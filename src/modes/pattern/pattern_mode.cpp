@@ -9,6 +9,7 @@
 #include "base/files.h"
 #include "base/strings.h"
 #include "core/export_files.h"
+#include "core/file_watch.h"
 #include "core/game_text.h"
 #include "core/messages.h"
 #include "core/mode.h"
@@ -224,6 +225,7 @@ bool ExportPatternBitmap(int pitchIndex, int patternNumber) {
                              kPatternSize,
                              PaletteToBmpColours(PitchPalette(), 256)))
     return false;
+  NoteOwnFileWritten(name);
   ShowNotice(Format("Saved %s OK", name.c_str()));
   return true;
 }

@@ -8,6 +8,7 @@
 #include "base/strings.h"
 #include "core/errors.h"
 #include "core/export_files.h"
+#include "core/file_watch.h"
 #include "core/game_text.h"
 #include "core/messages.h"
 #include "core/pitch_data.h"
@@ -171,6 +172,7 @@ bool ExportPitchBitmap(int pitchIndex, int pitchType) {
       }) ||
       !written)
     return false;
+  NoteOwnFileWritten(name);
   ShowMessage(Format("Saved %s OK", name.c_str()), kMessageMs, kCentredMessage);
   return true;
 }
