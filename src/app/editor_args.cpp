@@ -25,9 +25,9 @@ constexpr const char kUsage[] =
     "recordings, matched ignoring case. Bitmaps are exported to and imported\n"
     "from the same directory, as BMP files (with --png as PNG files); an\n"
     "import reads NAME.png where there is no NAME.bmp. With --watch (Ctrl+W\n"
-    "in the editor) every sprite or pattern bitmap a paint program saves\n"
-    "there is imported as soon as it is whole. F1 in the editor shows the\n"
-    "keys.\n";
+    "in the editor) every sprite, pitch or pattern bitmap a paint program\n"
+    "saves there is imported as soon as it is whole. F1 in the editor shows\n"
+    "the keys.\n";
 
 }  // namespace
 

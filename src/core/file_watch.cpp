@@ -29,16 +29,8 @@ bool SomeModeOwns(const std::string& name) {
   return false;
 }
 
-bool SignatureOf(const std::filesystem::directory_entry& entry,
-                 FileSignature& signature) {
-  std::error_code ec;
-  if (!entry.is_regular_file(ec) || ec) return false;
-  const uint64_t size = entry.file_size(ec);
-  if (ec) return false;
-  const auto modified = entry.last_write_time(ec);
-  if (ec) return false;
-  signature = {size, static_cast<int64_t>(modified.time_since_epoch().count())};
-  return true;
+bool SignatureOf(const std::string& name, FileSignature& signature) {
+  return FileStamp(name, signature.size, signature.modified);
 }
 
 // The files of the game directory that a mode imports, as listed now. Only
@@ -52,7 +44,7 @@ std::vector<ListedFile> ListWatchedFiles() {
     if (!Utf8OfName(it->path().filename(), name) || !SomeModeOwns(name))
       continue;
     FileSignature signature;
-    if (SignatureOf(*it, signature)) out.push_back({name, signature});
+    if (SignatureOf(name, signature)) out.push_back({name, signature});
   }
   return out;
 }
@@ -147,14 +139,10 @@ void ResetFileWatchState() { g_watch = FileWatchState{}; }
 
 void NoteOwnFileWritten(const std::string& name) {
   if (!g_watch.on) return;
-  std::error_code ec;
-  const std::filesystem::directory_entry entry(
-      PathOfUtf8(ResolveGameFileName(name)), ec);
-  FileSignature signature;
-  if (ec || !SignatureOf(entry, signature)) return;
   // The listing names it as the directory does.
-  std::string listed;
-  if (!Utf8OfName(entry.path().filename(), listed)) return;
+  const std::string listed = ResolveGameFileName(name);
+  FileSignature signature;
+  if (!SignatureOf(listed, signature)) return;
   g_watch.files.known[listed] = signature;
   g_watch.files.changed.erase(listed);
 }
