@@ -8,13 +8,14 @@
 #include "app/version.h"
 #include "base/files.h"
 #include "core/export_files.h"
+#include "core/file_watch.h"
 
 namespace vokra {
 
 namespace {
 
 constexpr const char kUsage[] =
-    "usage: vokra-editor [--png] [GAME-DIR]\n"
+    "usage: vokra-editor [--png] [--watch] [GAME-DIR]\n"
     "       vokra-editor --help | --version\n"
     "\n"
     "Shows and edits the graphics of the game in GAME-DIR, or in the current\n"
@@ -23,16 +24,22 @@ constexpr const char kUsage[] =
     "the .256 pictures, pitch1..6.dat and .blk, and the .hil and .rpl\n"
     "recordings, matched ignoring case. Bitmaps are exported to and imported\n"
     "from the same directory, as BMP files (with --png as PNG files); an\n"
-    "import reads NAME.png where there is no NAME.bmp. F1 in the editor\n"
-    "shows the keys.\n";
+    "import reads NAME.png where there is no NAME.bmp. With --watch (Ctrl+W\n"
+    "in the editor) every sprite, pitch or pattern bitmap a paint program\n"
+    "saves there is imported as soon as it is whole. F1 in the editor shows\n"
+    "the keys.\n";
 
 }  // namespace
 
 std::optional<int> HandleEditorArguments(int argc, char** argv) {
-  if (argc > 1 && std::string(argv[1]) == "--png") {
-    SetExportImageKind(ImageKind::kPng);
-    --argc;
-    ++argv;
+  for (; argc > 1; --argc, ++argv) {
+    const std::string option = argv[1];
+    if (option == "--png")
+      SetExportImageKind(ImageKind::kPng);
+    else if (option == "--watch")
+      SetWatchAtStart(true);
+    else
+      break;
   }
   if (argc > 2) {
     std::fputs(kUsage, stderr);

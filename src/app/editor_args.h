@@ -1,5 +1,5 @@
-// The editor's command line, the same on every system: GAME-DIR, --help,
-// --version.
+// The editor's command line, the same on every system: --png, --watch,
+// GAME-DIR, --help, --version.
 #pragma once
 
 #include <optional>

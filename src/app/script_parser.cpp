@@ -96,12 +96,25 @@ bool ParseMouse(Command& c, std::string& error) {
 
 bool NoArguments(Command&, std::string&) { return true; }
 
+bool ParseCopy(Command& c, std::string& error) {
+  if (c.args.size() == 3) {
+    if (c.args[2] != "--halves") {
+      error = "unknown copy option '" + c.args[2] + "' (--halves)";
+      return false;
+    }
+    c.halves = true;
+    c.args.pop_back();
+  }
+  return true;
+}
+
 // Every verb: its name, how many words follow it, and what they must be.
 struct VerbRule {
   std::string_view name;
   Verb verb;
   size_t arguments;
   bool (*parse)(Command& command, std::string& error);
+  size_t optional = 0;  // words that may follow the required ones
 };
 constexpr VerbRule kVerbs[] = {
     {"key", Verb::kKey, 1, ParseChord},
@@ -118,6 +131,7 @@ constexpr VerbRule kVerbs[] = {
     {"window", Verb::kWindow, 0, NoArguments},
     {"mouse", Verb::kMouse, 3, ParseMouse},
     {"crash", Verb::kCrash, 0, NoArguments},
+    {"copy", Verb::kCopy, 2, ParseCopy, 1},
 };
 
 }  // namespace
@@ -134,9 +148,12 @@ bool ParseLine(const std::string& raw, int lineNumber, Command& command,
   command.args.assign(w.begin() + 1, w.end());
   for (const VerbRule& rule : kVerbs) {
     if (rule.name != w[0]) continue;
-    if (command.args.size() != rule.arguments) {
+    const size_t given = command.args.size();
+    if (given < rule.arguments || given > rule.arguments + rule.optional) {
+      const size_t most = rule.arguments + rule.optional;
       error = "'" + w[0] + "' takes " + std::to_string(rule.arguments) +
-              " argument" + (rule.arguments == 1 ? "" : "s");
+              (rule.optional ? " or " + std::to_string(most) : "") +
+              " argument" + (most == 1 ? "" : "s");
       return false;
     }
     command.verb = rule.verb;

@@ -28,6 +28,7 @@ enum class Verb {
   kWindow,
   kMouse,
   kCrash,
+  kCopy,
 };
 
 struct Command {
@@ -35,6 +36,7 @@ struct Command {
   std::vector<std::string> args;  // the words after the verb
   platform::KeyChord chord;       // key, down, up, repeat
   int64_t number = 0;             // repeat's count, wait's milliseconds
+  bool halves = false;            // copy: in two writes, 100 ms apart
   platform::MouseAction mouse = platform::MouseAction::kDown;
   int x = 0, y = 0;  // mouse
   int line = 0;

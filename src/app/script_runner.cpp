@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "base/win_codes.h"
 #include "core/commit_files.h"
 #include "core/export_files.h"
+#include "core/file_watch.h"
 #include "core/program.h"
 #include "core/shell.h"
 #include "formats/bmp.h"
@@ -38,14 +40,16 @@ namespace {
 constexpr const char kUsage[] =
     "usage: vokra-script [--dir DIR] [--screen WxH] [--no-hires-timer] "
     "[--os 9x]\n                    [--no-fullscreen] [--no-keyboard-device] "
-    "[--png] SCRIPT|-\n"
+    "[--png] [--watch] SCRIPT|-\n"
     "       vokra-script --help | --version\n"
     "\n"
     "Runs the editor without a window in DIR (the current directory by\n"
     "default), one command a line from SCRIPT or standard input: key, down,\n"
     "up, repeat, wait MS, shot FILE (a .png name gets a PNG, any other a\n"
     "BMP), mouse, close, activate, deactivate, minimize, restore, window,\n"
-    "crash. --png makes the editor's own exports PNG files.\n";
+    "crash, copy SRC DST [--halves] (in the game directory). --png makes\n"
+    "the editor's own exports PNG files; --watch starts it watching for\n"
+    "changed bitmaps, as Ctrl+W does.\n";
 
 // A shot's colour table is the whole palette on screen.
 constexpr int kShotColours = 256;
@@ -54,6 +58,8 @@ constexpr int kShotColours = 256;
 constexpr int kExitStatusMask = 0xFF;
 // A script that is wrong or cannot be carried out.
 constexpr int kScriptErrorStatus = 2;
+// Between the two writes of copy --halves.
+constexpr int64_t kHalvesApartMs = 100;
 
 struct Options {
   std::string dir = ".";
@@ -86,11 +92,7 @@ class Runner {
       case Verb::kRepeat:
         return input_.Repeat(c.chord, c.number);
       case Verb::kWait:
-        for (int64_t i = 0; i < c.number; ++i) {
-          p_.AdvanceClock(1);
-          if (!ProgramPump()) return false;
-        }
-        return true;
+        return Wait(c.number);
       case Verb::kShot:
         return Shot(c.args[0]) && ProgramPump();
       case Verb::kClose:
@@ -113,6 +115,8 @@ class Runner {
       case Verb::kCrash:
         PostAppMessage(MSG_CRASH_TEST, 0, 0);
         return ProgramPump();
+      case Verb::kCopy:
+        return Copy(c.args[0], c.args[1], c.halves);
     }
     return true;
   }
@@ -124,6 +128,50 @@ class Runner {
   }
 
  private:
+  bool Wait(int64_t ms) {
+    for (int64_t i = 0; i < ms; ++i) {
+      p_.AdvanceClock(1);
+      if (!ProgramPump()) return false;
+    }
+    return true;
+  }
+
+  // Writes part of a file and closes it, as a paint program's save does.
+  bool WritePart(const std::string& dst, std::span<const char> bytes,
+                 std::ios::openmode mode) {
+    errno = 0;
+    std::ofstream out(PathOfUtf8(dst), std::ios::binary | mode);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+    const int why = errno;
+    out.close();
+    if (!out) {
+      error_ = "cannot write " + dst + " (" + SaveFailureWords(why) + ")";
+      return false;
+    }
+    return true;
+  }
+
+  // SRC's bytes to DST, both in the game directory (where the program
+  // works); with halves the second half follows the first 100 ms later on
+  // the virtual clock, as a slow save would.
+  bool Copy(const std::string& src, const std::string& dst, bool halves) {
+    std::ifstream in(PathOfUtf8(src), std::ios::binary);
+    std::ostringstream whole;
+    if (in) whole << in.rdbuf();
+    if (!in || in.bad()) {
+      error_ = "cannot read " + src;
+      return false;
+    }
+    const std::string bytes = whole.str();
+    const std::span<const char> all(bytes.data(), bytes.size());
+    if (!halves) return WritePart(dst, all, std::ios::trunc) && ProgramPump();
+    const size_t half = bytes.size() / 2;
+    if (!WritePart(dst, all.first(half), std::ios::trunc)) return false;
+    if (!ProgramPump() || !Wait(kHalvesApartMs)) return false;
+    return WritePart(dst, all.subspan(half), std::ios::app) && ProgramPump();
+  }
+
   void PrintWindow() {
     const auto w = p_.Window();
     const char* state = w.fullScreen                      ? "fullscreen"
@@ -211,6 +259,8 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
       o.headless.keyboardDevice = false;
     } else if (a == "--png") {
       SetExportImageKind(ImageKind::kPng);
+    } else if (a == "--watch") {
+      SetWatchAtStart(true);
     } else if (!a.empty() && a[0] == '-' && a != "-") {
       error = "unknown option " + a;
       return false;

@@ -24,6 +24,11 @@ bool Utf8OfName(const std::filesystem::path& name, std::string& text);
 // system's half of the file helpers: defined under src/platform/ for each
 // system and built into this library.
 std::FILE* OpenUtf8(const std::string& name, const char* mode);
+// A regular file's size and modification time, in the finest units the
+// system keeps (the C++ library gives whole seconds on Windows, too coarse
+// to see a file saved twice in a second); false for anything else. The
+// system's half too.
+bool FileStamp(const std::string& name, uint64_t& size, int64_t& modified);
 
 inline constexpr uint32_t GF_READ = 0x01;
 inline constexpr uint32_t GF_WRITE = 0x02;

@@ -11,7 +11,7 @@ namespace vokra {
 namespace {
 constexpr const char kCommonHelp[] =
     "F1\t\t\t\t\t- toggle help\nA\t\t\t\t\t- about\nAlt + enter\t\t\t- toggle "
-    "fullscreen\n";
+    "fullscreen\nctrl + w\t\t\t\t- \rwatch for changed\nbitmaps on/off\n";
 constexpr size_t kHelpTextLimit = 4095;
 }  // namespace
 

@@ -3,6 +3,7 @@
 // active mode.
 #include "base/strings.h"
 #include "core/display.h"
+#include "core/file_watch.h"
 #include "core/messages.h"
 #include "core/shell.h"
 
@@ -82,6 +83,11 @@ void RouteKeyDown(uint32_t vk, uint32_t keyData) {
   }
   if (vk == VK_F1) {
     s.appFlags ^= AF_HELP;
+    RequestRedraw();
+    return;
+  }
+  if (vk == 'W' && KeyHeld(VK_CONTROL)) {
+    ToggleWatching();
     RequestRedraw();
     return;
   }

@@ -27,6 +27,8 @@ void NoMessage(uint32_t, uintptr_t, intptr_t) {}
 int NoTextColour() { return -1; }
 uint8_t* NoDraw(uint8_t* frame, int) { return frame; }
 const GamePalette* StandardPaletteOp() { return &StandardPalette; }
+bool NoOwnsFile(const std::string&) { return false; }
+void NoImportFile(const std::string&) {}
 
 void RegisterModes(const std::array<EditorMode, kModeCount>& modes) {
   Registered() = modes;

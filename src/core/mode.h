@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "formats/palettes.h"
 
@@ -26,6 +27,8 @@ void NoMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam);
 int NoTextColour();
 uint8_t* NoDraw(uint8_t* frame, int pitch);
 const GamePalette* StandardPaletteOp();
+bool NoOwnsFile(const std::string& name);
+void NoImportFile(const std::string& name);
 
 // One editor mode. The first ten fields are the mode table's, in its fixed
 // order; the hooks after them are optional and default to doing nothing, so
@@ -60,6 +63,12 @@ struct EditorMode {
   int (*textColour)() = NoTextColour;
   // The help overlay of the active mode is drawn on a shaded background.
   bool helpOnBackground = false;
+  // A file of the game directory that its Insert reads (the name as the
+  // directory lists it): watching imports it when a paint program saves it.
+  bool (*ownsFile)(const std::string& name) = NoOwnsFile;
+  // Imports that file as Insert would and shows the item it changed; the
+  // mode is the active one by then.
+  void (*importFile)(const std::string& name) = NoImportFile;
 };
 
 // The table the program runs with. ResetShellState copies it into the

@@ -6,6 +6,7 @@
 
 #include "core/commit_files.h"
 #include "core/errors.h"
+#include "core/file_watch.h"
 #include "core/frame_clock.h"
 #include "core/messages.h"
 #include "core/pictures.h"
@@ -53,6 +54,7 @@ GameFilesStart StartOnGameFiles(platform::Platform& platform,
   ResetFrameClockState();
   ResetPitchState();
   ResetPictureState();
+  ResetFileWatchState();
   auto& s = Shell();
   for (const EditorMode& m : s.modes) m.reset();
   s.platform = &platform;
@@ -142,6 +144,7 @@ bool ProgramStart(platform::Platform& platform) {
   platform.ShowWindow(platform::ShowState::Normal);
   WindowProc(WM_PAINT, 0, 0);  // UpdateWindow
   s.paintPending = false;
+  if (WatchAtStart()) StartWatching();
   return true;
 }
 

@@ -156,6 +156,39 @@ class PatternModeTest : public ::testing::Test {
 
 // --- stepping and limits ----------------------------------------------------
 
+// The names watching takes as a pattern's bitmap: Insert's names, in any
+// case, for a pattern the pitch has now.
+TEST_F(PatternModeTest, WatchingKnowsThePatternOfAName) {
+  const int last = Pitch(5).patternCount - 1;
+  ASSERT_GT(last, 10);
+  struct Case {
+    std::string name;
+    int pitch, pattern;  // -1: not a pattern's bitmap
+  };
+  const Case cases[] = {
+      {"pt1-0.bmp", 0, 0},
+      {"PT6-" + std::to_string(last) + ".PNG", 5, last},
+      {"pt3-10.png", 2, 10},
+      {"pt6-" + std::to_string(last + 1) + ".bmp", -1, -1},
+      {"pt0-1.bmp", -1, -1},
+      {"pt7-1.bmp", -1, -1},
+      {"pt1-01.bmp", -1, -1},
+      {"pt1-.bmp", -1, -1},
+      {"pt1-1x.bmp", -1, -1},
+      {"pt1-99999999999.bmp", -1, -1},
+      {"pt1_1.bmp", -1, -1},
+      {"spr0001.bmp", -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int pitch = -1, pattern = -1;
+    EXPECT_EQ(PatternOfBitmapName(c.name, pitch, pattern), c.pitch >= 0);
+    if (c.pitch < 0) continue;
+    EXPECT_EQ(pitch, c.pitch);
+    EXPECT_EQ(pattern, c.pattern);
+  }
+}
+
 TEST_F(PatternModeTest, KeysStopAtTheFirstAndLastPatternAndPitch) {
   MakePitch(0, 40);
   struct Case {

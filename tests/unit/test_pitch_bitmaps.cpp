@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <utility>
 
 #include "core/messages.h"
 #include "core/pitch_data.h"
@@ -56,6 +57,21 @@ Tile PatternIn(const std::vector<uint8_t>& block, int n) {
   Tile t;
   std::memcpy(t.data(), &block[static_cast<size_t>(n) * 256], 256);
   return t;
+}
+
+// The names watching takes as a pitch's bitmap: Insert's, in any case, and
+// not the names F2 writes.
+TEST(PitchBitmapName, WatchingKnowsThePitchOfAName) {
+  const std::pair<const char*, int> cases[] = {
+      {"pitch1.bmp", 0},         {"PITCH6.PNG", 5},   {"Pitch3.Bmp", 2},
+      {"pitch0.bmp", -1},        {"pitch7.bmp", -1},  {"pitch1-frozen.bmp", -1},
+      {"pitch1-normal.png", -1}, {"pitch10.bmp", -1}, {"pitch1.gif", -1},
+      {"pitch1.dat", -1},        {"pt1-0.bmp", -1},
+  };
+  for (const auto& [name, pitch] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(PitchOfBitmapName(name), pitch);
+  }
 }
 
 TEST(PitchPatternBuilding, OneColourGivesOnePatternOnEveryPitch) {

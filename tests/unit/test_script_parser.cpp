@@ -100,6 +100,17 @@ TEST(ScriptParser, TheOtherVerbsAndTheirWords) {
             std::vector<std::string>{"out/frame.bmp"});
 }
 
+TEST(ScriptParser, CopyTakesTwoPathsAndMayWriteInHalves) {
+  const Command whole = Parsed("copy edited/spr0345.bmp spr0345.bmp");
+  EXPECT_EQ(whole.verb, Verb::kCopy);
+  EXPECT_EQ(whole.args,
+            (std::vector<std::string>{"edited/spr0345.bmp", "spr0345.bmp"}));
+  EXPECT_FALSE(whole.halves);
+  const Command halves = Parsed("copy a.bmp b.bmp --halves");
+  EXPECT_EQ(halves.args, (std::vector<std::string>{"a.bmp", "b.bmp"}));
+  EXPECT_TRUE(halves.halves);
+}
+
 TEST(ScriptParser, MistakesAreNamedInWords) {
   struct Case {
     const char* line;
@@ -114,6 +125,9 @@ TEST(ScriptParser, MistakesAreNamedInWords) {
       {"close now", "'close' takes 0 arguments"},
       {"mouse down 1", "'mouse' takes 3 arguments"},
       {"shot", "'shot' takes 1 argument"},
+      {"copy a.bmp", "'copy' takes 2 or 3 arguments"},
+      {"copy a.bmp b.bmp --halves c", "'copy' takes 2 or 3 arguments"},
+      {"copy a.bmp b.bmp --half", "unknown copy option '--half' (--halves)"},
       {"key F13", "unknown key name 'F13'"},
       {"down E+Ctrl", "unknown key name 'E+Ctrl'"},
       {"repeat Nokey 3", "unknown key name 'Nokey'"},

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "core/export_files.h"
 #include "core/messages.h"
@@ -48,6 +49,21 @@ std::vector<uint8_t> Bitmap(int width, int height,
 uint8_t PixelOf(const SpriteRecord& r, int x, int y) {
   const uint8_t b = r.pixels[static_cast<size_t>(y * r.units * 8 + x / 2)];
   return (x & 1) ? (b & 0x0F) : (b >> 4);
+}
+
+// The names watching takes as a sprite's bitmap: Insert's names, in any
+// case; nothing else, and no sprite past the last.
+TEST(SpriteBitmapName, WatchingKnowsTheSpriteOfAName) {
+  const std::pair<const char*, int> cases[] = {
+      {"spr0000.bmp", 0},    {"spr0345.bmp", 345},    {"SPR0345.PNG", 345},
+      {"Spr1333.Bmp", 1333}, {"spr1334.bmp", -1},     {"spr345.bmp", -1},
+      {"spr03450.bmp", -1},  {"spr03a5.bmp", -1},     {"spr0345.gif", -1},
+      {"xspr0345.bmp", -1},  {"spr0345.bmp.bak", -1}, {"pt1-0.bmp", -1},
+  };
+  for (const auto& [name, sprite] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(SpriteOfBitmapName(name), sprite);
+  }
 }
 
 TEST_F(SpriteBitmapTest, ExportWritesSeventeenColoursAndPaddedRows) {

@@ -2,7 +2,8 @@
 # The editor's command line: GAME-DIR works there as if started in it,
 # --help and --version answer without a display, a wrong argument is an
 # error, without any display the editor says so and ends at once instead
-# of running unseen, and with --png its exports are PNG files.
+# of running unseen, with --png its exports are PNG files, and with
+# --watch a sprite bitmap saved into the game directory is imported.
 source "$(dirname "${BASH_SOURCE[0]}")/../window/session.bash"
 
 editor="$VOKRA_BUILD/vokra-editor"
@@ -15,7 +16,7 @@ version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$VOKRA_BUILD/CMakeCache
 [ "$(head -1 <<<"$out")" = "vokra-editor v$version" ] || fail "--version said: $out"
 grep -q '^build ' <<<"$out" || fail "--version names no build: $out"
 help="$(env -u DISPLAY "$editor" --help)" || fail "--help failed"
-grep -q '^usage: vokra-editor \[--png\] \[GAME-DIR\]' <<<"$help" || fail "--help said: $help"
+grep -q '^usage: vokra-editor \[--png\] \[--watch\] \[GAME-DIR\]' <<<"$help" || fail "--help said: $help"
 grep -q 'current' <<<"$help" || fail "--help does not say where it looks"
 set +e
 env -u DISPLAY "$editor" --bogus >/dev/null 2>"$WORK/err"
@@ -56,4 +57,22 @@ expect_editor_exit 0
 [ ! -e "$WORK/game/spr0000.bmp" ] || fail "--png wrote spr0000.bmp"
 /usr/bin/python3 -c 'import sys; from PIL import Image; im = Image.open(sys.argv[1]); sys.exit(im.format != "PNG" or im.mode != "P")' \
   "$WORK/game/spr0000.png" || fail "spr0000.png is no indexed PNG"
+
+# --watch: a bitmap saved as spr0345.bmp (sprite 346's export, another
+# picture) replaces sprite 345 and shows it, as in the headless run.
+rm -f "$WORK/game/spr0000.png"
+printf 'key G\nkey 3\nkey 4\nkey 6\nkey Enter\nkey F2\n' >"$WORK/export.vks"
+run_headless 1920x1080 "$WORK/export.vks"
+mv "$WORK/game/spr0346.bmp" "$WORK/edited.bmp"
+printf 'wait 1200\nshot before.bmp\ncopy ../edited.bmp spr0345.bmp\nwait 1500\nshot watched.bmp\n' >"$WORK/watch.vks"
+(cd "$WORK/shots" && headless "$WORK/game" "$WORK/watch.vks" --screen 1920x1080 --watch)
+rm "$WORK/game/spr0345.bmp"
+expect_different before watched
+start_editor / --watch "$WORK/game"
+expect_window_shows "$WORK/shots/before.bmp" before-watch
+cp "$WORK/edited.bmp" "$WORK/game/spr0345.bmp"
+expect_window_shows "$WORK/shots/watched.bmp" watched
+xdotool key Escape
+xdotool key n
+expect_editor_exit 0
 echo "ok: the command line works"

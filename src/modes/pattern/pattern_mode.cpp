@@ -9,6 +9,7 @@
 #include "base/files.h"
 #include "base/strings.h"
 #include "core/export_files.h"
+#include "core/file_watch.h"
 #include "core/game_text.h"
 #include "core/messages.h"
 #include "core/mode.h"
@@ -184,6 +185,12 @@ std::string PatternBitmapName(int pitchIndex, int patternNumber) {
 void ImportPatternBitmap(int pitchIndex, int patternNumber) {
   const std::string name =
       ImportImageName(PatternBitmapName(pitchIndex, patternNumber));
+  ImportPatternBitmapFile(pitchIndex, patternNumber, name,
+                          Format("Pattern replaced with %s OK", name.c_str()));
+}
+
+void ImportPatternBitmapFile(int pitchIndex, int patternNumber,
+                             const std::string& name, const std::string& done) {
   std::vector<uint8_t> pixels;
   {
     GameFile file = OpenGameFile(name, GF_READ | GF_SEQUENTIAL | GF_SHARE_READ);
@@ -208,7 +215,7 @@ void ImportPatternBitmap(int pitchIndex, int patternNumber) {
     return;
   }
   std::copy(pixels.begin(), pixels.end(), pattern);
-  ShowNotice(Format("Pattern replaced with %s OK", name.c_str()));
+  ShowNotice(done);
   InvalidatePitchView();
   MarkPatternsChanged(pitchIndex);
 }
@@ -224,6 +231,7 @@ bool ExportPatternBitmap(int pitchIndex, int patternNumber) {
                              kPatternSize,
                              PaletteToBmpColours(PitchPalette(), 256)))
     return false;
+  NoteOwnFileWritten(name);
   ShowNotice(Format("Saved %s OK", name.c_str()));
   return true;
 }
@@ -308,6 +316,48 @@ uint8_t* PatternModeDraw(uint8_t* frame, int pitch) {
   return frame;
 }
 
+bool PatternOfBitmapName(const std::string& name, int& pitchIndex,
+                         int& patternNumber) {
+  // ptP-N.bmp or .png in any case, N as Insert writes it: no leading zero.
+  if (!MatchNoCase("pt?-*.bmp", name.c_str()) &&
+      !MatchNoCase("pt?-*.png", name.c_str()))
+    return false;
+  const int pitch = name[2] - '1';
+  const std::string digits = name.substr(4, name.size() - 8);
+  constexpr size_t kMostDigits = 5;
+  if (pitch < 0 || pitch >= kPitchCount || digits.empty() ||
+      digits.size() > kMostDigits || (digits[0] == '0' && digits.size() > 1) ||
+      !std::all_of(digits.begin(), digits.end(),
+                   [](char c) { return c >= '0' && c <= '9'; }))
+    return false;
+  const int number = std::stoi(digits);
+  if (!IsPatternOf(Pitches().pitches[pitch], number)) return false;
+  pitchIndex = pitch;
+  patternNumber = number;
+  return true;
+}
+
+namespace {
+
+bool OwnsPatternBitmap(const std::string& name) {
+  int pitch = 0, number = 0;
+  return PatternOfBitmapName(name, pitch, number);
+}
+
+// A pattern bitmap a paint program saved: its pitch and pattern are shown,
+// in the pitch type and zoom shown before, and it is replaced as Insert
+// would replace it, from the file that changed.
+void ImportChangedPatternBitmap(const std::string& name) {
+  int pitch = 0, number = 0;
+  if (!PatternOfBitmapName(name, pitch, number)) return;
+  SetPitch(pitch);
+  SetPattern(number);
+  InvalidatePitchView();
+  ImportPatternBitmapFile(pitch, number, name, "Imported " + name);
+}
+
+}  // namespace
+
 EditorMode PatternModeRecord() {
   EditorMode mode{LoadPitchFiles,
                   PatternModeEnter,
@@ -320,6 +370,8 @@ EditorMode PatternModeRecord() {
                   0x77,
                   0};
   mode.reset = ResetPatternModeState;
+  mode.ownsFile = OwnsPatternBitmap;
+  mode.importFile = ImportChangedPatternBitmap;
   return mode;
 }
 

@@ -41,6 +41,14 @@ bool GoToPattern(int value);
 std::string PatternBitmapName(int pitchIndex, int patternNumber);
 // Reports its outcome as a status message.
 void ImportPatternBitmap(int pitchIndex, int patternNumber);
+// The pattern from the bitmap NAME, by Insert's rules and with its
+// refusals; done is the message of a replacement.
+void ImportPatternBitmapFile(int pitchIndex, int patternNumber,
+                             const std::string& name, const std::string& done);
+// The pitch and pattern a bitmap's name is for (ptP-N.bmp or .png, any
+// case, N a pattern of pitch P now); false for any other name.
+bool PatternOfBitmapName(const std::string& name, int& pitchIndex,
+                         int& patternNumber);
 // True on success (with its message), false on failure (the caller
 // reports it).
 bool ExportPatternBitmap(int pitchIndex, int patternNumber);

@@ -10,6 +10,7 @@
 #include "core/display.h"
 #include "core/errors.h"
 #include "core/export_files.h"
+#include "core/file_watch.h"
 #include "core/game_text.h"
 #include "core/messages.h"
 #include "core/pictures.h"
@@ -102,6 +103,7 @@ bool SavePictureBitmap(const Picture& picture) {
       }) ||
       !written)
     return false;
+  NoteOwnFileWritten(name);
   ShowMessage(Format("Saved %s OK", name.c_str()), kMessageMs, kCentredMessage);
   return true;
 }

@@ -8,6 +8,7 @@
 #include "base/strings.h"
 #include "core/errors.h"
 #include "core/export_files.h"
+#include "core/file_watch.h"
 #include "core/game_text.h"
 #include "core/messages.h"
 #include "core/pitch_data.h"
@@ -171,6 +172,7 @@ bool ExportPitchBitmap(int pitchIndex, int pitchType) {
       }) ||
       !written)
     return false;
+  NoteOwnFileWritten(name);
   ShowMessage(Format("Saved %s OK", name.c_str()), kMessageMs, kCentredMessage);
   return true;
 }
@@ -178,6 +180,13 @@ bool ExportPitchBitmap(int pitchIndex, int pitchType) {
 void ImportPitchBitmap(int pitchIndex) {
   if (pitchIndex < 0 || pitchIndex >= kPitchCount) return;
   const std::string name = ImportImageName(PitchImportName(pitchIndex));
+  ImportPitchBitmapFile(pitchIndex, name,
+                        Format("Pitch replaced with %s OK.", name.c_str()));
+}
+
+void ImportPitchBitmapFile(int pitchIndex, const std::string& name,
+                           const std::string& done) {
+  if (pitchIndex < 0 || pitchIndex >= kPitchCount) return;
   GameFile file = OpenGameFile(name, GF_READ | GF_SHARE_READ);
   if (!file.Valid()) {
     ShowMessage(Format("%s not found.\n%s", name.c_str(),
@@ -231,8 +240,17 @@ void ImportPitchBitmap(int pitchIndex) {
                        count, MAX_GAME_PATTERNS),
                 kTooManyPatternsMs, kCentredMessage);
   else
-    ShowMessage(Format("Pitch replaced with %s OK.", name.c_str()), kMessageMs,
-                kCentredMessage);
+    ShowMessage(done, kMessageMs, kCentredMessage);
+}
+
+int PitchOfBitmapName(const std::string& name) {
+  // pitchN.bmp or .png in any case: the name Insert reads, not F2's
+  // pitchN-TYPE.bmp.
+  if (!MatchNoCase("pitch?.bmp", name.c_str()) &&
+      !MatchNoCase("pitch?.png", name.c_str()))
+    return -1;
+  const int pitch = name[5] - '1';
+  return pitch >= 0 && pitch < kPitchCount ? pitch : -1;
 }
 
 }  // namespace vokra

@@ -35,5 +35,12 @@ bool ExportPitchBitmap(int pitchIndex, int pitchType);
 // Shows every outcome itself; the pitch changes only when the whole bitmap
 // was read.
 void ImportPitchBitmap(int pitchIndex);
+// The pitch rebuilt from the bitmap NAME, by Insert's rules and with its
+// refusals; done is the message of a rebuild the game can show whole.
+void ImportPitchBitmapFile(int pitchIndex, const std::string& name,
+                           const std::string& done);
+// The pitch index a bitmap's name is for (pitchN.bmp or .png, any case),
+// or -1.
+int PitchOfBitmapName(const std::string& name);
 
 }  // namespace vokra

@@ -335,6 +335,21 @@ void PitchModeKeyUp(uint32_t vk, uint32_t) {
   if (vk >= VK_LEFT && vk <= VK_DOWN) ResetScrollStep();
 }
 
+bool OwnsPitchBitmap(const std::string& name) {
+  return PitchOfBitmapName(name) >= 0;
+}
+
+// A pitch bitmap a paint program saved: that pitch is shown, as Space and
+// Backspace would show it (the view, the pitch type and the edit mode
+// kept), and rebuilt as Insert would rebuild it.
+void ImportChangedPitchBitmap(const std::string& name) {
+  const int pitch = PitchOfBitmapName(name);
+  if (pitch < 0) return;
+  PitchMode().pitchIndex = static_cast<int8_t>(pitch);
+  ImportPitchBitmapFile(pitch, name, "Imported " + name);
+  InvalidatePitchView();
+}
+
 }  // namespace
 
 EditorMode PitchModeRecord() {
@@ -345,6 +360,8 @@ EditorMode PitchModeRecord() {
                   VK_F7,          0};
   mode.keyUp = PitchModeKeyUp;
   mode.reset = ResetPitchModeState;
+  mode.ownsFile = OwnsPitchBitmap;
+  mode.importFile = ImportChangedPitchBitmap;
   return mode;
 }
 

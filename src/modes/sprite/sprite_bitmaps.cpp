@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "base/files.h"
 #include "base/strings.h"
 #include "core/display.h"
 #include "core/errors.h"
 #include "core/export_files.h"
+#include "core/file_watch.h"
 #include "core/messages.h"
 #include "core/shell.h"
 #include "core/sprite_draw.h"
@@ -169,6 +171,7 @@ bool ExportSpriteBitmap(int n, uint8_t background, const SpriteRecord* record,
   if (!WriteIndexedImageFile(name, width, height, buffer, stride, colours,
                              kSpriteTransparentIndex))
     return false;
+  NoteOwnFileWritten(name);
   if (!quiet)
     ShowMessage(Format("Saved %s OK", name.c_str()), kMessageMs,
                 kCentredMessage);
@@ -192,7 +195,13 @@ void ExportAllSpriteBitmaps() {
 
 bool ImportSpriteBitmap(int n, bool quiet) {
   if (static_cast<uint32_t>(n) >= kSpriteCount) return false;
-  const std::string name = ImportImageName(SpriteBitmapName(n));
+  return ImportSpriteBitmapFile(n, ImportImageName(SpriteBitmapName(n)),
+                                quiet ? "" : "Sprite replaced OK", quiet);
+}
+
+bool ImportSpriteBitmapFile(int n, const std::string& name,
+                            const std::string& done, bool quiet) {
+  if (static_cast<uint32_t>(n) >= kSpriteCount) return false;
   GameFile file = OpenGameFile(name, GF_READ | GF_SEQUENTIAL | GF_SHARE_READ);
   if (!file.Valid()) {
     if (!quiet)
@@ -222,8 +231,22 @@ bool ImportSpriteBitmap(int n, bool quiet) {
     if (!quiet) ShowMessage("Out of memory", kMessageMs, kCentredMessage);
     return false;
   }
-  if (!quiet) ShowMessage("Sprite replaced OK", kMessageMs, kCentredMessage);
+  if (!quiet) ShowMessage(done, kMessageMs, kCentredMessage);
   return true;
+}
+
+int SpriteOfBitmapName(const std::string& name) {
+  // sprNNNN.bmp or sprNNNN.png, in any case.
+  constexpr size_t kLength = 11;
+  if (name.size() != kLength || !(MatchNoCase("spr????.bmp", name.c_str()) ||
+                                  MatchNoCase("spr????.png", name.c_str())))
+    return -1;
+  int n = 0;
+  for (size_t i = 3; i < 7; ++i) {
+    if (name[i] < '0' || name[i] > '9') return -1;
+    n = n * 10 + (name[i] - '0');
+  }
+  return n < kSpriteCount ? n : -1;
 }
 
 void ImportAllSpriteBitmaps() {

@@ -45,6 +45,12 @@ bool ExportSpriteBitmap(int n, uint8_t background, const SpriteRecord* record,
                         bool quiet);
 void ExportAllSpriteBitmaps();
 bool ImportSpriteBitmap(int n, bool quiet);
+// Sprite n from the bitmap NAME, by Insert's rules and with its refusals;
+// done is the message of a replacement.
+bool ImportSpriteBitmapFile(int n, const std::string& name,
+                            const std::string& done, bool quiet);
+// The sprite a bitmap's name is for (sprNNNN.bmp or .png, any case), or -1.
+int SpriteOfBitmapName(const std::string& name);
 void ImportAllSpriteBitmaps();
 void SwitchTeamFile();
 

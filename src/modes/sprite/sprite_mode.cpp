@@ -254,6 +254,19 @@ void SpriteModeMessage(uint32_t msg, uintptr_t, intptr_t) {
   if (msg == MSG_INSERT_ALL_SPRITES) ImportAllSpriteBitmaps();
 }
 
+bool OwnsSpriteBitmap(const std::string& name) {
+  return SpriteOfBitmapName(name) >= 0;
+}
+
+// A bitmap a paint program saved: the sprite is shown, as G would show it,
+// and replaced as Insert would replace it, from the file that changed.
+void ImportChangedSpriteBitmap(const std::string& name) {
+  const int n = SpriteOfBitmapName(name);
+  if (n < 0) return;
+  g_state.currentSprite = static_cast<int16_t>(n);
+  ImportSpriteBitmapFile(n, name, "Imported " + name, false);
+}
+
 }  // namespace
 
 EditorMode SpriteModeRecord() {
@@ -269,6 +282,8 @@ EditorMode SpriteModeRecord() {
                   0};
   mode.reset = ResetSpriteModeState;
   mode.message = SpriteModeMessage;
+  mode.ownsFile = OwnsSpriteBitmap;
+  mode.importFile = ImportChangedSpriteBitmap;
   return mode;
 }
 
