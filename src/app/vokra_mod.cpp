@@ -193,6 +193,15 @@ bool ReadGame(const fs::path& dir, GameDirectory& listing, GameItems& items,
   return true;
 }
 
+// Whether the directory, read, holds no game (no sprite file): said as
+// such, where a directory that cannot be read is left to the game's own
+// opening to name why.
+bool NoGameIn(const std::string& gameDir) {
+  GameDirectory here(UserPath(gameDir));
+  std::string unread;
+  return here.List(unread) && here.Find("SPRITE.DAT").empty();
+}
+
 }  // namespace
 
 int RunModMake(const ModMakeRequest& r, const std::string& gameDir) {
@@ -508,9 +517,7 @@ int RunModShow(const ModShowRequest& r, const std::string& gameDir) {
   ModChange change;
   // Showing a package needs no game: where there is none (no sprite file),
   // that is said; a game that cannot be opened is a failure.
-  GameDirectory here(UserPath(gameDir));
-  std::string unread;
-  if (here.List(unread) && here.Find("SPRITE.DAT").empty()) {
+  if (NoGameIn(gameDir)) {
     std::printf("no game here to check it against\n");
     return kExitOk;
   }
@@ -685,9 +692,7 @@ int OpenOnePackage(const std::string& file, const OpenPackageRequest& r,
 int OpenPackages(const OpenPackageRequest& r, const std::string& gameDir) {
   platform::os::LeaveOwnConsole();
   // No game where it looks: said once, with what to do, for all of them.
-  GameDirectory here(UserPath(gameDir));
-  std::string unread;
-  if (here.List(unread) && here.Find("SPRITE.DAT").empty()) {
+  if (NoGameIn(gameDir)) {
     std::error_code ec;
     fs::path looked = fs::absolute(UserPath(gameDir), ec).lexically_normal();
     if (!looked.has_filename() && looked.has_parent_path())

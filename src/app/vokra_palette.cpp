@@ -49,9 +49,8 @@ constexpr const char kKinds[] =
     "the palette is a .gpl, .pal, .act or .hex file";
 
 // A pitch type by its name or number; -1 for neither.
-int PitchTypeNamed(const std::string& text) {
-  for (int t = 0; t < kPitchTypeCount; ++t)
-    if (AsciiLower(text) == PitchTypes[static_cast<size_t>(t)].name) return t;
+int PitchTypeOrNumber(const std::string& text) {
+  if (const int named = PitchTypeNamed(text); named >= 0) return named;
   long number = 0;
   if (ReadNumber(text, 0, kPitchTypeCount - 1, number))
     return static_cast<int>(number);
@@ -235,7 +234,7 @@ Request ParsePaletteCommand(std::span<const std::string> args) {
       return WrongCommandLine{"palette", "the picture's NAME is empty"};
   }
   if (r.source == PaletteSource::kPitch) {
-    r.pitchType = PitchTypeNamed(a.positional[2]);
+    r.pitchType = PitchTypeOrNumber(a.positional[2]);
     if (r.pitchType < 0)
       return WrongCommandLine{
           "palette", "\"" + a.positional[2] +

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/vokra_cli.h"
+#include "base/files.h"
 #include "base/strings.h"
 #include "core/pitch_data.h"
 #include "formats/image_file.h"
@@ -37,17 +38,6 @@ constexpr const char kHelp[] =
 
 constexpr size_t kMaxJsonFile = 64u << 20;
 constexpr size_t kMaxImageFile = 64u << 20;
-
-// A path as a map writes it, in UTF-8.
-fs::path PathOfText(const std::string& text) {
-  return fs::path(std::u8string(text.begin(), text.end()));
-}
-
-int TypeNamed(const std::string& text) {
-  for (int k = 0; k < kPitchTypeCount; ++k)
-    if (AsciiLower(text) == PitchTypes[k].name) return k;
-  return -1;
-}
 
 std::string Counted(int n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -133,7 +123,7 @@ int RunPitchImport(const PitchImportRequest& r, const std::string& gameDir) {
   // Paths in a map are relative to the file that holds them.
   fs::path imageBase = mapPath.parent_path();
   if (!tileset.source.empty()) {
-    const fs::path tsPath = imageBase / PathOfText(tileset.source);
+    const fs::path tsPath = imageBase / PathOfUtf8(tileset.source);
     const std::string tsName = PathText(tsPath.filename());
     if (ExtensionOf(tileset.source) == ".tsx")
       return Fail("pitch", tsName +
@@ -145,7 +135,7 @@ int RunPitchImport(const PitchImportRequest& r, const std::string& gameDir) {
       return Fail("pitch", tsName + ": " + error);
     imageBase = tsPath.parent_path();
   }
-  const fs::path imagePath = imageBase / PathOfText(tileset.image);
+  const fs::path imagePath = imageBase / PathOfUtf8(tileset.image);
   const std::string imageName = PathText(imagePath.filename());
   if (!ReadUserFile(imagePath, kMaxImageFile, bytes, error))
     return Fail("pitch", imageName + ": " + error);
@@ -201,7 +191,7 @@ Request ParsePitchCommand(std::span<const std::string> args) {
     PitchExportRequest r;
     r.pitchIndex = static_cast<int>(n - 1);
     if (a.values.count("--type")) {
-      r.pitchType = TypeNamed(a.values.at("--type"));
+      r.pitchType = PitchTypeNamed(a.values.at("--type"));
       if (r.pitchType < 0)
         return WrongCommandLine{"pitch",
                                 "--type is frozen, muddy, wet, soft, normal, "

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "base/little_endian.h"
+#include "base/strings.h"
 
 namespace vokra {
 
@@ -98,6 +99,13 @@ const uint8_t* PitchSet::TileOfEntry(size_t e) const {
   const uint64_t start = layout[e];
   if (start + kPatternBytes > block.size()) return nullptr;
   return block.data() + start;
+}
+
+int PitchTypeNamed(const std::string& name) {
+  const std::string lower = AsciiLower(name);
+  for (int k = 0; k < kPitchTypeCount; ++k)
+    if (lower == PitchTypes[static_cast<size_t>(k)].name) return k;
+  return -1;
 }
 
 std::string PitchFileName(int pitchIndex, const char* extension) {

@@ -50,6 +50,8 @@ struct PitchTypeColours {
 };
 extern const std::array<PitchTypeColours, kPitchTypeCount> PitchTypes;
 extern const std::array<uint8_t, 9> PitchTypePatchIndices;
+// The pitch type of that name ("frozen", in any letter case), or -1.
+int PitchTypeNamed(const std::string& name);
 
 // "pitch1.dat" ... for index 0..5 and the given extension.
 std::string PitchFileName(int pitchIndex, const char* extension);

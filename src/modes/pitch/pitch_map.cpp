@@ -170,10 +170,7 @@ PitchMapFiles ExportPitchMap(const PitchSet& pitch, int pitchIndex,
 
 int PitchTypeOfMap(const TiledMap& map) {
   const std::string name = map.Property(kPitchTypeProperty);
-  if (name.empty()) return kNormalType;
-  for (int k = 0; k < kPitchTypeCount; ++k)
-    if (AsciiLower(name) == PitchTypes[k].name) return k;
-  return -1;
+  return name.empty() ? kNormalType : PitchTypeNamed(name);
 }
 
 int PitchIndexOfMap(const TiledMap& map) {
